@@ -1,0 +1,18 @@
+// The two conversions. Each reads its whole input through `input` and writes the converted
+// table through `output`; neither opens, closes or renames anything.
+#pragma once
+
+#include "convert/byte_stream.h"
+#include "convert/content_error.h"
+#include "formats/table_format.h"
+
+namespace tc {
+
+// A database or pattern file, positioned behind its signature, to a text table. `kind`
+// (from the option, not from the signature) says whether records follow the header.
+ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind);
+
+// A text table, from its first byte, to a database or pattern file of `kind`.
+ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind);
+
+}  // namespace tc

@@ -1,0 +1,78 @@
+// Byte values and limits of the database/pattern file format and of its text form.
+// Every other file names these constants instead of spelling the bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace tc {
+
+// Database files hold records after the header; pattern files hold the header alone.
+enum class TableKind { Database, Pattern };
+
+// Marker bytes. Text bytes of names and values are always below FirstMarker.
+inline constexpr std::uint8_t RecordMark = 0xFA;
+inline constexpr std::uint8_t EndMark = 0xFB;
+inline constexpr std::uint8_t FieldMark = 0xFC;
+inline constexpr std::uint8_t HeaderEnd = 0xFD;
+inline constexpr std::uint8_t DescriptorSeparator = 0xFE;
+inline constexpr std::uint8_t TrailerFill = 0xFF;
+inline constexpr std::uint8_t FirstMarker = RecordMark;
+
+// Signature: the kind letter, then "BF".
+inline constexpr std::uint8_t DatabaseLetter = 'D';
+inline constexpr std::uint8_t PatternLetter = 'P';
+inline constexpr std::uint8_t SignatureSecond = 'B';
+inline constexpr std::uint8_t SignatureThird = 'F';
+inline constexpr std::size_t SignatureSize = 3;
+// Files below this size are refused before they are opened.
+inline constexpr std::uint64_t MinimumInputSize = 6;
+
+// Text layout.
+inline constexpr std::uint8_t ColumnBar = '|';
+inline constexpr std::uint8_t Space = ' ';
+inline constexpr std::uint8_t CarriageReturn = '\r';
+inline constexpr std::uint8_t LineFeed = '\n';
+inline constexpr std::uint8_t LastControlByte = 0x1F;
+
+// Limits: a table has at most MaxFields fields, and a column (and thus a header cell)
+// at most MaxStoredWidth bytes, so that no count ever equals a marker value.
+inline constexpr int MaxFields = 249;
+inline constexpr int MaxStoredWidth = 248;
+
+inline constexpr bool isMarker(std::uint8_t byte) { return byte >= FirstMarker; }
+inline constexpr bool isControl(std::uint8_t byte) { return byte <= LastControlByte; }
+inline constexpr bool isLineEnd(std::uint8_t byte) {
+  return byte == CarriageReturn || byte == LineFeed;
+}
+inline constexpr std::uint8_t kindLetter(TableKind kind) {
+  return kind == TableKind::Database ? DatabaseLetter : PatternLetter;
+}
+
+// Column widths by field number. Reading behind the header's last field gives zero, however
+// far behind: damaged records may carry any number of field marks.
+class FieldWidths {
+ public:
+  static constexpr int Capacity = 256;
+  std::uint8_t operator[](int field) const {
+    return field >= 0 && field < count_ ? widths_[static_cast<std::size_t>(field)] : 0;
+  }
+  int count() const { return count_; }
+  // Returns false once Capacity fields are held.
+  bool add(std::uint8_t width) {
+    if (count_ >= Capacity) return false;
+    widths_[static_cast<std::size_t>(count_++)] = width;
+    return true;
+  }
+  void widen(std::uint8_t width) {
+    if (count_ > 0 && widths_[static_cast<std::size_t>(count_ - 1)] < width)
+      widths_[static_cast<std::size_t>(count_ - 1)] = width;
+  }
+
+ private:
+  std::array<std::uint8_t, Capacity> widths_{};
+  int count_ = 0;
+};
+
+}  // namespace tc

@@ -1,0 +1,29 @@
+// A failed file operation as a value: the file as the user named it and the system's reason.
+// The latch keeps the first one of a run; every later operation of the run sees it is set.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tc {
+
+struct FileError {
+  std::string path;  // as the user named it; empty for standard input or output
+  int code = 0;      // errno value
+  bool standardStream = false;
+};
+
+class FileErrorLatch {
+ public:
+  void set(FileError error) {
+    if (!error_) error_ = std::move(error);
+  }
+  bool isSet() const { return error_.has_value(); }
+  const std::optional<FileError>& error() const { return error_; }
+
+ private:
+  std::optional<FileError> error_;
+};
+
+}  // namespace tc

@@ -1,0 +1,76 @@
+// What the program needs from the system: a console, a pause, and files. The driver and the
+// conversions see only this interface; PosixPlatform is the real one and FakePlatform keeps
+// everything in memory for tests.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tc {
+
+// What a name refers to, following symbolic links.
+struct FileFacts {
+  bool exists = false;
+  bool isDirectory = false;
+  std::uint64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+struct ReadResult {
+  std::size_t count = 0;  // 0 at the end of the file
+  int error = 0;          // errno value, 0 on success
+};
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual ReadResult read(std::uint8_t* buffer, std::size_t capacity) = 0;
+  // Identity and size of the open file itself.
+  virtual FileFacts facts() const = 0;
+};
+
+// An output that becomes visible under its name only when committed: until then it is a
+// temporary file beside the name, removed when the object goes without a commit.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Writes all bytes; returns 0 or an errno value.
+  virtual int write(const std::uint8_t* data, std::size_t size) = 0;
+  virtual int commit() = 0;
+};
+
+template <class File>
+struct Opened {
+  std::unique_ptr<File> file;
+  int error = 0;  // errno value when file is empty
+};
+
+// Console text is either the catalog's (code page 866 bytes, shown as UTF-8 on a UTF-8
+// terminal) or native (file names and system reasons, written as they are).
+enum class TextKind { Catalog, Native };
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual void writeConsole(std::string_view bytes, TextKind kind) = 0;
+  // True when the console is an interactive terminal (progress can be redrawn in place).
+  virtual bool consoleIsTerminal() const = 0;
+  virtual void pause(std::chrono::milliseconds duration) = 0;
+
+  virtual FileFacts lookUp(const std::string& name) = 0;
+  virtual Opened<InputFile> openInput(const std::string& name) = 0;
+  // Refuses a directory and an existing file without any write permission bit; replaces a
+  // symbolic link itself, never its target.
+  virtual Opened<OutputFile> createOutput(const std::string& name) = 0;
+  // Standard input and output as files, for the name "-".
+  virtual Opened<InputFile> openStandardInput() = 0;
+  virtual Opened<OutputFile> openStandardOutput() = 0;
+};
+
+}  // namespace tc
