@@ -12,17 +12,46 @@ ByteReader::ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
   next_ = end_ = buffer_.data();
 }
 
+namespace {
+FileError errorOf(const std::string& name, int code, FileRole stream) {
+  return FileError{name, code, name.empty() ? stream : FileRole::Named};
+}
+}  // namespace
+
 bool ByteReader::refill() {
   if (latch_.isSet()) return false;
   consumedBefore_ += static_cast<std::uint64_t>(end_ - buffer_.data());
   next_ = end_ = buffer_.data();
+  if (observer_ != nullptr) observer_(observerContext_, consumedBefore_);
   ReadResult result = file_.read(buffer_.data(), buffer_.size());
   if (result.error != 0) {
-    latch_.set(FileError{name_, result.error, name_.empty()});
+    latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     return false;
   }
   end_ = buffer_.data() + result.count;
   return result.count > 0;
+}
+
+bool ByteReader::ensure(std::size_t count) {
+  count = std::min(count, buffer_.size());
+  auto held = static_cast<std::size_t>(end_ - next_);
+  if (held >= count) return !latch_.isSet();
+  std::uint8_t* start = buffer_.data();
+  consumedBefore_ += static_cast<std::uint64_t>(next_ - start);
+  std::memmove(start, next_, held);
+  next_ = start;
+  end_ = start + held;
+  while (held < count && !latch_.isSet()) {
+    ReadResult result = file_.read(start + held, buffer_.size() - held);
+    if (result.error != 0) {
+      latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
+    } else if (result.count == 0) {
+      break;
+    }
+    held += result.count;
+    end_ = start + held;
+  }
+  return held >= count && !latch_.isSet();
 }
 
 ByteWriter::ByteWriter(OutputFile& file, FileErrorLatch& latch, std::string name,
@@ -32,7 +61,7 @@ ByteWriter::ByteWriter(OutputFile& file, FileErrorLatch& latch, std::string name
 void ByteWriter::drain() {
   if (used_ > 0 && !latch_.isSet()) {
     int error = file_.write(buffer_.data(), used_);
-    if (error != 0) latch_.set(FileError{name_, error, name_.empty()});
+    if (error != 0) latch_.set(errorOf(name_, error, FileRole::StandardOutput));
   }
   drained_ += used_;
   used_ = 0;

@@ -20,9 +20,18 @@ inline constexpr std::size_t StreamBufferSize = 256 * 1024;
 
 class ByteReader {
  public:
-  // `name` is the file as the user named it, for the error report.
+  // `name` is the file as the user named it, for the error report; empty for standard input.
   ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
              std::size_t bufferSize = StreamBufferSize);
+
+  // Reads until at least `count` bytes are buffered (at most the buffer size) or the input
+  // ends; true when they are there. Lets a pipe be tested for a minimum size.
+  bool ensure(std::size_t count);
+  // Called with offset() each time the buffer is refilled, for a progress display.
+  void setRefillObserver(void (*observer)(void*, std::uint64_t), void* context) {
+    observer_ = observer;
+    observerContext_ = context;
+  }
 
   // True at the end of the input, and after any file error of the run.
   bool atEnd() {
@@ -52,10 +61,13 @@ class ByteReader {
   const std::uint8_t* next_;
   const std::uint8_t* end_;
   std::uint64_t consumedBefore_ = 0;
+  void (*observer_)(void*, std::uint64_t) = nullptr;
+  void* observerContext_ = nullptr;
 };
 
 class ByteWriter {
  public:
+  // `name` as for ByteReader; empty for standard output.
   ByteWriter(OutputFile& file, FileErrorLatch& latch, std::string name,
              std::size_t bufferSize = StreamBufferSize);
 

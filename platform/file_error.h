@@ -8,10 +8,13 @@
 
 namespace tc {
 
+// Which file failed: one named by the user, or standard input or output (the name "-").
+enum class FileRole { Named, StandardInput, StandardOutput };
+
 struct FileError {
-  std::string path;  // as the user named it; empty for standard input or output
+  std::string path;  // as the user named it; empty for the standard streams
   int code = 0;      // errno value
-  bool standardStream = false;
+  FileRole role = FileRole::Named;
 };
 
 class FileErrorLatch {

@@ -62,6 +62,7 @@ class Platform {
   // True when the console is an interactive terminal (progress can be redrawn in place).
   virtual bool consoleIsTerminal() const = 0;
   virtual void pause(std::chrono::milliseconds duration) = 0;
+  virtual std::chrono::steady_clock::time_point now() = 0;
 
   virtual FileFacts lookUp(const std::string& name) = 0;
   virtual Opened<InputFile> openInput(const std::string& name) = 0;

@@ -1,0 +1,18 @@
+// The output file's name: the input name with its last three characters replaced by the
+// extension of the direction ("txt", "dbf" or "pbf"). No dot is looked for.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/options.h"
+
+namespace tc {
+
+std::string_view outputExtension(ConversionMode mode);
+
+// Only the last path component is touched, so the output always lies beside the input:
+// 'DATA' gives 'Dtxt', 'ABC' gives 'txt', 'dir/AB' gives 'dir/txt'.
+std::string outputName(std::string_view inputName, ConversionMode mode);
+
+}  // namespace tc

@@ -1,0 +1,48 @@
+// Drawing of the wait line and its progress.
+#include "driver/wait_line.h"
+
+#include <string>
+
+namespace tc {
+
+WaitLine::WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t inputSize)
+    : platform_(platform),
+      console_(console),
+      inputSize_(inputSize),
+      showsProgress_(platform.consoleIsTerminal() && inputSize > ProgressThreshold) {
+  console_.row(Row::WaitNote);
+  if (!showsProgress_) {
+    console_.lineEnd();
+    open_ = false;
+  }
+}
+
+void WaitLine::follow(ByteReader& reader) {
+  if (showsProgress_) reader.setRefillObserver(&WaitLine::onRefill, this);
+}
+
+void WaitLine::onRefill(void* self, std::uint64_t offset) {
+  auto& line = *static_cast<WaitLine*>(self);
+  auto now = line.platform_.now();
+  if (line.shownPercent_ >= 0 && now - line.lastDrawn_ < ProgressInterval) return;
+  int percent = static_cast<int>(offset * 100 / line.inputSize_);
+  if (percent == line.shownPercent_) return;
+  line.lastDrawn_ = now;
+  line.draw(percent);
+}
+
+void WaitLine::draw(int percent) {
+  shownPercent_ = percent;
+  console_.catalogText("\r");
+  console_.row(Row::WaitNote);
+  console_.catalogText(" " + std::to_string(percent) + "%");
+}
+
+void WaitLine::finish(bool converted) {
+  if (!open_) return;
+  open_ = false;
+  if (converted) draw(100);
+  console_.lineEnd();
+}
+
+}  // namespace tc

@@ -1,0 +1,44 @@
+// The line of the wait note. For a large input on a terminal it carries the share of the
+// input read so far, redrawn in place at most ten times a second; otherwise it is the row
+// alone. Either way the line is complete before anything else is written.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "convert/byte_stream.h"
+#include "driver/console_rows.h"
+
+namespace tc {
+
+// Inputs above this size show their progress on a terminal.
+inline constexpr std::uint64_t ProgressThreshold = 64ull * 1024 * 1024;
+inline constexpr std::chrono::milliseconds ProgressInterval{100};
+
+class WaitLine {
+ public:
+  // Writes the wait note; `inputSize` 0 means unknown.
+  WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t inputSize);
+  ~WaitLine() { finish(false); }
+  WaitLine(const WaitLine&) = delete;
+  WaitLine& operator=(const WaitLine&) = delete;
+
+  // Lets `reader` report its progress to this line.
+  void follow(ByteReader& reader);
+  // Completes the line; a finished conversion shows 100% when progress was shown.
+  void finish(bool converted);
+
+ private:
+  static void onRefill(void* self, std::uint64_t offset);
+  void draw(int percent);
+
+  Platform& platform_;
+  ConsoleRows& console_;
+  std::uint64_t inputSize_;
+  bool showsProgress_;
+  bool open_ = true;
+  int shownPercent_ = -1;
+  std::chrono::steady_clock::time_point lastDrawn_{};
+};
+
+}  // namespace tc

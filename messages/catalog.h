@@ -1,0 +1,63 @@
+// The rows a build prints, as data: one catalog per language, chosen when the program is
+// linked. Detail rows are templates whose {name} placeholders the driver fills in.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace tc {
+
+enum class Row {
+  Title,
+  Notice,
+  Usage,
+  Example,
+  OptionsHeading,
+  OptionPt,
+  OptionDt,
+  OptionTp,
+  OptionTd,
+  OptionHelp,
+  WaitNote,
+  InvalidInput,
+  InvalidOption,
+  DoneNote,
+  NotFound,
+  SameFile,
+  FileError,
+  Count
+};
+
+// Placeholders: {offset} {line} {column} {byte} (as 0xFC) {char} (the byte's character).
+enum class Detail {
+  TooManyFields,       // {offset}
+  UnstorableByte,      // {line} {column} {byte} {char}
+  CellTooWide,         // {line} {column}
+  TooManyCells,        // {line} {column}
+  HeaderUnterminated,  // {line} {column}
+  NoBreakSpace,        // the name shown for {char} of byte 0xFF, which is invisible
+  StandardInput,       // stands for the file name of "-"
+  StandardOutput,
+  Count
+};
+
+inline constexpr std::size_t RowCount = static_cast<std::size_t>(Row::Count);
+inline constexpr std::size_t DetailCount = static_cast<std::size_t>(Detail::Count);
+
+struct MessageCatalog {
+  std::array<std::string_view, RowCount> rows;
+  std::array<std::string_view, DetailCount> details;
+
+  std::string_view operator[](Row row) const { return rows[static_cast<std::size_t>(row)]; }
+  std::string_view operator[](Detail detail) const {
+    return details[static_cast<std::size_t>(detail)];
+  }
+};
+
+const MessageCatalog& englishCatalog();
+const MessageCatalog& russianCatalog();
+// The catalog of the program being built: each program links the one file that defines it.
+const MessageCatalog& buildCatalog();
+
+}  // namespace tc

@@ -1,0 +1,165 @@
+// The in-memory platform's disk and console.
+#include "platform/fake_platform.h"
+
+#include <cerrno>
+
+#include "platform/memory_files.h"
+
+namespace tc {
+namespace {
+
+std::string directoryOf(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+}  // namespace
+
+std::shared_ptr<FakePlatform::Node> FakePlatform::newNode() {
+  auto node = std::make_shared<Node>();
+  node->inode = nextInode_++;
+  return node;
+}
+
+void FakePlatform::addFile(const std::string& name, std::string bytes, unsigned mode) {
+  auto node = newNode();
+  node->bytes = std::move(bytes);
+  node->mode = mode;
+  entries_[name] = Entry{node, {}};
+}
+
+void FakePlatform::addDirectory(const std::string& name) {
+  auto node = newNode();
+  node->isDirectory = true;
+  node->mode = 0755;
+  entries_[name] = Entry{node, {}};
+}
+
+void FakePlatform::addHardLink(const std::string& existing, const std::string& name) {
+  entries_[name] = Entry{entries_.at(existing).node, {}};
+}
+
+void FakePlatform::addSymlink(const std::string& name, const std::string& target) {
+  entries_[name] = Entry{nullptr, target};
+}
+
+const FakePlatform::Entry* FakePlatform::resolve(const std::string& name) const {
+  std::string current = name;
+  for (int hops = 0; hops < 8; ++hops) {
+    auto found = entries_.find(current);
+    if (found == entries_.end()) return nullptr;
+    if (found->second.node) return &found->second;
+    current = found->second.linkTarget;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> FakePlatform::file(const std::string& name) const {
+  const Entry* entry = resolve(name);
+  if (entry == nullptr || entry->node->isDirectory) return std::nullopt;
+  return entry->node->bytes;
+}
+
+unsigned FakePlatform::mode(const std::string& name) const {
+  const Entry* entry = resolve(name);
+  return entry == nullptr ? 0 : entry->node->mode;
+}
+
+std::vector<std::string> FakePlatform::names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : entries_) names.push_back(name);
+  return names;
+}
+
+std::string FakePlatform::console() const {
+  std::string text;
+  for (const ConsoleWrite& write : consoleWrites_) text += write.bytes;
+  return text;
+}
+
+void FakePlatform::writeConsole(std::string_view bytes, TextKind kind) {
+  consoleWrites_.push_back({std::string(bytes), kind});
+}
+
+std::chrono::steady_clock::time_point FakePlatform::now() {
+  clock_ += clockStep_;
+  return clock_;
+}
+
+FileFacts FakePlatform::lookUp(const std::string& name) {
+  const Entry* entry = resolve(name);
+  if (entry == nullptr) return {};
+  FileFacts facts;
+  facts.exists = true;
+  facts.isDirectory = entry->node->isDirectory;
+  facts.size = facts.isDirectory ? 0 : entry->node->bytes.size();
+  facts.inode = entry->node->inode;
+  return facts;
+}
+
+Opened<InputFile> FakePlatform::openInput(const std::string& name) {
+  FileFacts facts = lookUp(name);
+  if (!facts.exists) return {nullptr, ENOENT};
+  const Entry* entry = resolve(name);
+  if ((entry->node->mode & 0444) == 0) return {nullptr, EACCES};
+  if (facts.isDirectory) {
+    return {std::make_unique<MemoryInputFile>(std::string(), 0, 0, facts), 0};
+  }
+  auto failure = readFailures_.find(name);
+  std::size_t failAt = failure == readFailures_.end() ? std::string::npos : failure->second;
+  return {std::make_unique<MemoryInputFile>(entry->node->bytes, 0, failAt, facts), 0};
+}
+
+Opened<OutputFile> FakePlatform::createOutput(const std::string& name) {
+  unsigned mode = 0644;
+  if (const Entry* target = resolve(name); target != nullptr && target->node->isDirectory)
+    return {nullptr, EISDIR};
+  auto found = entries_.find(name);
+  if (found != entries_.end() && found->second.node) {
+    if ((found->second.node->mode & 0222) == 0) return {nullptr, EACCES};
+    mode = found->second.node->mode;
+  }
+  std::string directory = directoryOf(name);
+  if (!directory.empty()) {
+    const Entry* parent = resolve(directory);
+    if (parent == nullptr) return {nullptr, ENOENT};
+    if (!parent->node->isDirectory) return {nullptr, ENOTDIR};
+  }
+  ++liveTemporaries_;
+  // The output's guard tells the platform when it is committed or discarded.
+  struct Output : MemoryOutputFile {
+    Output(FakePlatform& platform, std::string name, unsigned mode, std::size_t limit)
+        : MemoryOutputFile(
+              [&platform, name, mode](std::string bytes) {
+                auto node = platform.newNode();
+                node->bytes = std::move(bytes);
+                node->mode = mode;
+                platform.entries_[name] = Entry{node, {}};
+              },
+              limit),
+          platform_(platform) {}
+    ~Output() override { --platform_.liveTemporaries_; }
+    FakePlatform& platform_;
+  };
+  return {std::make_unique<Output>(*this, name, mode, outputLimit_), 0};
+}
+
+Opened<InputFile> FakePlatform::openStandardInput() {
+  return {std::make_unique<MemoryInputFile>(standardInput_), 0};
+}
+
+Opened<OutputFile> FakePlatform::openStandardOutput() {
+  // Like a pipe, standard output takes the bytes as they come.
+  struct Output : OutputFile {
+    explicit Output(std::string& sink) : sink_(sink) {}
+    int write(const std::uint8_t* data, std::size_t size) override {
+      sink_.append(reinterpret_cast<const char*>(data), size);
+      return 0;
+    }
+    int commit() override { return 0; }
+    std::string& sink_;
+  };
+  return {std::make_unique<Output>(standardOutput_), 0};
+}
+
+}  // namespace tc

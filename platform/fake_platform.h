@@ -1,0 +1,92 @@
+// An in-memory platform for tests: files, directories, hard and symbolic links, a console
+// that records what was written, and a pause that only counts. It keeps the same rules as
+// PosixPlatform (the contract tests run on both), so the driver can be tested without a disk.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tc {
+
+class FakePlatform : public Platform {
+ public:
+  struct ConsoleWrite {
+    std::string bytes;
+    TextKind kind;
+  };
+
+  // Setting up the disk.
+  void addFile(const std::string& name, std::string bytes, unsigned mode = 0644);
+  void addDirectory(const std::string& name);
+  void addHardLink(const std::string& existing, const std::string& name);
+  void addSymlink(const std::string& name, const std::string& target);
+  void setStandardInput(std::string bytes) { standardInput_ = std::move(bytes); }
+  // Reads of `name` fail with EIO once `offset` bytes have been read.
+  void failReadsAt(const std::string& name, std::size_t offset) { readFailures_[name] = offset; }
+  // Writes to new outputs fail with ENOSPC once the output holds `size` bytes.
+  void limitOutputSize(std::size_t size) { outputLimit_ = size; }
+  void setConsoleIsTerminal(bool terminal) { terminal_ = terminal; }
+  // Each call of now() moves the clock on by this step.
+  void setClockStep(std::chrono::milliseconds step) { clockStep_ = step; }
+
+  // Looking at the disk and the console afterwards.
+  std::optional<std::string> file(const std::string& name) const;
+  unsigned mode(const std::string& name) const;
+  std::vector<std::string> names() const;
+  // Outputs created and neither committed nor discarded yet.
+  int liveTemporaries() const { return liveTemporaries_; }
+  const std::string& standardOutput() const { return standardOutput_; }
+  // Everything written to the console, bytes as the catalog holds them.
+  std::string console() const;
+  const std::vector<ConsoleWrite>& consoleWrites() const { return consoleWrites_; }
+  const std::vector<std::chrono::milliseconds>& pauses() const { return pauses_; }
+
+  void writeConsole(std::string_view bytes, TextKind kind) override;
+  bool consoleIsTerminal() const override { return terminal_; }
+  void pause(std::chrono::milliseconds duration) override { pauses_.push_back(duration); }
+  std::chrono::steady_clock::time_point now() override;
+
+  FileFacts lookUp(const std::string& name) override;
+  Opened<InputFile> openInput(const std::string& name) override;
+  Opened<OutputFile> createOutput(const std::string& name) override;
+  Opened<InputFile> openStandardInput() override;
+  Opened<OutputFile> openStandardOutput() override;
+
+ private:
+  struct Node {
+    std::uint64_t inode = 0;
+    bool isDirectory = false;
+    std::string bytes;
+    unsigned mode = 0644;
+  };
+  struct Entry {
+    std::shared_ptr<Node> node;  // empty for a symbolic link
+    std::string linkTarget;
+  };
+
+  const Entry* resolve(const std::string& name) const;
+  std::shared_ptr<Node> newNode();
+
+  std::map<std::string, Entry> entries_;
+  std::uint64_t nextInode_ = 1;
+  std::map<std::string, std::size_t> readFailures_;
+  std::size_t outputLimit_ = static_cast<std::size_t>(-1);
+  int liveTemporaries_ = 0;
+  std::string standardInput_;
+  std::string standardOutput_;
+  bool terminal_ = false;
+  std::vector<ConsoleWrite> consoleWrites_;
+  std::vector<std::chrono::milliseconds> pauses_;
+  std::chrono::steady_clock::time_point clock_{};
+  std::chrono::milliseconds clockStep_{0};
+};
+
+}  // namespace tc
