@@ -1,0 +1,60 @@
+// The two catalogs: complete, and stored in their code pages.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "messages/catalog.h"
+#include "messages/cp866.h"
+
+namespace tc {
+namespace {
+
+TEST(CatalogTest, BothCatalogsHaveEveryRow) {
+  for (const MessageCatalog* catalog : {&englishCatalog(), &russianCatalog()}) {
+    for (std::string_view text : catalog->rows) EXPECT_FALSE(text.empty());
+    for (std::string_view text : catalog->details) EXPECT_FALSE(text.empty());
+  }
+}
+
+TEST(CatalogTest, EnglishRowsArePlainAscii) {
+  for (std::string_view text : englishCatalog().rows)
+    for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << text;
+}
+
+TEST(CatalogTest, RussianRowsAreCodePage866) {
+  const MessageCatalog& russian = russianCatalog();
+  // "Конвертер" in code page 866.
+  EXPECT_EQ(russian[Row::Title].substr(0, 9), "\x8A\xAE\xAD\xA2\xA5\xE0\xE2\xA5\xE0");
+  EXPECT_EQ(russian[Row::DoneNote], "\x83\xAE\xE2\xAE\xA2\xAE!");  // "Готово!"
+  // "Ждите..." shown as UTF-8.
+  std::string utf8;
+  appendCp866AsUtf8(russian[Row::WaitNote], utf8);
+  EXPECT_EQ(utf8, "Ждите...");
+}
+
+TEST(CatalogTest, OptionRowsAlignTheirColons) {
+  for (const MessageCatalog* catalog : {&englishCatalog(), &russianCatalog()}) {
+    for (Row option : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd,
+                       Row::OptionHelp}) {
+      std::string_view text = (*catalog)[option];
+      EXPECT_EQ(text.substr(0, 7), "       ");
+      EXPECT_EQ(text.find(':'), 14u) << text;
+    }
+  }
+}
+
+TEST(Cp866Test, EveryHighByteHasItsOwnCharacter) {
+  std::set<char32_t> seen;
+  for (int b = 0; b < 256; ++b) seen.insert(cp866ToUnicode(static_cast<std::uint8_t>(b)));
+  EXPECT_EQ(seen.size(), 256u);
+  constexpr auto back = cp866("АЯаяпрёЁ░▀·√№¤■");
+  EXPECT_EQ(back.view(), "\x80\x9F\xA0\xEF\xAF\xE0\xF1\xF0\xB0\xDF\xFA\xFB\xFC\xFD\xFE");
+  std::string markers;
+  appendCp866AsUtf8("\xFA\xFB\xFC\xFD\xFE\xFF", markers);
+  EXPECT_EQ(markers, "·√№¤■\u00A0");
+  EXPECT_EQ(cp866ToUnicode(0x41), U'A');
+}
+
+}  // namespace
+}  // namespace tc

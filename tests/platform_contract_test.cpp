@@ -1,0 +1,210 @@
+// The same checks on the real and the in-memory platform, so that the fake the driver tests
+// rely on keeps the real platform's rules.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "platform/fake_platform.h"
+#include "platform/posix_platform.h"
+
+namespace tc {
+namespace {
+
+// Sets up and inspects a disk, for one platform.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  virtual Platform& platform() = 0;
+  virtual std::string path(const std::string& name) = 0;
+  virtual void writeFile(const std::string& name, const std::string& bytes, unsigned mode) = 0;
+  virtual void makeDirectory(const std::string& name) = 0;
+  virtual void hardLink(const std::string& existing, const std::string& name) = 0;
+  virtual void symlink(const std::string& name, const std::string& target) = 0;
+  virtual std::optional<std::string> read(const std::string& name) = 0;
+  virtual unsigned mode(const std::string& name) = 0;
+  virtual std::size_t entryCount() = 0;
+};
+
+class RealDisk : public Disk {
+ public:
+  RealDisk() {
+    char pattern[] = "/tmp/contract-XXXXXX";
+    root_ = mkdtemp(pattern);
+  }
+  ~RealDisk() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  Platform& platform() override { return platform_; }
+  std::string path(const std::string& name) override { return root_ + "/" + name; }
+  void writeFile(const std::string& name, const std::string& bytes, unsigned mode) override {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+    chmod(path(name).c_str(), mode);
+  }
+  void makeDirectory(const std::string& name) override { mkdir(path(name).c_str(), 0755); }
+  void hardLink(const std::string& existing, const std::string& name) override {
+    ASSERT_EQ(link(path(existing).c_str(), path(name).c_str()), 0);
+  }
+  void symlink(const std::string& name, const std::string& target) override {
+    ASSERT_EQ(::symlink(path(target).c_str(), path(name).c_str()), 0);
+  }
+  std::optional<std::string> read(const std::string& name) override {
+    std::ifstream in(path(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  unsigned mode(const std::string& name) override {
+    struct stat status {};
+    return stat(path(name).c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
+  }
+  std::size_t entryCount() override {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_))
+      ++count;
+    return count;
+  }
+
+ private:
+  std::string root_;
+  PosixPlatform platform_;
+};
+
+class FakeDisk : public Disk {
+ public:
+  Platform& platform() override { return platform_; }
+  std::string path(const std::string& name) override { return "root/" + name; }
+  void writeFile(const std::string& name, const std::string& bytes, unsigned mode) override {
+    platform_.addFile(path(name), bytes, mode);
+  }
+  void makeDirectory(const std::string& name) override { platform_.addDirectory(path(name)); }
+  void hardLink(const std::string& existing, const std::string& name) override {
+    platform_.addHardLink(path(existing), path(name));
+  }
+  void symlink(const std::string& name, const std::string& target) override {
+    platform_.addSymlink(path(name), path(target));
+  }
+  std::optional<std::string> read(const std::string& name) override {
+    return platform_.file(path(name));
+  }
+  unsigned mode(const std::string& name) override { return platform_.mode(path(name)); }
+  std::size_t entryCount() override { return platform_.names().size() - 1; }
+
+  FakeDisk() { platform_.addDirectory("root"); }
+
+ private:
+  FakePlatform platform_;
+};
+
+class PlatformContractTest : public ::testing::TestWithParam<std::function<Disk*()>> {
+ protected:
+  void SetUp() override { disk_.reset(GetParam()()); }
+  Disk& disk() { return *disk_; }
+  Platform& platform() { return disk_->platform(); }
+
+  int writeOutput(const std::string& name, const std::string& bytes, bool commit) {
+    Opened<OutputFile> output = platform().createOutput(disk().path(name));
+    if (!output.file) return output.error;
+    EXPECT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                 bytes.size()),
+              0);
+    return commit ? output.file->commit() : 0;
+  }
+
+ private:
+  std::unique_ptr<Disk> disk_;
+};
+
+TEST_P(PlatformContractTest, LookUpTellsWhatANameIs) {
+  disk().writeFile("file", "123456789", 0644);
+  disk().makeDirectory("dir");
+  EXPECT_FALSE(platform().lookUp(disk().path("missing")).exists);
+  EXPECT_FALSE(platform().lookUp("").exists);
+  FileFacts file = platform().lookUp(disk().path("file"));
+  EXPECT_TRUE(file.exists);
+  EXPECT_FALSE(file.isDirectory);
+  EXPECT_EQ(file.size, 9u);
+  FileFacts dir = platform().lookUp(disk().path("dir"));
+  EXPECT_TRUE(dir.exists && dir.isDirectory);
+  EXPECT_EQ(dir.size, 0u);
+}
+
+TEST_P(PlatformContractTest, InputReadsToItsEndAndKnowsItself) {
+  disk().writeFile("file", "abcdef", 0444);
+  Opened<InputFile> input = platform().openInput(disk().path("file"));
+  ASSERT_TRUE(input.file);
+  std::string bytes;
+  std::uint8_t buffer[4];
+  for (ReadResult r; (r = input.file->read(buffer, sizeof buffer)).count > 0;)
+    bytes.append(reinterpret_cast<char*>(buffer), r.count);
+  EXPECT_EQ(bytes, "abcdef");
+  EXPECT_EQ(input.file->facts().inode, platform().lookUp(disk().path("file")).inode);
+  EXPECT_EQ(platform().openInput(disk().path("missing")).error, ENOENT);
+}
+
+TEST_P(PlatformContractTest, CommittedOutputReplacesAnOlderFile) {
+  disk().writeFile("out", "old", 0640);
+  ASSERT_EQ(writeOutput("out", "new bytes", true), 0);
+  EXPECT_EQ(disk().read("out"), "new bytes");
+  EXPECT_EQ(disk().mode("out"), 0640u);
+  EXPECT_EQ(disk().entryCount(), 1u);
+  ASSERT_EQ(writeOutput("fresh", "x", true), 0);
+  EXPECT_EQ(disk().read("fresh"), "x");
+}
+
+TEST_P(PlatformContractTest, UncommittedOutputLeavesNothingBehind) {
+  disk().writeFile("out", "old", 0644);
+  ASSERT_EQ(writeOutput("out", "new bytes", false), 0);
+  ASSERT_EQ(writeOutput("other", "new bytes", false), 0);
+  EXPECT_EQ(disk().read("out"), "old");
+  EXPECT_EQ(disk().entryCount(), 1u);
+}
+
+TEST_P(PlatformContractTest, RefusedOutputs) {
+  disk().writeFile("readonly", "old", 0444);
+  disk().makeDirectory("dir");
+  EXPECT_EQ(writeOutput("readonly", "new", true), EACCES);
+  EXPECT_EQ(disk().read("readonly"), "old");
+  EXPECT_EQ(writeOutput("dir", "new", true), EISDIR);
+  EXPECT_EQ(writeOutput("nodir/out", "new", true), ENOENT);
+  EXPECT_EQ(disk().entryCount(), 2u);
+}
+
+TEST_P(PlatformContractTest, LinksShareOrReplace) {
+  disk().writeFile("file", "target", 0644);
+  disk().hardLink("file", "hard");
+  disk().symlink("soft", "file");
+  disk().symlink("dangling", "nothing");
+  FileFacts file = platform().lookUp(disk().path("file"));
+  FileFacts hard = platform().lookUp(disk().path("hard"));
+  FileFacts soft = platform().lookUp(disk().path("soft"));
+  EXPECT_EQ(hard.inode, file.inode);
+  EXPECT_EQ(hard.device, file.device);
+  EXPECT_EQ(soft.inode, file.inode);
+  EXPECT_FALSE(platform().lookUp(disk().path("dangling")).exists);
+  // An output over a link replaces the link, never what it points to.
+  ASSERT_EQ(writeOutput("soft", "new", true), 0);
+  ASSERT_EQ(writeOutput("dangling", "new", true), 0);
+  EXPECT_EQ(disk().read("file"), "target");
+  EXPECT_EQ(disk().read("soft"), "new");
+  EXPECT_EQ(disk().read("dangling"), "new");
+  EXPECT_NE(platform().lookUp(disk().path("soft")).inode, file.inode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, PlatformContractTest,
+                         ::testing::Values([]() -> Disk* { return new RealDisk; },
+                                           []() -> Disk* { return new FakeDisk; }),
+                         [](const auto& info) { return info.index == 0 ? "Posix" : "Fake"; });
+
+}  // namespace
+}  // namespace tc
