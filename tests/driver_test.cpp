@@ -26,7 +26,7 @@ const std::string ExampleDatabase(
     "\x03\x03" "Age\xFD"  // width 3, name length 3, name, end of header
     "\xFA\xFC" "Ivan \xFC" "12 \xFC\xFC"  // first record, doubled closing mark
     "\xFA\xFC" "Petr \xFC" "7  \xFC\xFB\xFF\xFF\xFF",  // last record, end, trailer
-    46);
+    45);
 const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
 
 void run(FakePlatform& platform, const std::vector<std::string>& arguments, int& status) {
@@ -133,12 +133,12 @@ TEST(DriverTest, InputCheckEndings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform platform;
-    platform.addFile("FIVE", "DBF\xFD\x00", 0644);
+    platform.addFile("FIVE", std::string("DBF\x00\x00", 5));
     platform.addDirectory("DIR");
-    platform.addFile("XBF.DBF", "XBF\x00\x00\xFD");
-    platform.addFile("DXF.DBF", "DXF\x00\x00\xFD");
-    platform.addFile("DBX.DBF", "DBX\x00\x00\xFD");
-    platform.addFile("dbf.DBF", "dbf\x00\x00\xFD");
+    platform.addFile("XBF.DBF", std::string("XBF\x00\x00\xFD", 6));
+    platform.addFile("DXF.DBF", std::string("DXF\x00\x00\xFD", 6));
+    platform.addFile("DBX.DBF", std::string("DBX\x00\x00\xFD", 6));
+    platform.addFile("dbf.DBF", std::string("dbf\x00\x00\xFD", 6));
     std::size_t filesBefore = platform.names().size();
     int status = -1;
     run(platform, c.arguments, status);

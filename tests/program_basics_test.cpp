@@ -1,0 +1,188 @@
+// The real programs, run as a user runs them: what reaches the terminal or standard error,
+// what lands on the disk, the exit status and the pause. Each run that ends normally waits
+// five seconds, so the cases are few and CTest runs them side by side.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/program_runner.h"
+
+namespace tc::testing {
+namespace {
+
+const std::string Tessmore = TESSMORE_PATH;
+const std::string Kolvarin = KOLVARIN_PATH;
+const std::string Examples = EXAMPLES_DIR;
+
+const std::string Banner = "\nConverter DBF(PBF)-TXT v.1.00\n"
+                           "Table files to text and back. Free to use and share.\n\n";
+const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
+
+TEST(ProgramTest, ConvertsTheShippedExampleAndWaits) {
+  ScratchDirectory dir;
+  dir.write("EXAMPLE.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  ProgramResult result = runProgram({Tessmore, {"/dt", "EXAMPLE.DBF"}, dir.path()});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, Banner + "Wait...\nDone!\n");
+  EXPECT_EQ(dir.read("EXAMPLE.txt"), ExampleText);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"EXAMPLE.DBF", "EXAMPLE.txt"}));
+  EXPECT_GE(result.seconds, 4.9);
+}
+
+TEST(ProgramTest, HelpEndsAtOnce) {
+  ProgramResult result = runProgram({Tessmore, {"--help", "X.DBF"}});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.errors.find("Usage: TESSMORE.EXE [options] [input filename]\n"),
+            std::string::npos);
+  EXPECT_LT(result.seconds, 3);
+}
+
+// The Russian rows are code page 866 bytes, shown as UTF-8 on a UTF-8 terminal only.
+TEST(ProgramTest, RussianRowsOnEachKindOfConsole) {
+  const std::string cp866Title = "\x8A\xAE\xAD\xA2\xA5\xE0\xE2\xA5\xE0 DBF(PBF)-TXT v.1.00";
+  struct Case {
+    const char* name;
+    bool terminal;
+    const char* locale;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"UTF-8 terminal", true, "LC_ALL=C.UTF-8", "Конвертер DBF(PBF)-TXT v.1.00"},
+      {"other terminal", true, "LC_ALL=C", cp866Title},
+      {"no terminal", false, "LC_ALL=C.UTF-8", cp866Title},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run{Kolvarin, {"/?"}};
+    run.terminal = c.terminal;
+    run.environment = {c.locale};
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 0);
+    const std::string& shown = c.terminal ? result.terminal : result.errors;
+    EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
+    EXPECT_EQ(result.output, "");
+  }
+}
+
+TEST(ProgramTest, RefusesToReplaceItsInput) {
+  ScratchDirectory dir;
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  dir.write("H.DBF", database);
+  ASSERT_EQ(link((dir / "H.DBF").c_str(), (dir / "H.txt").c_str()), 0);
+  dir.write("S.DBF", database);
+  ASSERT_EQ(symlink("S.DBF", (dir / "S.txt").c_str()), 0);
+  ProgramResult result = runProgram({Tessmore, {"/dt", "H.DBF", "S.DBF"}, dir.path()});
+  EXPECT_EQ(result.status, 3);
+  const std::string refusal =
+      "Wait...\n\aError - Output file would replace the input file!\n\n";
+  EXPECT_EQ(result.errors, Banner + "H.DBF\n" + refusal + "S.DBF\n" + refusal);
+  EXPECT_EQ(dir.read("H.DBF"), database);
+  EXPECT_EQ(dir.read("S.DBF"), database);
+  EXPECT_EQ(dir.entries().size(), 4u);
+}
+
+TEST(ProgramTest, KeepsAReadOnlyOutputEvenForRoot) {
+  ScratchDirectory dir;
+  dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  dir.write("T.txt", "old");
+  chmod((dir / "T.txt").c_str(), 0444);
+  ProgramResult result = runProgram({Tessmore, {"/dt", "T.DBF"}, dir.path()});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.errors, Banner + "Wait...\n\aError - File operation failed!\n"
+                                    "T.txt: Permission denied\n\n");
+  EXPECT_EQ(dir.read("T.txt"), "old");
+}
+
+TEST(ProgramTest, RefusalLateInALargeTextLeavesTheOldOutput) {
+  ScratchDirectory dir;
+  std::string text = "Name |Age|\r\n";
+  for (int i = 0; i < 200000; ++i) text += "Ivan  12 \r\n";
+  text += "\xFC\r\n";  // "№" in the first column
+  dir.write("T.TXT", text);
+  dir.write("T.dbf", "old");
+  ProgramResult result = runProgram({Tessmore, {"/td", "T.TXT"}, dir.path()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, Banner + "Wait...\n\aError - Incorrect input file!\n"
+                                    "line 200002, column 1: byte 0xFC (\xFC) cannot be stored\n\n");
+  EXPECT_EQ(dir.read("T.dbf"), "old");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.TXT", "T.dbf"}));
+}
+
+TEST(ProgramTest, SeveralFilesOneWait) {
+  ScratchDirectory dir;
+  dir.write("GOOD.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  mkdir((dir / "DIR.DBF").c_str(), 0755);
+  ProgramResult result =
+      runProgram({Tessmore, {"/dt", "GOOD.DBF", "MISSING.DBF", "DIR.DBF"}, dir.path()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, Banner + "GOOD.DBF\nWait...\nDone!\n" +
+                               "MISSING.DBF\n\aError - Input file not found!\n\n" +
+                               "DIR.DBF\n\aError - Incorrect input file!\n\n");
+  EXPECT_EQ(dir.read("GOOD.txt"), ExampleText);
+  EXPECT_GE(result.seconds, 4.9);
+  EXPECT_LT(result.seconds, 9.5);
+}
+
+TEST(ProgramTest, PipelinesGiveTheFileConversionsBytes) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  ProgramRun toText{Tessmore, {"/dt", "-"}};
+  toText.standardInput = database;
+  ProgramResult text = runProgram(toText);
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.output, ExampleText);
+  EXPECT_EQ(text.errors, Banner + "Wait...\nDone!\n");
+
+  ProgramRun toDatabase{Tessmore, {"/td", "-"}};
+  toDatabase.standardInput = readFile(Examples + "/EXAMPLE.TXT");
+  ProgramResult back = runProgram(toDatabase);
+  EXPECT_EQ(back.status, 0);
+  EXPECT_EQ(back.output, database);
+}
+
+TEST(ProgramTest, ClosedPipeIsAFileError) {
+  std::string text = "Name |Age|\r\n";
+  for (int i = 0; i < 100000; ++i) text += "Ivan  12 \r\n";
+  ProgramRun run{Tessmore, {"/td", "-"}};
+  run.standardInput = text;
+  run.inChild = [] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    close(ends[0]);
+    dup2(ends[1], 1);
+    close(ends[1]);
+  };
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.errors.find("standard output: Broken pipe\n"), std::string::npos);
+}
+
+TEST(ProgramTest, ProgressOnATerminalForLargeInputsOnly) {
+  ScratchDirectory dir;
+  std::string large = "Name |Age|\r\n";
+  large.reserve(70u << 20);
+  while (large.size() < (65u << 20)) large += "Ivan  12 \r\n";
+  dir.write("BIG.TXT", large);
+  dir.write("SMALL.TXT", "Name |Age|\r\nIvan  12 \r\n");
+  ProgramRun run{Tessmore, {"/td", "BIG.TXT", "SMALL.TXT"}, dir.path()};
+  run.terminal = true;
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 0);
+  std::size_t small = result.terminal.find("SMALL.TXT");
+  ASSERT_NE(small, std::string::npos);
+  EXPECT_NE(result.terminal.find("\rWait... 100%\r\nDone!"), std::string::npos);
+  EXPECT_LT(result.terminal.find('%'), small);
+  EXPECT_EQ(result.terminal.find('%', small), std::string::npos);
+
+  // The same bytes without a terminal.
+  ScratchDirectory plain;
+  plain.write("BIG.TXT", large);
+  EXPECT_EQ(runProgram({Tessmore, {"/td", "BIG.TXT"}, plain.path()}).status, 0);
+  EXPECT_EQ(plain.read("BIG.dbf"), dir.read("BIG.dbf"));
+}
+
+}  // namespace
+}  // namespace tc::testing

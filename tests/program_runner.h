@@ -1,0 +1,60 @@
+// Runs one of the real programs as a child process, the way a user or a script would: with
+// arguments, a working directory, bytes on standard input, and either no controlling terminal
+// (messages then go to standard error) or a pseudo-terminal that records what it showed.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tc::testing {
+
+struct ProgramRun {
+  ProgramRun(std::string program, std::vector<std::string> arguments, std::string directory = {})
+      : program(std::move(program)),
+        arguments(std::move(arguments)),
+        directory(std::move(directory)) {}
+
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string directory;                 // working directory; empty for the current one
+  std::optional<std::string> standardInput;  // none: /dev/null
+  bool terminal = false;                 // run on a pseudo-terminal
+  std::vector<std::string> environment;  // extra NAME=value entries
+  // Called in the parent once the child runs, e.g. to send it a signal.
+  std::function<void(int pid)> whileRunning;
+  // Called in the child before exec, e.g. to close a descriptor.
+  std::function<void()> inChild;
+};
+
+struct ProgramResult {
+  int status = -1;       // exit status, or -1 when killed by a signal
+  int signal = 0;        // the signal that ended it
+  std::string output;    // standard output
+  std::string errors;    // standard error
+  std::string terminal;  // what the pseudo-terminal received
+  double seconds = 0;
+};
+
+ProgramResult runProgram(const ProgramRun& run);
+
+// A fresh directory under /tmp, removed by the destructor.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::optional<std::string> read(const std::string& name) const;
+  std::vector<std::string> entries() const;
+
+ private:
+  std::string path_;
+};
+
+std::string readFile(const std::string& path);
+
+}  // namespace tc::testing
