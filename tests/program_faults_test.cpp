@@ -1,0 +1,260 @@
+// The real programs under faults of real file systems, real permissions and real signals.
+// After each: the status and the message, no temporary file in the directory, the input
+// unchanged, and an older output unchanged. Mounts and user switches are made and undone by
+// the tests themselves; those that need root are skipped, saying so, without it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/program_runner.h"
+
+namespace tc::testing {
+namespace {
+
+const std::string Tessmore = TESSMORE_PATH;
+const std::string Examples = EXAMPLES_DIR;
+const std::string Nobody = "65534";
+
+std::string largeText(std::size_t size) {
+  std::string text = "Name      |Age|City                |\r\n\r\n";
+  text.reserve(size + 64);
+  while (text.size() < size) text += "Ivanov     34  Moscow              \r\n";
+  return text;
+}
+
+// A database made of the same record many times.
+std::string largeDatabase(std::size_t size) {
+  std::string bytes("DBF\x05\x04Name\xFE\x03\x03" "Age\xFD", 16);
+  bytes.reserve(size + 64);
+  while (bytes.size() < size) bytes += std::string("\xFA\xFC" "Ivan \xFC" "12 \xFC\xFC", 13);
+  bytes += std::string("\xFA\xFC" "Petr \xFC" "7  \xFC\xFB\xFF\xFF\xFF", 16);
+  return bytes;
+}
+
+bool isRoot() { return geteuid() == 0; }
+
+// Runs the program as the user nobody when we are root (permissions then apply).
+ProgramRun asNobody(std::vector<std::string> arguments, const std::string& directory) {
+  std::vector<std::string> wrapped = {"--reuid=" + Nobody, "--regid=" + Nobody,
+                                      "--clear-groups", Tessmore};
+  wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+  return ProgramRun("/usr/bin/setpriv", wrapped, directory);
+}
+
+// A directory on a file system of its own, mounted for the test.
+class Mount {
+ public:
+  Mount(const std::string& target, const char* type, const char* options,
+        unsigned long flags = 0, const char* source = "tmpfs")
+      : target_(target) {
+    mounted_ = mount(source, target.c_str(), type, flags, options) == 0;
+  }
+  ~Mount() {
+    if (mounted_) umount2(target_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string target_;
+  bool mounted_ = false;
+};
+
+void expectOnly(const ScratchDirectory& dir, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(dir.entries(), names);
+}
+
+TEST(ProgramFaultTest, DiskFullInBothDirections) {
+  if (!isRoot()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  struct Case {
+    const char* option;
+    const char* input;
+    const char* output;
+    std::string bytes;
+  };
+  const Case cases[] = {{"/td", "T.TXT", "T.dbf", largeText(700 * 1024)},
+                        {"/dt", "T.DBF", "T.txt", largeDatabase(700 * 1024)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    ScratchDirectory dir;
+    Mount small(dir.path(), "tmpfs", "size=1m");
+    ASSERT_TRUE(small.mounted());
+    dir.write(c.input, c.bytes);
+    dir.write(c.output, "old");
+    ProgramResult result = runProgram({Tessmore, {c.option, c.input}, dir.path()});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.errors.find(std::string(c.output) + ": No space left on device\n"),
+              std::string::npos)
+        << result.errors;
+    expectOnly(dir, {c.input, c.output});
+    EXPECT_EQ(dir.read(c.input), c.bytes);
+    EXPECT_EQ(dir.read(c.output), "old");
+  }
+}
+
+TEST(ProgramFaultTest, OutputDirectoryThatCannotBeWritten) {
+  if (!isRoot()) GTEST_SKIP() << "a read-only bind mount and switching to nobody need root";
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  struct Case {
+    const char* name;
+    bool readOnlyMount;
+    const char* reason;
+  };
+  const Case cases[] = {{"read-only file system", true, "Read-only file system"},
+                        {"no write permission", false, "Permission denied"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("T.DBF", database);
+    dir.write("T.txt", "old");
+    chmod(dir.path().c_str(), 0755);
+    chmod((dir / "T.txt").c_str(), 0666);
+    ScratchDirectory view;
+    std::optional<Mount> bind;
+    ProgramRun run = asNobody({"/dt", "T.DBF"}, dir.path());
+    if (c.readOnlyMount) {
+      bind.emplace(view.path(), nullptr, nullptr, MS_BIND, dir.path().c_str());
+      ASSERT_TRUE(bind->mounted());
+      ASSERT_EQ(mount(nullptr, view.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                      nullptr),
+                0);
+      run = ProgramRun(Tessmore, {"/dt", "T.DBF"}, view.path());
+    }
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.errors.substr(result.errors.find("Wait...")),
+              std::string("Wait...\n\aError - File operation failed!\nT.txt: ") + c.reason +
+                  "\n\n");
+    bind.reset();
+    expectOnly(dir, {"T.DBF", "T.txt"});
+    EXPECT_EQ(dir.read("T.DBF"), database);
+    EXPECT_EQ(dir.read("T.txt"), "old");
+  }
+}
+
+TEST(ProgramFaultTest, InputsThatCannotBeRead) {
+  ScratchDirectory dir;
+  chmod(dir.path().c_str(), 0755);
+  dir.write("LOCKED.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  chmod((dir / "LOCKED.DBF").c_str(), 0200);
+  mkdir((dir / "DIR.DBF").c_str(), 0755);
+  struct Case {
+    const char* input;
+    int status;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {"LOCKED.DBF", 3, "\aError - File operation failed!\nLOCKED.DBF: Permission denied\n\n"},
+      {"DIR.DBF", 2, "\aError - Incorrect input file!\n\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    // Root may read anything; the permission only holds for an ordinary user.
+    ProgramRun run = isRoot() ? asNobody({"/dt", c.input}, dir.path())
+                              : ProgramRun(Tessmore, {"/dt", c.input}, dir.path());
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, c.status);
+    std::size_t bannerEnd = result.errors.find("\n\n", 1);
+    ASSERT_NE(bannerEnd, std::string::npos);
+    EXPECT_EQ(result.errors.substr(bannerEnd + 2), c.ending);
+  }
+  expectOnly(dir, {"DIR.DBF", "LOCKED.DBF"});
+}
+
+TEST(ProgramFaultTest, SignalsRemoveTheTemporaryFileAndKill) {
+  const std::string text = largeText(192u << 20);
+  ScratchDirectory dir;
+  dir.write("T.TXT", text);
+  dir.write("T.dbf", "old");
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
+    bool sent = false;
+    run.whileRunning = [&](int pid) {
+      // Wait for the temporary output to appear, then interrupt the conversion.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!sent && std::chrono::steady_clock::now() < deadline) {
+        if (dir.entries().size() > 2) {
+          kill(pid, signalNumber);
+          sent = true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    };
+    ProgramResult result = runProgram(run);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(result.signal, signalNumber);
+    expectOnly(dir, {"T.TXT", "T.dbf"});
+    EXPECT_EQ(dir.read("T.dbf"), "old");
+  }
+}
+
+TEST(ProgramFaultTest, OutputNamesThatAreNotPlainFiles) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  const std::string text = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
+  ScratchDirectory dir;
+  dir.write("A.DBF", database);
+  mkdir((dir / "A.txt").c_str(), 0755);
+  dir.write("B.DBF", database);
+  dir.write("OTHER", "other file");
+  ASSERT_EQ(symlink("OTHER", (dir / "B.txt").c_str()), 0);
+  dir.write("C.DBF", database);
+  ASSERT_EQ(symlink("NOWHERE", (dir / "C.txt").c_str()), 0);
+  ProgramResult result = runProgram({Tessmore, {"/dt", "A.DBF", "B.DBF", "C.DBF"}, dir.path()});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.errors.find("A.txt: Is a directory\n"), std::string::npos);
+  struct stat status {};
+  ASSERT_EQ(lstat((dir / "A.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  // A link is replaced by the new file; what it pointed to stays as it was.
+  for (const char* name : {"B.txt", "C.txt"}) {
+    ASSERT_EQ(lstat((dir / name).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
+    EXPECT_EQ(dir.read(name), text) << name;
+  }
+  EXPECT_EQ(dir.read("OTHER"), "other file");
+  expectOnly(dir, {"A.DBF", "A.txt", "B.DBF", "B.txt", "C.DBF", "C.txt", "OTHER"});
+}
+
+TEST(ProgramFaultTest, ClosedOrFullStandardStreams) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  struct Case {
+    const char* name;
+    void (*prepare)();
+  };
+  const Case cases[] = {
+      {"closed", [] {
+         close(1);
+         close(2);
+       }},
+      {"/dev/full", [] {
+         int full = open("/dev/full", O_WRONLY);
+         dup2(full, 1);
+         dup2(full, 2);
+         close(full);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("T.DBF", database);
+    ProgramRun run(Tessmore, {"/dt", "T.DBF"}, dir.path());
+    run.inChild = c.prepare;
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(dir.read("T.txt"), "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ");
+  }
+}
+
+}  // namespace
+}  // namespace tc::testing
