@@ -1,0 +1,309 @@
+// Text tables to database and pattern files: the header line's "|"-ended cells become field
+// descriptors, each record line one record of values cut or padded to their column widths.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "convert/conversions.h"
+
+namespace tc {
+namespace {
+
+// A value run goes on over these; a control byte ends the line, a marker byte is refused.
+constexpr bool isPlainValue(std::uint8_t byte) {
+  return !isControl(byte) && !isMarker(byte);
+}
+
+// The length of the run of plain value bytes at the start of `bytes`, up to `limit`; bytes
+// behind `limit` may be looked at. Eight bytes are tested at once: (x - n * Ones) & ~x & Highs
+// flags the bytes of x below n (n <= 128), exactly from the lowest flagged byte on, and a
+// marker is a byte whose complement is below 6.
+std::size_t plainRun(std::span<const std::uint8_t> bytes, std::size_t limit) {
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t Highs = Ones * 0x80;
+  std::size_t run = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (run < limit && run + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + run, sizeof word);
+      std::uint64_t control = (word - Ones * (LastControlByte + 1)) & ~word;
+      std::uint64_t marker = (~word - Ones * (0xFF - FirstMarker + 1)) & word;
+      std::uint64_t stops = (control | marker) & Highs;
+      if (stops != 0) return std::min(limit, run + std::countr_zero(stops) / 8);
+      run += 8;
+    }
+    if (run >= limit) return limit;
+  }
+  while (run < limit && isPlainValue(bytes[run])) ++run;
+  return run;
+}
+
+// Where the reader stands, for refusals. Only line ends are noted as they pass; a column is
+// worked out from the offset at which the current line began.
+class LineTracker {
+ public:
+  // `offsetAfter` is the reader's offset just behind `byte`.
+  void note(std::uint8_t byte, std::uint64_t offsetAfter) {
+    if (byte == CarriageReturn) {
+      ++line_;
+      lineStart_ = crEnd_ = offsetAfter;
+    } else if (byte == LineFeed) {
+      if (offsetAfter - 1 != crEnd_) ++line_;  // the LF of CR LF ends no further line
+      lineStart_ = offsetAfter;
+    }
+  }
+  ContentError at(ContentProblem problem, std::uint64_t offset, std::uint8_t byte = 0) const {
+    return ContentError{problem, offset, line_, offset - lineStart_ + 1, byte};
+  }
+
+ private:
+  std::uint64_t line_ = 1;
+  std::uint64_t lineStart_ = 0;
+  std::uint64_t crEnd_ = UINT64_MAX;
+};
+
+class TextToBinary {
+ public:
+  TextToBinary(ByteReader& input, ByteWriter& output) : input_(input), output_(output) {
+    pendingMarks_.reserve(4 * FieldWidths::Capacity);
+  }
+
+  ConversionResult run(TableKind kind) {
+    output_.put(kindLetter(kind));
+    output_.put(SignatureSecond);
+    output_.put(SignatureThird);
+    if (ConversionResult refused = convertHeader()) return refused;
+    if (kind == TableKind::Pattern) return std::nullopt;
+    return convertRecords();
+  }
+
+ private:
+  enum class FieldEnd { Full, LineEnded, InputEnded, Refused };
+  struct Field {
+    FieldEnd end;
+    std::size_t unfilled = 0;  // column bytes left when the line ended inside the field
+  };
+
+  ConversionResult convertHeader() {
+    if (!skipControlBytes()) return headerUnterminated();
+    for (;;) {
+      // The reader stands at the cell's first byte.
+      ContentError cellStart = lines_.at(ContentProblem::CellTooWide, input_.offset());
+      if (widths_.count() == MaxFields) {
+        cellStart.problem = ContentProblem::TooManyCells;
+        return cellStart;
+      }
+      int width = 0;
+      for (;;) {
+        if (input_.atEnd()) return headerUnterminated();
+        std::uint8_t byte = input_.get();
+        if (isControl(byte)) {
+          lines_.note(byte, input_.offset());
+          continue;
+        }
+        if (byte == ColumnBar) break;
+        if (width == MaxStoredWidth) return cellStart;
+        if (isMarker(byte))
+          return lines_.at(ContentProblem::UnstorableByte, input_.offset() - 1, byte);
+        cell_[static_cast<std::size_t>(width++)] = byte;
+      }
+      int nameLength = width;
+      while (nameLength > 0 && cell_[static_cast<std::size_t>(nameLength - 1)] == Space)
+        --nameLength;
+      output_.put(static_cast<std::uint8_t>(width));
+      output_.put(static_cast<std::uint8_t>(nameLength));
+      output_.write(std::span(cell_).first(static_cast<std::size_t>(nameLength)));
+      widths_.add(static_cast<std::uint8_t>(width));
+
+      // Right behind a "|", a control byte or the end of the input closes the header.
+      if (input_.atEnd()) break;
+      std::uint8_t next = input_.window()[0];
+      if (isControl(next)) {
+        input_.skip(1);
+        lines_.note(next, input_.offset());
+        break;
+      }
+      output_.put(DescriptorSeparator);
+    }
+    output_.put(HeaderEnd);
+    return std::nullopt;
+  }
+
+  ConversionResult headerUnterminated() const {
+    return lines_.at(ContentProblem::HeaderUnterminated, input_.offset());
+  }
+
+  ConversionResult convertRecords() {
+    const int fieldCount = widths_.count();
+    bool anyWidth = false;
+    for (int field = 0; field < fieldCount; ++field) anyWidth = anyWidth || widths_[field] > 0;
+    if (!anyWidth) {
+      // No record can hold a value byte: the file ends at its HeaderEnd whatever follows.
+      for (auto window = input_.window(); !window.empty(); window = input_.window())
+        input_.skip(window.size());
+      return std::nullopt;
+    }
+
+    for (;;) {
+      mark(RecordMark);
+      mark(FieldMark);
+      if (!skipControlBytes()) return finishData();
+      // The record's first byte stays unread: it is the first field's first value byte, or,
+      // when that field has width 0, its separator.
+      int field = 0;
+      for (;;) {
+        Field taken = takeValue(widths_[field]);
+        if (taken.end == FieldEnd::Refused) return refusal_;
+        if (taken.end == FieldEnd::InputEnded) return finishData();
+        ++field;
+        if (field > fieldCount) {
+          // The line goes on behind the last column: the rest of it is dropped.
+          if (!dropRestOfLine()) return finishData();
+          mark(FieldMark);
+          break;
+        }
+        if (taken.end == FieldEnd::LineEnded) {
+          writeSpaces(taken.unfilled);
+          mark(FieldMark);
+          fillFields(field);
+          break;
+        }
+        // The byte in the separator place is dropped unseen; only a line end there counts.
+        if (input_.atEnd()) return finishData();
+        std::uint8_t separator = input_.get();
+        mark(FieldMark);
+        if (isLineEnd(separator)) {
+          lines_.note(separator, input_.offset());
+          if (field < fieldCount)
+            fillFields(field);
+          else
+            mark(FieldMark);
+          break;
+        }
+      }
+    }
+  }
+
+  // Takes up to `width` value bytes, in runs over the reader's buffer.
+  Field takeValue(int width) {
+    std::size_t wanted = static_cast<std::size_t>(width);
+    while (wanted > 0) {
+      std::span<const std::uint8_t> window = input_.window();
+      if (window.empty()) return {FieldEnd::InputEnded};
+      std::size_t limit = std::min(wanted, window.size());
+      std::size_t run = plainRun(window, limit);
+      if (run > 0) writeValue(window.first(run));
+      input_.skip(run);
+      wanted -= run;
+      if (run < limit) {
+        std::uint8_t byte = window[run];
+        if (isMarker(byte)) {
+          refusal_ = lines_.at(ContentProblem::UnstorableByte, input_.offset(), byte);
+          return {FieldEnd::Refused};
+        }
+        input_.skip(1);
+        lines_.note(byte, input_.offset());
+        return {FieldEnd::LineEnded, wanted};
+      }
+    }
+    return {FieldEnd::Full};
+  }
+
+  // Gives every field from `first` on its width in spaces: the line ended before them.
+  void fillFields(int first) {
+    for (int field = first; field < widths_.count(); ++field) {
+      writeSpaces(widths_[field]);
+      mark(FieldMark);
+    }
+  }
+
+  // False at the end of the input.
+  bool skipControlBytes() {
+    for (;;) {
+      std::span<const std::uint8_t> window = input_.window();
+      if (window.empty()) return false;
+      std::size_t count = 0;
+      while (count < window.size() && isControl(window[count])) {
+        lines_.note(window[count], input_.offset() + count + 1);
+        ++count;
+      }
+      input_.skip(count);
+      if (count < window.size()) return true;
+    }
+  }
+
+  // Drops bytes up to and including the next control byte; false at the end of the input.
+  bool dropRestOfLine() {
+    for (;;) {
+      std::span<const std::uint8_t> window = input_.window();
+      if (window.empty()) return false;
+      std::size_t count = 0;
+      while (count < window.size() && !isControl(window[count])) ++count;
+      if (count < window.size()) {
+        input_.skip(count + 1);
+        lines_.note(window[count], input_.offset());
+        return true;
+      }
+      input_.skip(count);
+    }
+  }
+
+  // Marks wait in pendingMarks_ until a value byte follows them, so that the file's end can
+  // still be laid over the marks behind the last value byte.
+  void mark(std::uint8_t marker) { pendingMarks_.push_back(marker); }
+
+  void startValue() {
+    if (!pendingMarks_.empty()) {
+      output_.write(pendingMarks_);
+      pendingMarks_.clear();
+    }
+    wroteValue_ = true;
+  }
+  void writeValue(std::span<const std::uint8_t> bytes) {
+    startValue();
+    output_.write(bytes);
+  }
+  void writeSpaces(std::size_t count) {
+    if (count == 0) return;
+    startValue();
+    output_.fill(Space, count);
+  }
+
+  // The file ends as if the first EndMark had been looked for, and from there, back over the
+  // marks to the last value byte, FieldMark, EndMark and three TrailerFill bytes had been
+  // written over the marks found behind it: marks beyond those five stay. With no value byte
+  // at all the file ends at its HeaderEnd.
+  ConversionResult finishData() {
+    mark(FieldMark);
+    mark(EndMark);
+    if (!wroteValue_) return std::nullopt;
+    static constexpr std::uint8_t Ending[] = {FieldMark, EndMark, TrailerFill, TrailerFill,
+                                              TrailerFill};
+    output_.write(Ending);
+    if (pendingMarks_.size() > std::size(Ending))
+      output_.write(std::span(pendingMarks_).subspan(std::size(Ending)));
+    return std::nullopt;
+  }
+
+  ByteReader& input_;
+  ByteWriter& output_;
+  LineTracker lines_;
+  FieldWidths widths_;
+  std::uint8_t cell_[MaxStoredWidth];
+  std::vector<std::uint8_t> pendingMarks_;
+  bool wroteValue_ = false;
+  ContentError refusal_;
+};
+
+}  // namespace
+
+ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind) {
+  return TextToBinary(input, output).run(kind);
+}
+
+}  // namespace tc

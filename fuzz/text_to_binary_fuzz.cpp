@@ -1,0 +1,82 @@
+// Fuzz target for the text-to-binary conversion. The first input byte picks the table kind and
+// how the reads are cut; the rest is the text. Checks what holds for every text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "convert/conversions.h"
+#include "platform/memory_files.h"
+
+namespace {
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+struct Converted {
+  std::string bytes;
+  tc::ConversionResult result;
+};
+
+// Small stream buffers keep runs fast and make refills and drains happen inside fields.
+Converted convert(decltype(&tc::convertTextToBinary) conversion, const std::string& input,
+                  tc::TableKind kind, std::size_t pieceSize, std::size_t bufferSize,
+                  std::size_t skipFirst = 0) {
+  tc::MemoryInputFile in(input, pieceSize);
+  tc::MemoryOutputFile out;
+  tc::FileErrorLatch latch;
+  tc::ByteReader reader(in, latch, "in", bufferSize);
+  tc::ByteWriter writer(out, latch, "out", bufferSize);
+  for (std::size_t i = 0; i < skipFirst && !reader.atEnd(); ++i) reader.get();
+  Converted converted;
+  converted.result = conversion(reader, writer, kind);
+  require(writer.flush());
+  converted.bytes = out.bytes();
+  return converted;
+}
+
+bool sameResult(const tc::ConversionResult& a, const tc::ConversionResult& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || (a->problem == b->problem && a->line == b->line && a->column == b->column &&
+                a->byte == b->byte);
+}
+
+// An accepted database with values ends with FieldMark, EndMark, three TrailerFill bytes and
+// perhaps a few more marks; one without values ends at its HeaderEnd.
+void checkDatabaseEnd(const std::string& file) {
+  std::size_t headerEnd = file.find(static_cast<char>(tc::HeaderEnd));
+  require(headerEnd != std::string::npos);
+  if (headerEnd + 1 == file.size()) return;
+  const std::string ending = "\xFC\xFB\xFF\xFF\xFF";
+  std::size_t at = file.rfind(ending);
+  require(at != std::string::npos && at > headerEnd + 2);
+  require(file.compare(headerEnd + 1, 2, "\xFA\xFC") == 0);
+  require(!tc::isMarker(static_cast<std::uint8_t>(file[at - 1])));
+  for (std::size_t i = at + ending.size(); i < file.size(); ++i)
+    require(tc::isMarker(static_cast<std::uint8_t>(file[i])));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const tc::TableKind kind = data[0] & 0x80 ? tc::TableKind::Pattern : tc::TableKind::Database;
+  const std::size_t pieceSize = (data[0] & 0x07) + 1;
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  const Converted whole = convert(tc::convertTextToBinary, text, kind, 0, 4096);
+  const Converted pieces = convert(tc::convertTextToBinary, text, kind, pieceSize, 5);
+  require(sameResult(whole.result, pieces.result));
+  require(whole.bytes == pieces.bytes);
+  if (whole.result) return 0;
+
+  require(whole.bytes.compare(0, 3, kind == tc::TableKind::Database ? "DBF" : "PBF") == 0);
+  if (kind == tc::TableKind::Database)
+    checkDatabaseEnd(whole.bytes);
+  else
+    require(whole.bytes.find(static_cast<char>(tc::HeaderEnd)) == whole.bytes.size() - 1);
+
+  convert(tc::convertBinaryToText, whole.bytes, kind, 0, 4096, tc::SignatureSize);
+  return 0;
+}
