@@ -1,0 +1,94 @@
+// Arbitrary bytes as database or pattern files, converted to text: checks what must hold for
+// every input, however damaged. The first byte picks how the reads are cut, the stream buffer
+// size, and which kind is also converted in one piece; the rest is the file, signature included.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "convert/conversions.h"
+#include "platform/memory_files.h"
+
+namespace {
+
+using tc::TableKind;
+
+struct Converted {
+  std::string bytes;
+  tc::ConversionResult result;
+  bool fileError = false;
+};
+
+Converted convert(const std::string& file, TableKind kind, std::size_t pieceSize,
+                  std::size_t bufferSize) {
+  tc::MemoryInputFile in(file, pieceSize);
+  tc::MemoryOutputFile out;
+  tc::FileErrorLatch latch;
+  tc::ByteReader reader(in, latch, "in", bufferSize);
+  tc::ByteWriter writer(out, latch, "out", bufferSize);
+  for (std::size_t i = 0; i < tc::SignatureSize && !reader.atEnd(); ++i) reader.get();
+  Converted converted;
+  converted.result = tc::convertBinaryToText(reader, writer, kind);
+  writer.flush();
+  converted.bytes = out.bytes();
+  converted.fileError = latch.isSet();
+  return converted;
+}
+
+void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "broken: %s\n", what);
+  std::abort();
+}
+
+bool sameResult(const Converted& a, const Converted& b) {
+  if (a.result.has_value() != b.result.has_value()) return false;
+  if (a.result &&
+      (a.result->problem != b.result->problem || a.result->byteOffset != b.result->byteOffset))
+    return false;
+  return a.bytes == b.bytes && a.fileError == b.fileError;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  constexpr std::size_t BufferSizes[] = {1, 2, 3, 5, 16, 255, 256, 4096};
+  const std::size_t pieceSize = data[0] & 0x0F;  // 0 reads as much as the buffer holds
+  const std::size_t bufferSize = BufferSizes[(data[0] >> 4) & 0x07];
+  const TableKind wholeReadKind = (data[0] & 0x80) != 0 ? TableKind::Pattern : TableKind::Database;
+  const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  const Converted database = convert(file, TableKind::Database, pieceSize, bufferSize);
+  const Converted pattern = convert(file, TableKind::Pattern, pieceSize, bufferSize);
+  const Converted whole = convert(file, wholeReadKind, 0, file.size() + 1);
+
+  require(!database.fileError && !pattern.fileError, "memory files never fail");
+  require(sameResult(whole, wholeReadKind == TableKind::Database ? database : pattern),
+          "the output does not depend on how the reads are cut");
+
+  if (database.result) {
+    // Refusals come from the header alone, which both kinds read alike. Each of the 249
+    // descriptors before the refused one takes at least three bytes.
+    require(sameResult(database, pattern), "both kinds refuse alike");
+    require(database.result->problem == tc::ContentProblem::TooManyFields, "only too many fields");
+    require(database.result->byteOffset >= tc::SignatureSize + 3 * tc::MaxFields &&
+                database.result->byteOffset < file.size(),
+            "the refused width byte is in the file behind 249 descriptors");
+    return 0;
+  }
+  require(!pattern.result, "both kinds refuse alike");
+  require(database.bytes.compare(0, pattern.bytes.size(), pattern.bytes) == 0,
+          "the pattern conversion is a prefix of the database conversion");
+
+  // Header names are copied as they are, but no record byte ever writes a mark that ends a
+  // value: those are dropped or end the value.
+  const std::string records = database.bytes.substr(pattern.bytes.size());
+  require(records.find_first_of("\xFA\xFB\xFC") == std::string::npos,
+          "records never show the marks that end values");
+
+  // No byte taken writes more than a column's padding (at most 256), a space and a line end.
+  require(database.bytes.size() <= 260 * file.size() + 4, "the text grows by bounded steps");
+  return 0;
+}
