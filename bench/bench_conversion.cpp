@@ -177,7 +177,7 @@ std::string convertFile(tc::PosixPlatform& platform, const std::string& from, co
   }
   tc::Opened<tc::OutputFile> output = platform.createOutput(to);
   if (!output.file) return to + ": " + reason(output.error);
-  tc::ByteWriter writer(*output.file, latch, to);
+  tc::ByteWriter writer(*output.file, latch, to, tc::StreamBufferSize, tc::StreamMode::Background);
   tc::ConversionResult refused =
       tc::readsBinary(mode) ? tc::convertBinaryToText(*input.reader, writer, tc::tableKind(mode))
                             : tc::convertTextToBinary(*input.reader, writer, tc::tableKind(mode));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "convert/record_copy.h"
 #include "convert/conversions.h"
 
 namespace tc {
@@ -77,7 +78,10 @@ class BinaryToText {
       case Header::Complete:
         break;
     }
-    if (kind == TableKind::Database) convertRecords();
+    if (kind == TableKind::Database) {
+      planRecordBody();
+      convertRecords();
+    }
     return std::nullopt;
   }
 
@@ -134,9 +138,43 @@ class BinaryToText {
     }
   }
 
+  // Records whose values are all full (as written from complete lines) take one step each.
+  void planRecordBody() {
+    layout_.emplace(widths_);
+    if (layout_->length() + RecordCopySlack > output_.capacity()) layout_.reset();
+  }
+
+  enum class Copied { Nothing, Values, Record };
+
+  // Such a record's values, each with the space the steps below would write behind it, and
+  // when the marks behind them are FieldMarks up to the next RecordMark (as written), those
+  // too: a space for each FieldMark and the line end for the RecordMark.
+  Copied copyRecord() {
+    if (!layout_) return Copied::Nothing;
+    std::span<const std::uint8_t> window = input_.window();
+    const std::size_t length = layout_->length();
+    if (window.size() < length + 2 * RecordCopySlack) return Copied::Nothing;
+    std::uint8_t* text = output_.claim(length + 2 * RecordCopySlack);
+    if (!layout_->copyToText(window.data(), text)) return Copied::Nothing;
+    std::size_t marks = 0;
+    while (marks < RecordCopySlack && window[length + marks] == FieldMark) ++marks;
+    if (window[length + marks] != RecordMark) {
+      output_.advance(length);
+      input_.skip(length);
+      return Copied::Values;
+    }
+    std::memset(text + length, Space, marks);
+    std::memcpy(text + length + marks, LineEnd, sizeof LineEnd);
+    output_.advance(length + marks + sizeof LineEnd);
+    input_.skip(length + marks + 1);
+    return Copied::Record;
+  }
+
   // Converts the record whose RecordMark was taken; false when nothing follows it.
   bool convertRecord() {
-    int field = 0;
+    Copied copied = copyRecord();
+    if (copied == Copied::Record) return true;
+    int field = copied == Copied::Values ? widths_.count() : 0;
     for (;;) {
       if (input_.atEnd()) return false;
       last_ = input_.get();
@@ -199,6 +237,7 @@ class BinaryToText {
   ByteReader& input_;
   ByteWriter& output_;
   FieldWidths widths_;
+  std::optional<DatabaseRecordLayout> layout_;
   std::uint8_t last_ = 0;
   ContentError refusal_;
 };

@@ -1,52 +1,95 @@
-// Refilling and draining of the buffered byte streams.
+// Refilling and draining of the buffered byte streams, inline or through a worker thread.
 #include "convert/byte_stream.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace tc {
-
-ByteReader::ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
-                       std::size_t bufferSize)
-    : file_(file), latch_(latch), name_(std::move(name)), buffer_(bufferSize) {
-  next_ = end_ = buffer_.data();
-}
-
 namespace {
+
+inline constexpr std::size_t PageSize = 4096;
+
 FileError errorOf(const std::string& name, int code, FileRole stream) {
   return FileError{name, code, name.empty() ? stream : FileRole::Named};
 }
+
+// The second buffer is needed only by a stream that works in the background.
+std::size_t secondSize(std::size_t size, StreamMode mode) {
+  return mode == StreamMode::Background ? size : 0;
+}
+
 }  // namespace
 
+PageBuffer::PageBuffer(std::size_t size)
+    : bytes_(size == 0 ? nullptr
+                       : static_cast<std::uint8_t*>(
+                             ::operator new(size, std::align_val_t{PageSize}))),
+      size_(size) {}
+
+void PageBuffer::Free::operator()(std::uint8_t* bytes) const {
+  ::operator delete(bytes, std::align_val_t{PageSize});
+}
+
+ByteReader::ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
+                       std::size_t bufferSize, StreamMode mode)
+    : file_(file),
+      latch_(latch),
+      name_(std::move(name)),
+      buffers_{PageBuffer(bufferSize), PageBuffer(secondSize(bufferSize, mode))} {
+  next_ = end_ = buffers_[0].data();
+  if (mode == StreamMode::Background) worker_ = std::make_unique<IoWorker>();
+}
+
+void ByteReader::readAhead() {
+  if (!worker_ || ended_) return;
+  std::uint8_t* other = buffers_[1 - current_].data();
+  std::size_t size = buffers_[1 - current_].size();
+  worker_->post([this, other, size] { ahead_ = file_.read(other, size); });
+}
+
 bool ByteReader::refill() {
-  if (latch_.isSet()) return false;
-  consumedBefore_ += static_cast<std::uint64_t>(end_ - buffer_.data());
-  next_ = end_ = buffer_.data();
+  if (latch_.isSet() || ended_) return false;
+  consumedBefore_ += static_cast<std::uint64_t>(end_ - current().data());
   if (observer_ != nullptr) observer_(observerContext_, consumedBefore_);
-  ReadResult result = file_.read(buffer_.data(), buffer_.size());
+  ReadResult result;
+  if (worker_ && worker_->pending()) {
+    worker_->wait();
+    result = ahead_;
+    current_ = 1 - current_;
+  } else {
+    result = file_.read(buffers_[current_].data(), buffers_[current_].size());
+  }
+  next_ = end_ = current().data();
   if (result.error != 0) {
     latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     return false;
   }
-  end_ = buffer_.data() + result.count;
-  return result.count > 0;
+  if (result.count == 0) {
+    ended_ = true;
+    return false;
+  }
+  end_ = next_ + result.count;
+  readAhead();
+  return true;
 }
 
 bool ByteReader::ensure(std::size_t count) {
-  count = std::min(count, buffer_.size());
+  const PageBuffer& buffer = current();
+  count = std::min(count, buffer.size());
   auto held = static_cast<std::size_t>(end_ - next_);
   if (held >= count) return !latch_.isSet();
-  std::uint8_t* start = buffer_.data();
+  std::uint8_t* start = buffer.data();
   consumedBefore_ += static_cast<std::uint64_t>(next_ - start);
   std::memmove(start, next_, held);
   next_ = start;
   end_ = start + held;
-  while (held < count && !latch_.isSet()) {
-    ReadResult result = file_.read(start + held, buffer_.size() - held);
+  while (held < count && !latch_.isSet() && !ended_) {
+    ReadResult result = file_.read(start + held, buffer.size() - held);
     if (result.error != 0) {
       latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     } else if (result.count == 0) {
-      break;
+      ended_ = true;
     }
     held += result.count;
     end_ = start + held;
@@ -55,13 +98,32 @@ bool ByteReader::ensure(std::size_t count) {
 }
 
 ByteWriter::ByteWriter(OutputFile& file, FileErrorLatch& latch, std::string name,
-                       std::size_t bufferSize)
-    : file_(file), latch_(latch), name_(std::move(name)), buffer_(bufferSize) {}
+                       std::size_t bufferSize, StreamMode mode)
+    : file_(file),
+      latch_(latch),
+      name_(std::move(name)),
+      buffers_{PageBuffer(bufferSize), PageBuffer(secondSize(bufferSize, mode))} {
+  if (mode == StreamMode::Background) worker_ = std::make_unique<IoWorker>();
+}
+
+// Waits for the buffer being written behind, and latches its failure.
+void ByteWriter::settle() {
+  if (!worker_ || !worker_->pending()) return;
+  worker_->wait();
+  if (behind_ != 0) latch_.set(errorOf(name_, behind_, FileRole::StandardOutput));
+}
 
 void ByteWriter::drain() {
+  settle();
   if (used_ > 0 && !latch_.isSet()) {
-    int error = file_.write(buffer_.data(), used_);
-    if (error != 0) latch_.set(errorOf(name_, error, FileRole::StandardOutput));
+    if (worker_) {
+      const std::uint8_t* full = buffer();
+      std::size_t size = used_;
+      worker_->post([this, full, size] { behind_ = file_.write(full, size); });
+      current_ = 1 - current_;
+    } else if (int error = file_.write(buffer(), used_); error != 0) {
+      latch_.set(errorOf(name_, error, FileRole::StandardOutput));
+    }
   }
   drained_ += used_;
   used_ = 0;
@@ -69,9 +131,9 @@ void ByteWriter::drain() {
 
 void ByteWriter::writeSlow(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
-    if (used_ == buffer_.size()) drain();
-    std::size_t count = std::min(bytes.size(), buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, bytes.data(), count);
+    if (used_ == capacity()) drain();
+    std::size_t count = std::min(bytes.size(), capacity() - used_);
+    std::memcpy(buffer() + used_, bytes.data(), count);
     used_ += count;
     bytes = bytes.subspan(count);
   }
@@ -79,9 +141,9 @@ void ByteWriter::writeSlow(std::span<const std::uint8_t> bytes) {
 
 void ByteWriter::fill(std::uint8_t byte, std::size_t count) {
   while (count > 0) {
-    if (used_ == buffer_.size()) drain();
-    std::size_t run = std::min(count, buffer_.size() - used_);
-    std::memset(buffer_.data() + used_, byte, run);
+    if (used_ == capacity()) drain();
+    std::size_t run = std::min(count, capacity() - used_);
+    std::memset(buffer() + used_, byte, run);
     used_ += run;
     count -= run;
   }
@@ -89,6 +151,7 @@ void ByteWriter::fill(std::uint8_t byte, std::size_t count) {
 
 bool ByteWriter::flush() {
   drain();
+  settle();
   return !latch_.isSet();
 }
 

@@ -2,15 +2,21 @@
 // these, a buffer refilled or drained by one call at a time; a failed call sets the run's
 // FileErrorLatch, after which the reader reports the end of its input and the writer drops
 // what it is given, so a conversion winds down without testing every call.
+//
+// In the background mode each stream keeps two buffers and a worker thread: the reader reads
+// the next buffer while the conversion works on this one, and the writer writes the last
+// buffer while the conversion fills the next, so the conversion waits for the disk only
+// where the disk is slower than the conversion.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
+#include "convert/io_worker.h"
 #include "platform/file_error.h"
 #include "platform/platform.h"
 
@@ -18,14 +24,36 @@ namespace tc {
 
 inline constexpr std::size_t StreamBufferSize = 256 * 1024;
 
+enum class StreamMode { Inline, Background };
+
+// A stream buffer that starts on a page boundary: the kernel copies to and from such a
+// buffer about twice as fast as to one that malloc placed 16 bytes into a page.
+class PageBuffer {
+ public:
+  explicit PageBuffer(std::size_t size);
+  std::uint8_t* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* bytes) const;
+  };
+  std::unique_ptr<std::uint8_t, Free> bytes_;
+  std::size_t size_;
+};
+
 class ByteReader {
  public:
   // `name` is the file as the user named it, for the error report; empty for standard input.
   ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
-             std::size_t bufferSize = StreamBufferSize);
+             std::size_t bufferSize = StreamBufferSize, StreamMode mode = StreamMode::Inline);
+  ~ByteReader() { worker_.reset(); }
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
 
   // Reads until at least `count` bytes are buffered (at most the buffer size) or the input
-  // ends; true when they are there. Lets a pipe be tested for a minimum size.
+  // ends; true when they are there. Lets a pipe be tested for a minimum size; only before
+  // the first byte is taken.
   bool ensure(std::size_t count);
   // Called with offset() each time the buffer is refilled, for a progress display.
   void setRefillObserver(void (*observer)(void*, std::uint64_t), void* context) {
@@ -33,9 +61,10 @@ class ByteReader {
     observerContext_ = context;
   }
 
-  // True at the end of the input, and after any file error of the run.
+  // True at the end of the input, and from the next refill on after any file error of the
+  // run (a failed write is noticed there, not on every byte).
   bool atEnd() {
-    if (next_ < end_) return latch_.isSet();
+    if (next_ < end_) return false;
     return !refill();
   }
   // The next byte; only after atEnd() said false.
@@ -48,57 +77,80 @@ class ByteReader {
   void skip(std::size_t count) { next_ += count; }
   // Bytes taken since the start of the file.
   std::uint64_t offset() const {
-    return consumedBefore_ + static_cast<std::uint64_t>(next_ - buffer_.data());
+    return consumedBefore_ + static_cast<std::uint64_t>(next_ - current().data());
   }
 
  private:
   bool refill();
+  const PageBuffer& current() const { return buffers_[current_]; }
+  void readAhead();
 
   InputFile& file_;
   FileErrorLatch& latch_;
   std::string name_;
-  std::vector<std::uint8_t> buffer_;
+  PageBuffer buffers_[2];
+  int current_ = 0;
   const std::uint8_t* next_;
   const std::uint8_t* end_;
   std::uint64_t consumedBefore_ = 0;
+  ReadResult ahead_;  // what the worker read into the other buffer
+  bool ended_ = false;
   void (*observer_)(void*, std::uint64_t) = nullptr;
   void* observerContext_ = nullptr;
+  std::unique_ptr<IoWorker> worker_;  // only in the background mode; stopped first
 };
 
 class ByteWriter {
  public:
   // `name` as for ByteReader; empty for standard output.
   ByteWriter(OutputFile& file, FileErrorLatch& latch, std::string name,
-             std::size_t bufferSize = StreamBufferSize);
+             std::size_t bufferSize = StreamBufferSize, StreamMode mode = StreamMode::Inline);
+  ~ByteWriter() { worker_.reset(); }
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
 
   void put(std::uint8_t byte) {
-    if (used_ == buffer_.size()) drain();
-    buffer_[used_++] = byte;
+    if (used_ == capacity()) drain();
+    buffer()[used_++] = byte;
   }
   void write(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() <= buffer_.size() - used_) {
-      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    if (bytes.size() <= capacity() - used_) {
+      std::memcpy(buffer() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
     } else {
       writeSlow(bytes);
     }
   }
   void fill(std::uint8_t byte, std::size_t count);
-  // Hands everything buffered to the file; false after any file error of the run.
+  std::size_t capacity() const { return buffers_[0].size(); }
+  // Room for `count` bytes (at most capacity()) to be written in place, then taken with
+  // advance(). Saves a copy where the bytes are put together piece by piece.
+  std::uint8_t* claim(std::size_t count) {
+    if (capacity() - used_ < count) drain();
+    return buffer() + used_;
+  }
+  void advance(std::size_t count) { used_ += count; }
+  // Hands everything buffered to the file and waits for it; false after any file error of
+  // the run.
   bool flush();
   // Bytes given to the writer so far.
   std::uint64_t written() const { return drained_ + used_; }
 
  private:
+  std::uint8_t* buffer() const { return buffers_[current_].data(); }
   void drain();
   void writeSlow(std::span<const std::uint8_t> bytes);
+  void settle();
 
   OutputFile& file_;
   FileErrorLatch& latch_;
   std::string name_;
-  std::vector<std::uint8_t> buffer_;
+  PageBuffer buffers_[2];
+  int current_ = 0;
   std::size_t used_ = 0;
   std::uint64_t drained_ = 0;
+  int behind_ = 0;  // the worker's result for the buffer it wrote last
+  std::unique_ptr<IoWorker> worker_;
 };
 
 }  // namespace tc

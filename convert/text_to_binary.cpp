@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/conversions.h"
+#include "convert/record_copy.h"
 
 namespace tc {
 namespace {
@@ -149,10 +150,18 @@ class TextToBinary {
       return std::nullopt;
     }
 
+    TextLineLayout layout(widths_);
+    const bool fastLines = layout.length() + RecordCopySlack + 4 * FieldWidths::Capacity <=
+                           output_.capacity();
     for (;;) {
       mark(RecordMark);
       mark(FieldMark);
       if (!skipControlBytes()) return finishData();
+      if (fastLines) {
+        LineCopy copied = copyFullLine(layout);
+        if (copied == LineCopy::InputEnded) return finishData();
+        if (copied == LineCopy::Done) continue;
+      }
       // The record's first byte stays unread: it is the first field's first value byte, or,
       // when that field has width 0, its separator.
       int field = 0;
@@ -187,6 +196,35 @@ class TextToBinary {
         }
       }
     }
+  }
+
+  enum class LineCopy { NotTaken, Done, InputEnded };
+
+  // A line whose columns are all there and plain goes into its record in one piece: the
+  // values with FieldMarks between them, the marks behind the last value left pending, then
+  // the last separator and the rest of the line handled as the steps above handle them.
+  LineCopy copyFullLine(const TextLineLayout& layout) {
+    std::span<const std::uint8_t> window = input_.window();
+    const std::size_t length = layout.length();
+    if (window.size() < length + RecordCopySlack) return LineCopy::NotTaken;
+    const std::size_t marks = pendingMarks_.size();
+    std::uint8_t* record = output_.claim(marks + length + RecordCopySlack);
+    if (!layout.copyToRecord(window.data(), record + marks)) return LineCopy::NotTaken;
+    std::memcpy(record, pendingMarks_.data(), marks);
+    output_.advance(marks + layout.valueEnd());
+    pendingMarks_.clear();
+    wroteValue_ = true;
+
+    std::uint8_t separator = window[length - 1];
+    input_.skip(length);
+    for (std::size_t i = 0; i + 1 < layout.marksAfterValues(); ++i) mark(FieldMark);
+    if (isLineEnd(separator)) {
+      lines_.note(separator, input_.offset());
+    } else if (!dropRestOfLine()) {
+      return LineCopy::InputEnded;
+    }
+    mark(FieldMark);
+    return LineCopy::Done;
   }
 
   // Takes up to `width` value bytes, in runs over the reader's buffer.

@@ -80,7 +80,7 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
     return fileFailure(console, FileError{outName, output.error, role});
   }
 
-  ByteWriter writer(*output.file, latch, outName);
+  ByteWriter writer(*output.file, latch, outName, StreamBufferSize, StreamMode::Background);
   waitLine.follow(*input.reader);
   ConversionResult refused = readsBinary(mode)
                                  ? convertBinaryToText(*input.reader, writer, tableKind(mode))

@@ -1,0 +1,53 @@
+// The worker thread's loop.
+#include "convert/io_worker.h"
+
+#include <utility>
+
+namespace tc {
+
+IoWorker::~IoWorker() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void IoWorker::post(std::function<void()> job) {
+  if (!thread_.joinable()) thread_ = std::thread(&IoWorker::serve, this);
+  {
+    std::lock_guard lock(mutex_);
+    job_ = std::move(job);
+    running_ = true;
+  }
+  pending_ = true;
+  changed_.notify_all();
+}
+
+void IoWorker::wait() {
+  if (!pending_) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !running_; });
+  pending_ = false;
+}
+
+void IoWorker::serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return running_ || stopping_; });
+    if (running_) {
+      std::function<void()> job = std::move(job_);
+      lock.unlock();
+      job();
+      lock.lock();
+      running_ = false;
+      changed_.notify_all();
+    } else {
+      return;  // stopping, with no job left
+    }
+  }
+}
+
+}  // namespace tc
