@@ -1,7 +1,7 @@
 // Drawing of the wait line and its progress.
 #include "driver/wait_line.h"
 
-#include <string>
+#include <cstdio>
 
 namespace tc {
 
@@ -35,13 +35,15 @@ void WaitLine::draw(int percent) {
   shownPercent_ = percent;
   console_.catalogText("\r");
   console_.row(Row::WaitNote);
-  console_.catalogText(" " + std::to_string(percent) + "%");
+  char share[8];
+  std::snprintf(share, sizeof share, " %d%%", percent);
+  console_.catalogText(share);
 }
 
 void WaitLine::finish(bool converted) {
   if (!open_) return;
   open_ = false;
-  if (converted) draw(100);
+  if (converted && shownPercent_ != 100) draw(100);
   console_.lineEnd();
 }
 

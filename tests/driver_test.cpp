@@ -369,8 +369,18 @@ TEST(DriverTest, ProgressOnlyForLargeInputsOnATerminal) {
     EXPECT_EQ(status, 0);
     std::string console = platform.console();
     if (c.progress) {
-      EXPECT_NE(console.find("\r" + std::string(english[Row::WaitNote]) + " 50%"),
-                std::string::npos);
+      // Redrawn in place many times on the way, each time with a larger share.
+      const std::string redraw = "\r" + std::string(english[Row::WaitNote]) + " ";
+      int draws = 0;
+      int lastShare = -1;
+      for (std::size_t at = console.find(redraw); at != std::string::npos;
+           at = console.find(redraw, at + 1)) {
+        int share = std::stoi(console.substr(at + redraw.size()));
+        EXPECT_GT(share, lastShare);
+        lastShare = share;
+        ++draws;
+      }
+      EXPECT_GE(draws, 10);
       EXPECT_NE(console.find("\r" + std::string(english[Row::WaitNote]) + " 100%\n" +
                              row(Row::DoneNote)),
                 std::string::npos);
