@@ -28,16 +28,19 @@ bool DatabaseRecordLayout::copyToText(const std::uint8_t* record, std::uint8_t* 
   const __m128i markSpan = _mm_set1_epi8(FieldMark - RecordMark);
   const __m128i fieldMark = _mm_set1_epi8(static_cast<char>(FieldMark));
   const __m128i space = _mm_set1_epi8(Space);
-  for (std::size_t at = 0, chunk = 0; at < length_; at += 16, ++chunk) {
+  // Locals, so that the stores into `text` do not make the loop reload them.
+  const std::size_t length = length_;
+  const std::uint16_t* const masks = markMasks_.data();
+  for (std::size_t at = 0, chunk = 0; at < length; at += 16, ++chunk) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at));
     __m128i above = _mm_sub_epi8(bytes, firstMark);
     unsigned marks = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, markSpan), above)));
     unsigned fieldMarks =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, fieldMark)));
-    unsigned inRecord = length_ - at >= 16 ? 0xFFFFu : (1u << (length_ - at)) - 1;
-    if ((marks & inRecord) != markMasks_[chunk] || (fieldMarks & inRecord) != markMasks_[chunk])
-      return false;
+    unsigned inRecord = length - at >= 16 ? 0xFFFFu : (1u << (length - at)) - 1;
+    unsigned expected = masks[chunk];
+    if ((marks & inRecord) != expected || (fieldMarks & inRecord) != expected) return false;
     // The text is the record moved on by one byte, its FieldMarks turned into spaces.
     __m128i moved = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at + 1));
     __m128i isMark = _mm_cmpeq_epi8(moved, fieldMark);
@@ -87,6 +90,7 @@ bool TextLineLayout::copyToRecord(const std::uint8_t* line, std::uint8_t* record
   const __m128i lowestStop =
       _mm_set1_epi8(static_cast<char>(FirstMarker - (LastControlByte + 1)));
   const __m128i fieldMark = _mm_set1_epi8(static_cast<char>(FieldMark));
+  const std::uint8_t* const separators = separators_.data();
   for (std::size_t at = 0; at < tested; at += 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
     __m128i shifted = _mm_sub_epi8(bytes, shift);
@@ -95,7 +99,7 @@ bool TextLineLayout::copyToRecord(const std::uint8_t* line, std::uint8_t* record
     unsigned inLine = tested - at >= 16 ? 0xFFFFu : (1u << (tested - at)) - 1;
     if ((stops & inLine) != 0) return false;
     __m128i isSeparator =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(separators_.data() + at));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(separators + at));
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(record + at),
         _mm_or_si128(_mm_andnot_si128(isSeparator, bytes), _mm_and_si128(isSeparator, fieldMark)));
