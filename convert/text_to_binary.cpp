@@ -210,7 +210,8 @@ class TextToBinary {
     const std::size_t marks = pendingMarks_.size();
     std::uint8_t* record = output_.claim(marks + length + RecordCopySlack);
     if (!layout.copyToRecord(window.data(), record + marks)) return LineCopy::NotTaken;
-    std::memcpy(record, pendingMarks_.data(), marks);
+    // A few marks: a loop costs less than a call.
+    for (std::size_t i = 0; i < marks; ++i) record[i] = pendingMarks_[i];
     output_.advance(marks + layout.valueEnd());
     pendingMarks_.clear();
     wroteValue_ = true;
