@@ -9,8 +9,8 @@
 #include <optional>
 #include <span>
 
-#include "convert/record_copy.h"
 #include "convert/conversions.h"
+#include "convert/record_copy.h"
 
 namespace tc {
 namespace {

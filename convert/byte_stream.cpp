@@ -22,13 +22,13 @@ std::size_t secondSize(std::size_t size, StreamMode mode) {
 }  // namespace
 
 PageBuffer::PageBuffer(std::size_t size)
-    : bytes_(size == 0 ? nullptr
-                       : static_cast<std::uint8_t*>(
-                             ::operator new(size, std::align_val_t{PageSize}))),
+    : bytes_(size == 0
+                 ? nullptr
+                 : static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{PageSize}))),
       size_(size) {}
 
 void PageBuffer::Free::operator()(std::uint8_t* bytes) const {
-  ::operator delete(bytes, std::align_val_t{PageSize});
+  ::operator delete (bytes, std::align_val_t{PageSize});
 }
 
 ByteReader::ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,

@@ -22,7 +22,7 @@
 
 namespace tc {
 
-inline constexpr std::size_t StreamBufferSize = 1024 * 1024;
+inline constexpr std::size_t StreamBufferSize = std::size_t{1024} * 1024;
 
 enum class StreamMode { Inline, Background };
 

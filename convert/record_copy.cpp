@@ -87,8 +87,7 @@ bool TextLineLayout::copyToRecord(const std::uint8_t* line, std::uint8_t* record
 #if defined(__SSE2__)
   // Shifted down by 0x20, control bytes wrap to the top and markers stay just below them.
   const __m128i shift = _mm_set1_epi8(LastControlByte + 1);
-  const __m128i lowestStop =
-      _mm_set1_epi8(static_cast<char>(FirstMarker - (LastControlByte + 1)));
+  const __m128i lowestStop = _mm_set1_epi8(static_cast<char>(FirstMarker - (LastControlByte + 1)));
   const __m128i fieldMark = _mm_set1_epi8(static_cast<char>(FieldMark));
   const std::uint8_t* const separators = separators_.data();
   for (std::size_t at = 0; at < tested; at += 16) {
@@ -98,8 +97,7 @@ bool TextLineLayout::copyToRecord(const std::uint8_t* line, std::uint8_t* record
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(shifted, lowestStop), shifted)));
     unsigned inLine = tested - at >= 16 ? 0xFFFFu : (1u << (tested - at)) - 1;
     if ((stops & inLine) != 0) return false;
-    __m128i isSeparator =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(separators + at));
+    __m128i isSeparator = _mm_loadu_si128(reinterpret_cast<const __m128i*>(separators + at));
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(record + at),
         _mm_or_si128(_mm_andnot_si128(isSeparator, bytes), _mm_and_si128(isSeparator, fieldMark)));

@@ -27,7 +27,7 @@ class DatabaseRecordLayout {
 
  private:
   std::size_t length_ = 0;
-  std::vector<std::uint16_t> markMasks_;  // per 16 bytes: where the FieldMarks stand
+  std::vector<std::uint16_t> markMasks_;      // per 16 bytes: where the FieldMarks stand
   std::vector<std::uint8_t> separatorAfter_;  // for the scalar copy
 };
 

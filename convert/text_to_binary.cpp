@@ -71,7 +71,7 @@ class LineTracker {
 class TextToBinary {
  public:
   TextToBinary(ByteReader& input, ByteWriter& output) : input_(input), output_(output) {
-    pendingMarks_.reserve(4 * FieldWidths::Capacity);
+    pendingMarks_.reserve(4 * std::size_t{FieldWidths::Capacity});
   }
 
   ConversionResult run(TableKind kind) {
@@ -151,8 +151,9 @@ class TextToBinary {
     }
 
     TextLineLayout layout(widths_);
-    const bool fastLines = layout.length() + RecordCopySlack + 4 * FieldWidths::Capacity <=
-                           output_.capacity();
+    const bool fastLines =
+        layout.length() + RecordCopySlack + 4 * std::size_t{FieldWidths::Capacity} <=
+        output_.capacity();
     for (;;) {
       mark(RecordMark);
       mark(FieldMark);

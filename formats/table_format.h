@@ -41,8 +41,12 @@ inline constexpr std::uint8_t LastControlByte = 0x1F;
 inline constexpr int MaxFields = 249;
 inline constexpr int MaxStoredWidth = 248;
 
-inline constexpr bool isMarker(std::uint8_t byte) { return byte >= FirstMarker; }
-inline constexpr bool isControl(std::uint8_t byte) { return byte <= LastControlByte; }
+inline constexpr bool isMarker(std::uint8_t byte) {
+  return byte >= FirstMarker;
+}
+inline constexpr bool isControl(std::uint8_t byte) {
+  return byte <= LastControlByte;
+}
 inline constexpr bool isLineEnd(std::uint8_t byte) {
   return byte == CarriageReturn || byte == LineFeed;
 }

@@ -2,5 +2,7 @@
 #include "messages/catalog.h"
 
 namespace tc {
-const MessageCatalog& buildCatalog() { return englishCatalog(); }
+const MessageCatalog& buildCatalog() {
+  return englishCatalog();
+}
 }  // namespace tc

@@ -2,5 +2,7 @@
 #include "messages/catalog.h"
 
 namespace tc {
-const MessageCatalog& buildCatalog() { return russianCatalog(); }
+const MessageCatalog& buildCatalog() {
+  return russianCatalog();
+}
 }  // namespace tc

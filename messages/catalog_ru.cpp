@@ -39,36 +39,35 @@ constexpr auto StandardOutput = cp866("стандартный вывод");
 }  // namespace
 
 const MessageCatalog& russianCatalog() {
-  static constexpr MessageCatalog catalog{
-      {
-          Title.view(),
-          Notice.view(),
-          Usage.view(),
-          Example.view(),
-          OptionsHeading.view(),
-          OptionPt.view(),
-          OptionDt.view(),
-          OptionTp.view(),
-          OptionTd.view(),
-          OptionHelp.view(),
-          WaitNote.view(),
-          InvalidInput.view(),
-          InvalidOption.view(),
-          DoneNote.view(),
-          NotFound.view(),
-          SameFile.view(),
-          FileErrorRow.view(),
-      },
-      {
-          TooManyFields.view(),
-          UnstorableByte.view(),
-          CellTooWide.view(),
-          TooManyCells.view(),
-          HeaderUnterminated.view(),
-          NoBreakSpace.view(),
-          StandardInput.view(),
-          StandardOutput.view(),
-      }};
+  static constexpr MessageCatalog catalog{{
+                                              Title.view(),
+                                              Notice.view(),
+                                              Usage.view(),
+                                              Example.view(),
+                                              OptionsHeading.view(),
+                                              OptionPt.view(),
+                                              OptionDt.view(),
+                                              OptionTp.view(),
+                                              OptionTd.view(),
+                                              OptionHelp.view(),
+                                              WaitNote.view(),
+                                              InvalidInput.view(),
+                                              InvalidOption.view(),
+                                              DoneNote.view(),
+                                              NotFound.view(),
+                                              SameFile.view(),
+                                              FileErrorRow.view(),
+                                          },
+                                          {
+                                              TooManyFields.view(),
+                                              UnstorableByte.view(),
+                                              CellTooWide.view(),
+                                              TooManyCells.view(),
+                                              HeaderUnterminated.view(),
+                                              NoBreakSpace.view(),
+                                              StandardInput.view(),
+                                              StandardOutput.view(),
+                                          }};
   return catalog;
 }
 

@@ -128,7 +128,7 @@ Opened<OutputFile> FakePlatform::createOutput(const std::string& name) {
   ++liveTemporaries_;
   // The output's guard tells the platform when it is committed or discarded.
   struct Output : MemoryOutputFile {
-    Output(FakePlatform& platform, std::string name, unsigned mode, std::size_t limit)
+    Output(FakePlatform& platform, const std::string& name, unsigned mode, std::size_t limit)
         : MemoryOutputFile(
               [&platform, name, mode](std::string bytes) {
                 auto node = platform.newNode();

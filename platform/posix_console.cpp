@@ -60,8 +60,8 @@ PosixPlatform::PosixPlatform() {
   consoleIsTerminal_ = isatty(consoleFd_) == 1;
   if (consoleIsTerminal_ && std::setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
-    consoleIsUtf8_ = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                            std::strcmp(codeset, "utf8") == 0);
+    consoleIsUtf8_ = codeset != nullptr &&
+                     (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   }
 }
 

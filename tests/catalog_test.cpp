@@ -1,10 +1,11 @@
 // The two catalogs: complete, and stored in their code pages.
+#include "messages/catalog.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "messages/catalog.h"
 #include "messages/cp866.h"
 
 namespace tc {
@@ -35,8 +36,8 @@ TEST(CatalogTest, RussianRowsAreCodePage866) {
 
 TEST(CatalogTest, OptionRowsAlignTheirColons) {
   for (const MessageCatalog* catalog : {&englishCatalog(), &russianCatalog()}) {
-    for (Row option : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd,
-                       Row::OptionHelp}) {
+    for (Row option :
+         {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd, Row::OptionHelp}) {
       std::string_view text = (*catalog)[option];
       EXPECT_EQ(text.substr(0, 7), "       ");
       EXPECT_EQ(text.find(':'), 14u) << text;

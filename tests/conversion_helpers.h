@@ -17,8 +17,7 @@ struct Converted {
 
 // `input` is the whole file: for the binary-to-text direction it starts with its signature,
 // which is taken off first as the input check does. `pieceSize` cuts the reads into pieces.
-inline Converted binaryToText(const std::string& input, TableKind kind,
-                              std::size_t pieceSize = 0) {
+inline Converted binaryToText(const std::string& input, TableKind kind, std::size_t pieceSize = 0) {
   MemoryInputFile in(input, pieceSize);
   MemoryOutputFile out;
   FileErrorLatch latch;
@@ -33,8 +32,7 @@ inline Converted binaryToText(const std::string& input, TableKind kind,
   return converted;
 }
 
-inline Converted textToBinary(const std::string& input, TableKind kind,
-                              std::size_t pieceSize = 0) {
+inline Converted textToBinary(const std::string& input, TableKind kind, std::size_t pieceSize = 0) {
   MemoryInputFile in(input, pieceSize);
   MemoryOutputFile out;
   FileErrorLatch latch;
@@ -49,6 +47,8 @@ inline Converted textToBinary(const std::string& input, TableKind kind,
 }
 
 // Bytes from a string literal that may hold NULs and high bytes: bytes("DBF\x05\x04").
-inline std::string bytes(const char* text, std::size_t size) { return std::string(text, size); }
+inline std::string bytes(const char* text, std::size_t size) {
+  return std::string(text, size);
+}
 
 }  // namespace tc::testing

@@ -15,17 +15,24 @@ namespace {
 
 const MessageCatalog& english = englishCatalog();
 
-std::string row(Row r) { return std::string(english[r]) + "\n"; }
+std::string row(Row r) {
+  return std::string(english[r]) + "\n";
+}
 const std::string Banner = "\n" + row(Row::Title) + row(Row::Notice) + "\n";
 const std::string Bell = "\a";
 
 // The example table: fields 'Name' (5) and 'Age' (3), records Ivan 12 and Petr 7.
 const std::string ExampleDatabase(
-    "DBF"
-    "\x05\x04Name\xFE"  // width 5, name length 4, name, separator
-    "\x03\x03" "Age\xFD"  // width 3, name length 3, name, end of header
-    "\xFA\xFC" "Ivan \xFC" "12 \xFC\xFC"  // first record, doubled closing mark
-    "\xFA\xFC" "Petr \xFC" "7  \xFC\xFB\xFF\xFF\xFF",  // last record, end, trailer
+    "DBF"                       // signature
+    "\x05\x04Name\xFE"          // width 5, name length 4, name, separator
+    "\x03\x03"                  // width 3, name length 3
+    "Age\xFD"                   // name, end of header
+    "\xFA\xFC"                  // first record: record mark, field mark
+    "Ivan \xFC"                 // value, field mark
+    "12 \xFC\xFC"               // value, closing field mark doubled
+    "\xFA\xFC"                  // last record: record mark, field mark
+    "Petr \xFC"                 // value, field mark
+    "7  \xFC\xFB\xFF\xFF\xFF",  // value, field mark, end mark, trailer fill
     45);
 const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
 
@@ -72,8 +79,18 @@ TEST(DriverTest, EveryOptionFormSelectsItsDirection) {
 
 TEST(DriverTest, RejectsEverythingElseAsAnOption) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {""}, {"/Td", "T.DBF"}, {"/dT", "T.DBF"}, {"dt", "T.DBF"}, {"/dt ", "T.DBF"},
-      {"-dt", "T.DBF"}, {"/d", "T.DBF"}, {"/dtx", "T.DBF"}, {"/H"}, {"?"}, {"--HELP"},
+      {},
+      {""},
+      {"/Td", "T.DBF"},
+      {"/dT", "T.DBF"},
+      {"dt", "T.DBF"},
+      {"/dt ", "T.DBF"},
+      {"-dt", "T.DBF"},
+      {"/d", "T.DBF"},
+      {"/dtx", "T.DBF"},
+      {"/H"},
+      {"?"},
+      {"--HELP"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
@@ -159,7 +176,10 @@ TEST(DriverTest, SixByteFilesPassTheSizeTest) {
       // signature, then one empty field: width 0, name length 0, end of header
       {"/dt", std::string("DBF\x00\x00\xFD", 6), "|\r\n\r\n"},
       {"/pt", std::string("PBF\x00\x00\xFD", 6), "|\r\n\r\n"},
-      {"/tp", "abc|\r\n", std::string("PBF\x03\x03" "abc\xFD", 9)},
+      {"/tp", "abc|\r\n",
+       std::string("PBF\x03\x03"
+                   "abc\xFD",
+                   9)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -168,8 +188,9 @@ TEST(DriverTest, SixByteFilesPassTheSizeTest) {
     int status = -1;
     run(platform, {c.option, "SIXX"}, status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(platform.file(std::string("S") + std::string(outputExtension(parseOption(c.option).mode))),
-              c.output);
+    EXPECT_EQ(
+        platform.file(std::string("S") + std::string(outputExtension(parseOption(c.option).mode))),
+        c.output);
   }
 }
 
@@ -213,8 +234,7 @@ TEST(DriverTest, RefusesAnOutputThatIsTheInput) {
     int status = -1;
     run(platform, {"/dt", c.input}, status);
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(platform.console(),
-              Banner + row(Row::WaitNote) + Bell + row(Row::SameFile) + "\n");
+    EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + Bell + row(Row::SameFile) + "\n");
     EXPECT_EQ(platform.file(c.input), ExampleDatabase);
     EXPECT_EQ(platform.liveTemporaries(), 0);
   }
@@ -256,8 +276,8 @@ TEST(DriverTest, FailureMidwayLeavesTheOldOutput) {
     int status = -1;
     run(platform, {"/td", "T.TXT"}, status);
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + Bell + row(Row::FileError) +
-                                      c.detail + "\n");
+    EXPECT_EQ(platform.console(),
+              Banner + row(Row::WaitNote) + Bell + row(Row::FileError) + c.detail + "\n");
     EXPECT_EQ(platform.file("T.dbf"), "old");
     EXPECT_EQ(platform.liveTemporaries(), 0);
   }
@@ -310,8 +330,8 @@ TEST(DriverTest, SeveralFilesInOneRun) {
   run(platform, {"/dt", "A.DBF", "MISSING.DBF", "D.DBF"}, status);
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) +
-                                    "MISSING.DBF\n" + Bell + row(Row::NotFound) + "\n" +
-                                    "D.DBF\n" + Bell + row(Row::InvalidInput) + "\n");
+                                    "MISSING.DBF\n" + Bell + row(Row::NotFound) + "\n" + "D.DBF\n" +
+                                    Bell + row(Row::InvalidInput) + "\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
   EXPECT_EQ(platform.pauses(), std::vector<std::chrono::milliseconds>{EndingPause});
 }
@@ -381,9 +401,9 @@ TEST(DriverTest, ProgressOnlyForLargeInputsOnATerminal) {
         ++draws;
       }
       EXPECT_GE(draws, 10);
-      EXPECT_NE(console.find("\r" + std::string(english[Row::WaitNote]) + " 100%\n" +
-                             row(Row::DoneNote)),
-                std::string::npos);
+      EXPECT_NE(
+          console.find("\r" + std::string(english[Row::WaitNote]) + " 100%\n" + row(Row::DoneNote)),
+          std::string::npos);
     } else {
       EXPECT_EQ(console.find('%'), std::string::npos);
     }

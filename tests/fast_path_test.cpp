@@ -35,9 +35,9 @@ class Mixer {
     static const std::string Plain = "Ivan Petr 0123456789 \x80\x8F\xA0\xAF\xE0\xEF\xF9";
     std::string bytes;
     for (int i = 0; i < length; ++i) {
-      bytes += markers && chance(40) ? static_cast<char>(number(0xFD, 0xFF))
-                                     : Plain[static_cast<std::size_t>(
-                                           number(0, static_cast<int>(Plain.size()) - 1))];
+      bytes += markers && chance(40)
+                   ? static_cast<char>(number(0xFD, 0xFF))
+                   : Plain[static_cast<std::size_t>(number(0, static_cast<int>(Plain.size()) - 1))];
     }
     return bytes;
   }
@@ -69,8 +69,8 @@ TEST(FastPathTest, DatabaseRecordsOfEveryShape) {
       const int shape = mix.number(0, 9);
       for (std::size_t field = 0; field < widths.size(); ++field) {
         const int width = widths[field];
-        file += shape == 1 && field == 0 ? '\x20' : '\xFC';  // an odd byte before a value
-        if (shape == 2 && field + 1 == widths.size()) break;   // a record cut by its mark
+        file += shape == 1 && field == 0 ? '\x20' : '\xFC';   // an odd byte before a value
+        if (shape == 2 && field + 1 == widths.size()) break;  // a record cut by its mark
         file += mix.value(shape == 3 ? mix.number(0, width) : width, shape == 4);
       }
       file += shape == 5 ? "" : "\xFC";
@@ -100,7 +100,7 @@ TEST(FastPathTest, TextLinesOfEveryShape) {
         if (shape == 1 && field + 1 == widths.size()) break;  // a short line
         text += mix.value(width, false);
         const bool last = field + 1 == widths.size();
-        if (shape == 2 && last) break;                        // no last separator
+        if (shape == 2 && last) break;  // no last separator
         if (shape == 3 && field == 0) {
           text += '\xFC';  // a marker in a separator place is dropped
         } else if (shape == 4 && field == 0) {

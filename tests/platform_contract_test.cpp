@@ -70,8 +70,7 @@ class RealDisk : public Disk {
   }
   std::size_t entryCount() override {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_))
-      ++count;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_)) ++count;
     return count;
   }
 
@@ -115,8 +114,7 @@ class PlatformContractTest : public ::testing::TestWithParam<std::function<Disk*
   int writeOutput(const std::string& name, const std::string& bytes, bool commit) {
     Opened<OutputFile> output = platform().createOutput(disk().path(name));
     if (!output.file) return output.error;
-    EXPECT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                 bytes.size()),
+    EXPECT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
               0);
     return commit ? output.file->commit() : 0;
   }

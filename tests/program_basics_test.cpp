@@ -16,8 +16,9 @@ const std::string Tessmore = TESSMORE_PATH;
 const std::string Kolvarin = KOLVARIN_PATH;
 const std::string Examples = EXAMPLES_DIR;
 
-const std::string Banner = "\nConverter DBF(PBF)-TXT v.1.00\n"
-                           "Table files to text and back. Free to use and share.\n\n";
+const std::string Banner =
+    "\nConverter DBF(PBF)-TXT v.1.00\n"
+    "Table files to text and back. Free to use and share.\n\n";
 const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
 
 TEST(ProgramTest, ConvertsTheShippedExampleAndWaits) {
@@ -76,8 +77,7 @@ TEST(ProgramTest, RefusesToReplaceItsInput) {
   ASSERT_EQ(symlink("S.DBF", (dir / "S.txt").c_str()), 0);
   ProgramResult result = runProgram({Tessmore, {"/dt", "H.DBF", "S.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 3);
-  const std::string refusal =
-      "Wait...\n\aError - Output file would replace the input file!\n\n";
+  const std::string refusal = "Wait...\n\aError - Output file would replace the input file!\n\n";
   EXPECT_EQ(result.errors, Banner + "H.DBF\n" + refusal + "S.DBF\n" + refusal);
   EXPECT_EQ(dir.read("H.DBF"), database);
   EXPECT_EQ(dir.read("S.DBF"), database);
@@ -91,8 +91,9 @@ TEST(ProgramTest, KeepsAReadOnlyOutputEvenForRoot) {
   chmod((dir / "T.txt").c_str(), 0444);
   ProgramResult result = runProgram({Tessmore, {"/dt", "T.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.errors, Banner + "Wait...\n\aError - File operation failed!\n"
-                                    "T.txt: Permission denied\n\n");
+  EXPECT_EQ(result.errors, Banner +
+                               "Wait...\n\aError - File operation failed!\n"
+                               "T.txt: Permission denied\n\n");
   EXPECT_EQ(dir.read("T.txt"), "old");
 }
 
@@ -105,8 +106,9 @@ TEST(ProgramTest, RefusalLateInALargeTextLeavesTheOldOutput) {
   dir.write("T.dbf", "old");
   ProgramResult result = runProgram({Tessmore, {"/td", "T.TXT"}, dir.path()});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.errors, Banner + "Wait...\n\aError - Incorrect input file!\n"
-                                    "line 200002, column 1: byte 0xFC (\xFC) cannot be stored\n\n");
+  EXPECT_EQ(result.errors, Banner +
+                               "Wait...\n\aError - Incorrect input file!\n"
+                               "line 200002, column 1: byte 0xFC (\xFC) cannot be stored\n\n");
   EXPECT_EQ(dir.read("T.dbf"), "old");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.TXT", "T.dbf"}));
 }

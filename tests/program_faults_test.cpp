@@ -34,19 +34,33 @@ std::string largeText(std::size_t size) {
 
 // A database made of the same record many times.
 std::string largeDatabase(std::size_t size) {
-  std::string bytes("DBF\x05\x04Name\xFE\x03\x03" "Age\xFD", 16);
+  std::string bytes(
+      "DBF\x05\x04Name\xFE\x03\x03"
+      "Age\xFD",
+      16);
   bytes.reserve(size + 64);
-  while (bytes.size() < size) bytes += std::string("\xFA\xFC" "Ivan \xFC" "12 \xFC\xFC", 13);
-  bytes += std::string("\xFA\xFC" "Petr \xFC" "7  \xFC\xFB\xFF\xFF\xFF", 16);
+  while (bytes.size() < size)
+    bytes += std::string(
+        "\xFA\xFC"
+        "Ivan \xFC"
+        "12 \xFC\xFC",
+        13);
+  bytes += std::string(
+      "\xFA\xFC"
+      "Petr \xFC"
+      "7  \xFC\xFB\xFF\xFF\xFF",
+      16);
   return bytes;
 }
 
-bool isRoot() { return geteuid() == 0; }
+bool isRoot() {
+  return geteuid() == 0;
+}
 
 // Runs the program as the user nobody when we are root (permissions then apply).
 ProgramRun asNobody(std::vector<std::string> arguments, const std::string& directory) {
-  std::vector<std::string> wrapped = {"--reuid=" + Nobody, "--regid=" + Nobody,
-                                      "--clear-groups", Tessmore};
+  std::vector<std::string> wrapped = {"--reuid=" + Nobody, "--regid=" + Nobody, "--clear-groups",
+                                      Tessmore};
   wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
   return ProgramRun("/usr/bin/setpriv", wrapped, directory);
 }
@@ -54,8 +68,8 @@ ProgramRun asNobody(std::vector<std::string> arguments, const std::string& direc
 // A directory on a file system of its own, mounted for the test.
 class Mount {
  public:
-  Mount(const std::string& target, const char* type, const char* options,
-        unsigned long flags = 0, const char* source = "tmpfs")
+  Mount(const std::string& target, const char* type, const char* options, unsigned long flags = 0,
+        const char* source = "tmpfs")
       : target_(target) {
     mounted_ = mount(source, target.c_str(), type, flags, options) == 0;
   }
@@ -125,16 +139,16 @@ TEST(ProgramFaultTest, OutputDirectoryThatCannotBeWritten) {
     if (c.readOnlyMount) {
       bind.emplace(view.path(), nullptr, nullptr, MS_BIND, dir.path().c_str());
       ASSERT_TRUE(bind->mounted());
-      ASSERT_EQ(mount(nullptr, view.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                      nullptr),
-                0);
+      ASSERT_EQ(
+          mount(nullptr, view.path().c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+          0);
       run = ProgramRun(Tessmore, {"/dt", "T.DBF"}, view.path());
     }
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.errors.substr(result.errors.find("Wait...")),
-              std::string("Wait...\n\aError - File operation failed!\nT.txt: ") + c.reason +
-                  "\n\n");
+    EXPECT_EQ(
+        result.errors.substr(result.errors.find("Wait...")),
+        std::string("Wait...\n\aError - File operation failed!\nT.txt: ") + c.reason + "\n\n");
     bind.reset();
     expectOnly(dir, {"T.DBF", "T.txt"});
     EXPECT_EQ(dir.read("T.DBF"), database);
@@ -232,11 +246,13 @@ TEST(ProgramFaultTest, ClosedOrFullStandardStreams) {
     void (*prepare)();
   };
   const Case cases[] = {
-      {"closed", [] {
+      {"closed",
+       [] {
          close(1);
          close(2);
        }},
-      {"/dev/full", [] {
+      {"/dev/full",
+       [] {
          int full = open("/dev/full", O_WRONLY);
          dup2(full, 1);
          dup2(full, 2);

@@ -44,8 +44,7 @@ ProgramResult runProgram(const ProgramRun& run) {
     dup2(inPipe[0], 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]})
-      close(fd);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
     if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
     for (const std::string& entry : run.environment) putenv(const_cast<char*>(entry.c_str()));
     signal(SIGPIPE, SIG_DFL);

@@ -19,10 +19,10 @@ struct ProgramRun {
 
   std::string program;
   std::vector<std::string> arguments;
-  std::string directory;                 // working directory; empty for the current one
+  std::string directory;                     // working directory; empty for the current one
   std::optional<std::string> standardInput;  // none: /dev/null
-  bool terminal = false;                 // run on a pseudo-terminal
-  std::vector<std::string> environment;  // extra NAME=value entries
+  bool terminal = false;                     // run on a pseudo-terminal
+  std::vector<std::string> environment;      // extra NAME=value entries
   // Called in the parent once the child runs, e.g. to send it a signal.
   std::function<void(int pid)> whileRunning;
   // Called in the child before exec, e.g. to close a descriptor.
