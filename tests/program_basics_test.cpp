@@ -186,5 +186,40 @@ TEST(ProgramTest, ProgressOnATerminalForLargeInputsOnly) {
   EXPECT_EQ(plain.read("BIG.dbf"), dir.read("BIG.dbf"));
 }
 
+// What the database format cannot hold is refused with the place, and leaves no file.
+TEST(ProgramTest, RefusesTextsTheFormatCannotHold) {
+  ScratchDirectory dir;
+  std::string many;
+  for (int cell = 0; cell < 250; ++cell) many += "a|";
+  dir.write("NAME.TXT", "N\xFC |Age|\r\n");
+  dir.write("WIDE.TXT", std::string(249, 'A') + "|\r\n");
+  dir.write("MANY.TXT", many + "\r\n");
+  dir.write("NOBAR.TXT", "no bar here\r\n");
+  ProgramResult result =
+      runProgram({Tessmore, {"/td", "NAME.TXT", "WIDE.TXT", "MANY.TXT", "NOBAR.TXT"}, dir.path()});
+  EXPECT_EQ(result.status, 2);
+  const std::string refused = "Wait...\n\aError - Incorrect input file!\n";
+  EXPECT_EQ(result.errors,
+            Banner + "NAME.TXT\n" + refused +
+                "line 1, column 2: byte 0xFC (\xFC) cannot be stored\n\n" + "WIDE.TXT\n" + refused +
+                "line 1, column 1: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" +
+                refused + "line 1, column 499: more than 249 fields\n\n" + "NOBAR.TXT\n" + refused +
+                "line 2, column 1: the header line does not end with |\n\n");
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"MANY.TXT", "NAME.TXT", "NOBAR.TXT", "WIDE.TXT"}));
+}
+
+// A table without records keeps its header, and reads back to it.
+TEST(ProgramTest, HeaderOnlyTableRoundTrips) {
+  ScratchDirectory dir;
+  dir.write("EMPTY.TXT", "Name |Age|\r\n\r\n");
+  ASSERT_EQ(runProgram({Tessmore, {"/td", "EMPTY.TXT"}, dir.path()}).status, 0);
+  EXPECT_EQ(dir.read("EMPTY.dbf"), std::string("DBF\x05\x04Name\xFE\x03\x03"
+                                               "Age\xFD",
+                                               16));
+  ASSERT_EQ(runProgram({Tessmore, {"/dt", "EMPTY.dbf"}, dir.path()}).status, 0);
+  EXPECT_EQ(dir.read("EMPTY.txt"), "Name |Age|\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace tc::testing
