@@ -1,6 +1,9 @@
 // The worker thread's loop.
 #include "convert/io_worker.h"
 
+#include <pthread.h>
+
+#include <csignal>
 #include <utility>
 
 namespace tc {
@@ -16,7 +19,15 @@ IoWorker::~IoWorker() {
 }
 
 void IoWorker::post(std::function<void()> job) {
-  if (!thread_.joinable()) thread_ = std::thread(&IoWorker::serve, this);
+  if (!thread_.joinable()) {
+    // Signals are the main thread's to handle, as it knows what to clean up: the thread
+    // starts with all of them blocked.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    thread_ = std::thread(&IoWorker::serve, this);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
   {
     std::lock_guard lock(mutex_);
     job_ = std::move(job);

@@ -144,6 +144,7 @@ Opened<OutputFile> PosixPlatform::createOutput(const std::string& name) {
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
   if (base.size() > 200) base.resize(200);
   std::string temporary = directory + "." + base + ".XXXXXX";
+  CleanupSignalsHeld held;
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd == -1) return {nullptr, errno};
   auto output = std::make_unique<TemporaryOutput>(fd, temporary, name);

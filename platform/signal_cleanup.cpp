@@ -1,6 +1,7 @@
 // The signal handler only calls async-signal-safe functions: unlink, signal, raise.
 #include "platform/signal_cleanup.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <climits>
@@ -34,16 +35,34 @@ void installCleanupHandlers() {
   }
 }
 
+namespace {
+sigset_t cleanupSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signalNumber);
+  return signals;
+}
+}  // namespace
+
+CleanupSignalsHeld::CleanupSignalsHeld() {
+  sigset_t held = cleanupSignals();
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+CleanupSignalsHeld::~CleanupSignalsHeld() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 void setCleanupPath(const std::string& path) {
   sigset_t all, previous;
   sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   gCleanupArmed = 0;
   if (!path.empty() && path.size() <= PATH_MAX) {
     std::memcpy(gCleanupPath, path.c_str(), path.size() + 1);
     gCleanupArmed = 1;
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace tc
