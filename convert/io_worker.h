@@ -2,6 +2,7 @@
 // ahead or write behind while the conversion works on the other of its two buffers.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -29,8 +30,9 @@ class IoWorker {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::function<void()> job_;
-  bool pending_ = false;  // posted and not yet waited for (touched by the owner only)
-  bool running_ = false;  // the thread holds a job
+  bool pending_ = false;          // posted and not yet waited for (touched by the owner only)
+  bool running_ = false;          // the thread holds a job
+  std::atomic<bool> done_{true};  // the job posted last has finished
   bool stopping_ = false;
 };
 
