@@ -67,7 +67,8 @@ TEST(BinaryToText, ConvertsEachCase) {
        NameAgeHeaderText + "Ivan  12    \r\nPetr  7     "},
       {"worked example as pattern", WorkedExample, Pattern, NameAgeHeaderText},
       {"input ends after the header", NameAgeHeader, Database, NameAgeHeaderText},
-      {"pattern file read as database", "P" + NameAgeHeader.substr(1), Database, NameAgeHeaderText},
+      {"pattern file read as database", std::string("P") + NameAgeHeader.substr(1), Database,
+       NameAgeHeaderText},
       {"end mark right after the header", NameAgeHeader + "\xFB\xFF"s, Database, NameAgeHeaderText},
       {"short name padded, next descriptor follows",
        "DBF"       // signature
@@ -186,7 +187,8 @@ TEST(BinaryToText, PadsWidestColumnsExactly) {
   for (int width = 250; width <= 254; ++width) {
     input += std::string{static_cast<char>(width), '\x01'} +
              "w\xFE";  // width, name length 1, name, separator
-    header += "w" + std::string(width - 1, ' ') + "|";
+    header += 'w';
+    header += std::string(width - 1, ' ') + "|";
   }
   const std::string longName(255, 'n');
   input += "\x01\xFF" + longName + "\xFD";  // width 1 widened by name length 255, header end
@@ -194,7 +196,8 @@ TEST(BinaryToText, PadsWidestColumnsExactly) {
   input += "\xFA";  // record mark
   for (int width = 250; width <= 254; ++width) {
     input += "\xFCv";  // field mark, one value byte
-    record += "v" + std::string(width, ' ');
+    record += 'v';
+    record += std::string(width, ' ');
   }
   input += "\xFC\xFC\xFB";  // field mark, the width-255 value cut short at once, end mark
   record += std::string(256, ' ') + "  ";  // then the field behind the last, the end mark's space

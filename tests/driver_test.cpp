@@ -390,7 +390,7 @@ TEST(DriverTest, ProgressOnlyForLargeInputsOnATerminal) {
     std::string console = platform.console();
     if (c.progress) {
       // Redrawn in place many times on the way, each time with a larger share.
-      const std::string redraw = "\r" + std::string(english[Row::WaitNote]) + " ";
+      const std::string redraw = std::string("\r").append(english[Row::WaitNote]) + " ";
       int draws = 0;
       int lastShare = -1;
       for (std::size_t at = console.find(redraw); at != std::string::npos;
@@ -401,9 +401,9 @@ TEST(DriverTest, ProgressOnlyForLargeInputsOnATerminal) {
         ++draws;
       }
       EXPECT_GE(draws, 10);
-      EXPECT_NE(
-          console.find("\r" + std::string(english[Row::WaitNote]) + " 100%\n" + row(Row::DoneNote)),
-          std::string::npos);
+      EXPECT_NE(console.find(std::string("\r").append(english[Row::WaitNote]) + " 100%\n" +
+                             row(Row::DoneNote)),
+                std::string::npos);
     } else {
       EXPECT_EQ(console.find('%'), std::string::npos);
     }
