@@ -41,15 +41,8 @@ const std::string WorkedExample = NameAgeHeader +
                                   "\xFB"            // end mark
                                   "\xFF\xFF\xFF"s;  // trailer fill
 
-// Converts with whole reads and with reads cut into pieces of 1 and 3 bytes; all must agree.
 void expectText(const std::string& input, TableKind kind, const std::string& expected) {
-  for (std::size_t pieceSize : {0, 1, 3}) {
-    SCOPED_TRACE("piece size " + std::to_string(pieceSize));
-    testing::Converted converted = binaryToText(input, kind, pieceSize);
-    EXPECT_FALSE(converted.result.has_value());
-    EXPECT_FALSE(converted.fileError);
-    EXPECT_EQ(converted.bytes, expected);
-  }
+  testing::expectConverted(testing::Direction::BinaryToText, input, kind, expected);
 }
 
 struct Case {

@@ -34,13 +34,7 @@ const std::string Ending = "\xFC\xFB\xFF\xFF\xFF"s;  // field mark, end mark, tr
 const std::string LeftBehind = "\xFB";               // end mark left behind the trailer fill
 
 void expectConverted(const std::string& text, TableKind kind, const std::string& expected) {
-  for (std::size_t pieceSize : PieceSizes) {
-    SCOPED_TRACE("piece size " + std::to_string(pieceSize));
-    testing::Converted converted = textToBinary(text, kind, pieceSize);
-    EXPECT_FALSE(converted.result.has_value());
-    EXPECT_FALSE(converted.fileError);
-    EXPECT_EQ(converted.bytes, expected);
-  }
+  testing::expectConverted(testing::Direction::TextToBinary, text, kind, expected);
 }
 
 struct Case {
