@@ -36,15 +36,14 @@ const std::string ExampleDatabase(
     45);
 const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
 
-void run(FakePlatform& platform, const std::vector<std::string>& arguments, int& status) {
-  status = runTableConverter(arguments, platform, english);
+int run(FakePlatform& platform, const std::vector<std::string>& arguments) {
+  return runTableConverter(arguments, platform, english);
 }
 
 TEST(DriverTest, ConvertsAndReportsDone) {
   FakePlatform platform;
   platform.addFile("EXAMPLE.DBF", ExampleDatabase);
-  int status = -1;
-  run(platform, {"/dt", "EXAMPLE.DBF"}, status);
+  int status = run(platform, {"/dt", "EXAMPLE.DBF"});
   EXPECT_EQ(status, 0);
   EXPECT_EQ(platform.file("EXAMPLE.txt"), ExampleText);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::DoneNote));
@@ -69,8 +68,7 @@ TEST(DriverTest, EveryOptionFormSelectsItsDirection) {
     FakePlatform platform;
     platform.addFile("T.DBF", ExampleDatabase);
     platform.addFile("T.TXT", "Name |Age|\r\n");
-    int status = -1;
-    run(platform, {c.option, c.input}, status);
+    int status = run(platform, {c.option, c.input});
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(platform.file(c.output).has_value());
     EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::DoneNote));
@@ -96,8 +94,7 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
     FakePlatform platform;
     platform.addFile("T.DBF", ExampleDatabase);
-    int status = -1;
-    run(platform, arguments, status);
+    int status = run(platform, arguments);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(platform.console(), Banner + Bell + row(Row::InvalidOption));
     EXPECT_EQ(platform.pauses(), std::vector<std::chrono::milliseconds>{EndingPause});
@@ -115,8 +112,7 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
     SCOPED_TRACE(option);
     FakePlatform platform;
     platform.addFile("T.DBF", ExampleDatabase);
-    int status = -1;
-    run(platform, {option, "T.DBF", "OTHER.DBF"}, status);
+    int status = run(platform, {option, "T.DBF", "OTHER.DBF"});
     EXPECT_EQ(status, 0);
     EXPECT_EQ(platform.console(), Banner + help);
     EXPECT_TRUE(platform.pauses().empty());
@@ -157,8 +153,7 @@ TEST(DriverTest, InputCheckEndings) {
     platform.addFile("DBX.DBF", std::string("DBX\x00\x00\xFD", 6));
     platform.addFile("dbf.DBF", std::string("dbf\x00\x00\xFD", 6));
     std::size_t filesBefore = platform.names().size();
-    int status = -1;
-    run(platform, c.arguments, status);
+    int status = run(platform, c.arguments);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(platform.console(), Banner + Bell + row(c.ending) + "\n");
     EXPECT_EQ(platform.pauses(), std::vector<std::chrono::milliseconds>{EndingPause});
@@ -185,8 +180,7 @@ TEST(DriverTest, SixByteFilesPassTheSizeTest) {
     SCOPED_TRACE(c.option);
     FakePlatform platform;
     platform.addFile("SIXX", c.input);
-    int status = -1;
-    run(platform, {c.option, "SIXX"}, status);
+    int status = run(platform, {c.option, "SIXX"});
     EXPECT_EQ(status, 0);
     EXPECT_EQ(
         platform.file(std::string("S") + std::string(outputExtension(parseOption(c.option).mode))),
@@ -231,8 +225,7 @@ TEST(DriverTest, RefusesAnOutputThatIsTheInput) {
     platform.addHardLink("H.DBF", "H.txt");
     platform.addFile("S.DBF", ExampleDatabase);
     platform.addSymlink("S.txt", "S.DBF");
-    int status = -1;
-    run(platform, {"/dt", c.input}, status);
+    int status = run(platform, {"/dt", c.input});
     EXPECT_EQ(status, 3);
     EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + Bell + row(Row::SameFile) + "\n");
     EXPECT_EQ(platform.file(c.input), ExampleDatabase);
@@ -244,8 +237,7 @@ TEST(DriverTest, ReadOnlyOutputIsReportedAndKept) {
   FakePlatform platform;
   platform.addFile("T.DBF", ExampleDatabase);
   platform.addFile("T.txt", "old", 0444);
-  int status = -1;
-  run(platform, {"/dt", "T.DBF"}, status);
+  int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + Bell + row(Row::FileError) +
                                     "T.txt: Permission denied\n\n");
@@ -273,8 +265,7 @@ TEST(DriverTest, FailureMidwayLeavesTheOldOutput) {
     } else {
       platform.limitOutputSize(300000);
     }
-    int status = -1;
-    run(platform, {"/td", "T.TXT"}, status);
+    int status = run(platform, {"/td", "T.TXT"});
     EXPECT_EQ(status, 3);
     EXPECT_EQ(platform.console(),
               Banner + row(Row::WaitNote) + Bell + row(Row::FileError) + c.detail + "\n");
@@ -287,8 +278,7 @@ TEST(DriverTest, OutputNamedLikeADirectoryIsAFileError) {
   FakePlatform platform;
   platform.addFile("T.DBF", ExampleDatabase);
   platform.addDirectory("T.txt");
-  int status = -1;
-  run(platform, {"/dt", "T.DBF"}, status);
+  int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
   EXPECT_NE(platform.console().find("T.txt: Is a directory\n"), std::string::npos);
 }
@@ -296,8 +286,7 @@ TEST(DriverTest, OutputNamedLikeADirectoryIsAFileError) {
 TEST(DriverTest, UnreadableInputIsAFileError) {
   FakePlatform platform;
   platform.addFile("T.DBF", ExampleDatabase, 0200);
-  int status = -1;
-  run(platform, {"/dt", "T.DBF"}, status);
+  int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
   EXPECT_EQ(platform.console(),
             Banner + Bell + row(Row::FileError) + "T.DBF: Permission denied\n\n");
@@ -309,14 +298,13 @@ TEST(DriverTest, RefusedContentLeavesNoFileAndExplains) {
   platform.addFile("T.TXT", "Name |\xFC|\r\n");
   platform.addFile("OLD.TXT", "Name |Age|\r\nIvan  \xFC\r\n");
   platform.addFile("OLD.dbf", "old");
-  int status = -1;
-  run(platform, {"/td", "T.TXT"}, status);
+  int status = run(platform, {"/td", "T.TXT"});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + Bell + row(Row::InvalidInput) +
                                     "line 1, column 7: byte 0xFC (\xFC) cannot be stored\n\n");
   EXPECT_FALSE(platform.file("T.dbf").has_value());
 
-  run(platform, {"/td", "OLD.TXT"}, status);
+  status = run(platform, {"/td", "OLD.TXT"});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.file("OLD.dbf"), "old");
   EXPECT_EQ(platform.liveTemporaries(), 0);
@@ -326,8 +314,7 @@ TEST(DriverTest, SeveralFilesInOneRun) {
   FakePlatform platform;
   platform.addFile("A.DBF", ExampleDatabase);
   platform.addDirectory("D.DBF");
-  int status = -1;
-  run(platform, {"/dt", "A.DBF", "MISSING.DBF", "D.DBF"}, status);
+  int status = run(platform, {"/dt", "A.DBF", "MISSING.DBF", "D.DBF"});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) +
                                     "MISSING.DBF\n" + Bell + row(Row::NotFound) + "\n" + "D.DBF\n" +
@@ -341,8 +328,7 @@ TEST(DriverTest, WorstStatusOfSeveralFilesWins) {
   platform.addFile("A.DBF", ExampleDatabase);
   platform.addFile("B.txt", ExampleDatabase);  // its own output: status 3
   platform.addFile("C.DBF", "short");          // too small: status 2
-  int status = -1;
-  run(platform, {"/dt", "C.DBF", "B.txt", "A.DBF"}, status);
+  int status = run(platform, {"/dt", "C.DBF", "B.txt", "A.DBF"});
   EXPECT_EQ(status, 3);
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
 }
@@ -350,8 +336,7 @@ TEST(DriverTest, WorstStatusOfSeveralFilesWins) {
 TEST(DriverTest, StandardStreamsCarryTheTable) {
   FakePlatform platform;
   platform.setStandardInput(ExampleDatabase);
-  int status = -1;
-  run(platform, {"/dt", "-"}, status);
+  int status = run(platform, {"/dt", "-"});
   EXPECT_EQ(status, 0);
   EXPECT_EQ(platform.standardOutput(), ExampleText);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::DoneNote));
@@ -359,7 +344,7 @@ TEST(DriverTest, StandardStreamsCarryTheTable) {
 
   FakePlatform tooShort;
   tooShort.setStandardInput("DBF\xFD");
-  run(tooShort, {"/dt", "-"}, status);
+  status = run(tooShort, {"/dt", "-"});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(tooShort.standardOutput(), "");
 }
@@ -384,8 +369,7 @@ TEST(DriverTest, ProgressOnlyForLargeInputsOnATerminal) {
     platform.setConsoleIsTerminal(c.terminal);
     platform.setClockStep(ProgressInterval);
     platform.addFile("T.TXT", c.big ? large : std::string("Name |Age|\r\nIvan  12 \r\n"));
-    int status = -1;
-    run(platform, {"/td", "T.TXT"}, status);
+    int status = run(platform, {"/td", "T.TXT"});
     EXPECT_EQ(status, 0);
     std::string console = platform.console();
     if (c.progress) {
