@@ -398,5 +398,19 @@ TEST(DriverTest, ProgressOnlyForLargeInputsOnATerminal) {
   }
 }
 
+// Rows are catalog text (code page 866, shown as UTF-8 on a UTF-8 terminal); file names and
+// the system's reasons are written as they are, so a UTF-8 name is never transcoded.
+TEST(DriverTest, FileNamesAreNotCatalogText) {
+  FakePlatform platform;
+  const std::string name = "Таблица.DBF";
+  platform.addFile(name, ExampleDatabase, 0200);
+  EXPECT_EQ(run(platform, {"/dt", name, "Другая.DBF"}), 3);
+  std::string catalog, native;
+  for (const FakePlatform::ConsoleWrite& write : platform.consoleWrites())
+    (write.kind == TextKind::Catalog ? catalog : native) += write.bytes;
+  EXPECT_EQ(native, name + name + ": Permission denied" + "Другая.DBF");
+  EXPECT_EQ(catalog.find("Таблица"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tc
