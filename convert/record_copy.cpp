@@ -1,8 +1,6 @@
 // The layouts and the sixteen-byte loops of the record fast paths.
 #include "convert/record_copy.h"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,11 +10,9 @@ namespace tc {
 DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths) {
   for (int field = 0; field < widths.count(); ++field) length_ += 1 + std::size_t{widths[field]};
   markMasks_.assign(length_ / 16 + 1, 0);
-  separatorAfter_.assign(length_, 0);
   std::size_t offset = 0;
   for (int field = 0; field < widths.count(); ++field) {
     markMasks_[offset / 16] |= static_cast<std::uint16_t>(1u << (offset % 16));
-    if (offset > 0) separatorAfter_[offset - 1] = 1;
     offset += 1 + std::size_t{widths[field]};
   }
 }
@@ -53,9 +49,9 @@ bool DatabaseRecordLayout::copyToText(const std::uint8_t* record, std::uint8_t* 
     std::uint8_t byte = record[at];
     if (markHere ? byte != FieldMark : byte >= RecordMark && byte <= FieldMark) return false;
   }
-  std::memcpy(text, record + 1, length_ - 1);
+  // Once tested, the FieldMarks are exactly the marks between the values.
   for (std::size_t at = 0; at + 1 < length_; ++at)
-    if (separatorAfter_[at]) text[at] = Space;
+    text[at] = record[at + 1] == FieldMark ? Space : record[at + 1];
 #endif
   text[length_ - 1] = Space;
   return true;

@@ -27,8 +27,7 @@ class DatabaseRecordLayout {
 
  private:
   std::size_t length_ = 0;
-  std::vector<std::uint16_t> markMasks_;      // per 16 bytes: where the FieldMarks stand
-  std::vector<std::uint8_t> separatorAfter_;  // for the scalar copy
+  std::vector<std::uint16_t> markMasks_;  // per 16 bytes: where the FieldMarks stand
 };
 
 // A text line's columns: each value, then its separator byte, for every field.

@@ -63,6 +63,9 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
   const bool standardStreams = name == StandardStreamName;
   WaitLine waitLine(platform, console, standardStreams ? 0 : input.facts.size);
   std::string outName;
+  auto outputError = [&](int code) {
+    return FileError{outName, code, standardStreams ? FileRole::StandardOutput : FileRole::Named};
+  };
   Opened<OutputFile> output;
   if (standardStreams) {
     output = platform.openStandardOutput();
@@ -76,8 +79,7 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
   }
   if (!output.file) {
     waitLine.finish(false);
-    FileRole role = standardStreams ? FileRole::StandardOutput : FileRole::Named;
-    return fileFailure(console, FileError{outName, output.error, role});
+    return fileFailure(console, outputError(output.error));
   }
 
   ByteWriter writer(*output.file, latch, outName, StreamBufferSize, StreamMode::Background);
@@ -87,10 +89,7 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
                                  : convertTextToBinary(*input.reader, writer, tableKind(mode));
   writer.flush();
   if (!latch.isSet() && !refused) {
-    if (int error = output.file->commit(); error != 0) {
-      FileRole role = standardStreams ? FileRole::StandardOutput : FileRole::Named;
-      latch.set(FileError{outName, error, role});
-    }
+    if (int error = output.file->commit(); error != 0) latch.set(outputError(error));
   }
   waitLine.finish(!latch.isSet() && !refused);
   // An output that was not committed is removed here, leaving an older file as it was.
