@@ -138,43 +138,27 @@ class BinaryToText {
     }
   }
 
-  // Records whose values are all full (as written from complete lines) take one step each.
+  // Records as written take one step for a run of them.
   void planRecordBody() {
     layout_.emplace(widths_);
-    if (layout_->length() + RecordCopySlack > output_.capacity()) layout_.reset();
+    runRoom_ = layout_->stride() + 1 + RecordCopySlack;
+    if (runRoom_ > output_.capacity()) layout_.reset();
   }
 
-  enum class Copied { Nothing, Values, Record };
-
-  // Such a record's values, each with the space the steps below would write behind it, and
-  // when the marks behind them are FieldMarks up to the next RecordMark (as written), those
-  // too: a space for each FieldMark and the line end for the RecordMark.
-  Copied copyRecord() {
-    if (!layout_) return Copied::Nothing;
+  // Converts the run of records as written that starts here, if there is one.
+  void copyRecords() {
+    if (!layout_) return;
     std::span<const std::uint8_t> window = input_.window();
-    const std::size_t length = layout_->length();
-    if (window.size() < length + 2 * RecordCopySlack) return Copied::Nothing;
-    std::uint8_t* text = output_.claim(length + 2 * RecordCopySlack);
-    if (!layout_->copyToText(window.data(), text)) return Copied::Nothing;
-    std::size_t marks = 0;
-    while (marks < RecordCopySlack && window[length + marks] == FieldMark) ++marks;
-    if (window[length + marks] != RecordMark) {
-      output_.advance(length);
-      input_.skip(length);
-      return Copied::Values;
-    }
-    std::memset(text + length, Space, marks);
-    std::memcpy(text + length + marks, LineEnd, sizeof LineEnd);
-    output_.advance(length + marks + sizeof LineEnd);
-    input_.skip(length + marks + 1);
-    return Copied::Record;
+    if (window.size() < runRoom_) return;
+    CopiedRun run = layout_->copyToText(window, output_.room(runRoom_));
+    output_.advance(run.written);
+    input_.skip(run.read);
   }
 
   // Converts the record whose RecordMark was taken; false when nothing follows it.
   bool convertRecord() {
-    Copied copied = copyRecord();
-    if (copied == Copied::Record) return true;
-    int field = copied == Copied::Values ? widths_.count() : 0;
+    copyRecords();
+    int field = 0;
     for (;;) {
       if (input_.atEnd()) return false;
       last_ = input_.get();
@@ -238,6 +222,7 @@ class BinaryToText {
   ByteWriter& output_;
   FieldWidths widths_;
   std::optional<DatabaseRecordLayout> layout_;
+  std::size_t runRoom_ = 0;  // the window and room a run needs
   std::uint8_t last_ = 0;
   ContentError refusal_;
 };

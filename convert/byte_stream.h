@@ -130,6 +130,12 @@ class ByteWriter {
     return buffer() + used_;
   }
   void advance(std::size_t count) { used_ += count; }
+  // All the room left in the buffer, at least `count` bytes (at most capacity()), for bytes
+  // to be written in place and taken with advance().
+  std::span<std::uint8_t> room(std::size_t count) {
+    std::uint8_t* start = claim(count);
+    return {start, capacity() - used_};
+  }
   // Hands everything buffered to the file and waits for it; false after any file error of
   // the run.
   bool flush();

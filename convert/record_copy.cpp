@@ -1,110 +1,174 @@
-// The layouts and the sixteen-byte loops of the record fast paths.
+// The layouts of the record fast paths, and the choice of the loops' vector width: bytes one
+// at a time anywhere, SSE2 on every x86-64 processor, AVX2 where the processor has it.
 #include "convert/record_copy.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace tc {
+#include <atomic>
 
-DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths) {
-  for (int field = 0; field < widths.count(); ++field) length_ += 1 + std::size_t{widths[field]};
-  markMasks_.assign(length_ / 16 + 1, 0);
+#include "convert/record_vectors.h"
+
+namespace tc {
+namespace bytes1 {
+
+struct Lanes {
+  using Vector = std::uint8_t;
+  static constexpr std::size_t Width = 1;
+  static Vector load(const std::uint8_t* at) { return *at; }
+  static void store(std::uint8_t* at, Vector v) { *at = v; }
+  static Vector splat(int byte) { return static_cast<Vector>(byte); }
+  static Vector subtract(Vector a, Vector b) { return static_cast<Vector>(a - b); }
+  static Vector min(Vector a, Vector b) { return a < b ? a : b; }
+  static Vector max(Vector a, Vector b) { return a < b ? b : a; }
+  static Vector equal(Vector a, Vector b) { return a == b ? 0xFF : 0; }
+  static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
+    return static_cast<Vector>((mask & ifSet) | (~mask & ifClear));
+  }
+  static std::uint64_t bits(Vector v) { return v & 1u; }
+};
+
+#include "convert/record_kernels.h"
+
+const RecordKernels kernels{&Kernels<Lanes>::databaseToText, &Kernels<Lanes>::textToDatabase};
+
+}  // namespace bytes1
+
+#if defined(__SSE2__)
+namespace bytes16 {
+
+struct Lanes {
+  using Vector = __m128i;
+  static constexpr std::size_t Width = 16;
+  static Vector load(const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
+  static void store(std::uint8_t* at, Vector v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+  }
+  static Vector splat(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+  static Vector subtract(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
+  static Vector min(Vector a, Vector b) { return _mm_min_epu8(a, b); }
+  static Vector max(Vector a, Vector b) { return _mm_max_epu8(a, b); }
+  static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+  static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+  }
+  static std::uint64_t bits(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+};
+
+#include "convert/record_kernels.h"
+
+const RecordKernels kernels{&Kernels<Lanes>::databaseToText, &Kernels<Lanes>::textToDatabase};
+
+}  // namespace bytes16
+#endif
+
+namespace {
+
+std::atomic<VectorWidth> widthLimit{VectorWidth::Bytes32};
+
+VectorWidth chosenWidth() {
+  VectorWidth limit = widthLimit.load(std::memory_order_relaxed);
+  VectorWidth widest = widestVectorWidth();
+  return limit < widest ? limit : widest;
+}
+
+const RecordKernels& kernelsFor(VectorWidth width) {
+  switch (width) {
+#if defined(TC_AVX2_KERNELS)
+    case VectorWidth::Bytes32:
+      return bytes32::kernels;
+#endif
+#if defined(__SSE2__)
+    case VectorWidth::Bytes16:
+      return bytes16::kernels;
+#endif
+    default:
+      return bytes1::kernels;
+  }
+}
+
+}  // namespace
+
+VectorWidth widestVectorWidth() {
+#if defined(TC_AVX2_KERNELS)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return VectorWidth::Bytes32;
+#endif
+#if defined(__SSE2__)
+  return VectorWidth::Bytes16;
+#else
+  return VectorWidth::Bytes1;
+#endif
+}
+
+void limitVectorWidth(VectorWidth width) {
+  widthLimit.store(width, std::memory_order_relaxed);
+}
+
+DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths) : width_(chosenWidth()) {
+  std::size_t length = 0;
+  for (int field = 0; field < widths.count(); ++field) length += 1 + std::size_t{widths[field]};
+  const std::size_t stride = length + 3;
+  marks_.assign(stride / 64 + 1, 0);
+  fieldMarks_.assign(stride / 64 + 1, 0);
+  auto set = [](std::vector<std::uint64_t>& table, std::size_t at) {
+    table[at / 64] |= std::uint64_t{1} << (at % 64);
+  };
   std::size_t offset = 0;
   for (int field = 0; field < widths.count(); ++field) {
-    markMasks_[offset / 16] |= static_cast<std::uint16_t>(1u << (offset % 16));
+    set(marks_, offset);
+    set(fieldMarks_, offset);
     offset += 1 + std::size_t{widths[field]};
   }
+  for (std::size_t closing = length; closing < length + 2; ++closing) {
+    set(marks_, closing);
+    set(fieldMarks_, closing);
+  }
+  set(marks_, length + 2);  // the next RecordMark
+  plan_ = Plan{stride, marks_.data(), fieldMarks_.data()};
 }
 
-bool DatabaseRecordLayout::copyToText(const std::uint8_t* record, std::uint8_t* text) const {
-  if (length_ == 0) return false;
-#if defined(__SSE2__)
-  const __m128i firstMark = _mm_set1_epi8(static_cast<char>(RecordMark));
-  const __m128i markSpan = _mm_set1_epi8(FieldMark - RecordMark);
-  const __m128i fieldMark = _mm_set1_epi8(static_cast<char>(FieldMark));
-  const __m128i space = _mm_set1_epi8(Space);
-  // Locals, so that the stores into `text` do not make the loop reload them.
-  const std::size_t length = length_;
-  const std::uint16_t* const masks = markMasks_.data();
-  for (std::size_t at = 0, chunk = 0; at < length; at += 16, ++chunk) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at));
-    __m128i above = _mm_sub_epi8(bytes, firstMark);
-    unsigned marks = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(above, markSpan), above)));
-    unsigned fieldMarks =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, fieldMark)));
-    unsigned inRecord = length - at >= 16 ? 0xFFFFu : (1u << (length - at)) - 1;
-    unsigned expected = masks[chunk];
-    if ((marks & inRecord) != expected || (fieldMarks & inRecord) != expected) return false;
-    // The text is the record moved on by one byte, its FieldMarks turned into spaces.
-    __m128i moved = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + at + 1));
-    __m128i isMark = _mm_cmpeq_epi8(moved, fieldMark);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at),
-                     _mm_or_si128(_mm_andnot_si128(isMark, moved), _mm_and_si128(isMark, space)));
-  }
-#else
-  for (std::size_t at = 0; at < length_; ++at) {
-    bool markHere = (markMasks_[at / 16] >> (at % 16)) & 1u;
-    std::uint8_t byte = record[at];
-    if (markHere ? byte != FieldMark : byte >= RecordMark && byte <= FieldMark) return false;
-  }
-  // Once tested, the FieldMarks are exactly the marks between the values.
-  for (std::size_t at = 0; at + 1 < length_; ++at)
-    text[at] = record[at + 1] == FieldMark ? Space : record[at + 1];
-#endif
-  text[length_ - 1] = Space;
-  return true;
+CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records,
+                                           std::span<std::uint8_t> text) const {
+  return kernelsFor(width_).databaseToText(plan_, records.data(), records.size(), text.data(),
+                                           text.size());
 }
 
-TextLineLayout::TextLineLayout(const FieldWidths& widths) {
+TextLineLayout::TextLineLayout(const FieldWidths& widths) : width_(chosenWidth()) {
+  std::size_t length = 0;
+  std::size_t valueEnd = 0;
   int lastValue = -1;
   for (int field = 0; field < widths.count(); ++field) {
     if (widths[field] > 0) {
       lastValue = field;
-      valueEnd_ = length_ + widths[field];
+      valueEnd = length + widths[field];
     }
-    length_ += std::size_t{widths[field]} + 1;
+    length += std::size_t{widths[field]} + 1;
   }
   // The separators and empty values behind the last value, then the doubled closing mark.
   marksAfterValues_ = static_cast<std::size_t>(widths.count() - 1 - lastValue) + 2;
-  separators_.assign(length_ + RecordCopySlack, 0);
+  separators_.assign(length + RecordCopySlack, 0);
   std::size_t offset = 0;
   for (int field = 0; field < widths.count(); ++field) {
     offset += widths[field];
-    if (offset < valueEnd_) separators_[offset] = 0xFF;
+    if (offset < valueEnd) separators_[offset] = 0xFF;
     ++offset;
   }
+  // Between two records: the marks behind the last value, then RecordMark and the first
+  // FieldMark of the next.
+  prefix_.assign(marksAfterValues_, FieldMark);
+  prefix_.push_back(RecordMark);
+  prefix_.push_back(FieldMark);
+  plan_ = Plan{length, valueEnd, separators_.data(), prefix_.data(), prefix_.size()};
 }
 
-bool TextLineLayout::copyToRecord(const std::uint8_t* line, std::uint8_t* record) const {
-  if (valueEnd_ == 0) return false;
-  const std::size_t tested = length_ - 1;
-#if defined(__SSE2__)
-  // Shifted down by 0x20, control bytes wrap to the top and markers stay just below them.
-  const __m128i shift = _mm_set1_epi8(LastControlByte + 1);
-  const __m128i lowestStop = _mm_set1_epi8(static_cast<char>(FirstMarker - (LastControlByte + 1)));
-  const __m128i fieldMark = _mm_set1_epi8(static_cast<char>(FieldMark));
-  const std::uint8_t* const separators = separators_.data();
-  for (std::size_t at = 0; at < tested; at += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-    __m128i shifted = _mm_sub_epi8(bytes, shift);
-    unsigned stops = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(shifted, lowestStop), shifted)));
-    unsigned inLine = tested - at >= 16 ? 0xFFFFu : (1u << (tested - at)) - 1;
-    if ((stops & inLine) != 0) return false;
-    __m128i isSeparator = _mm_loadu_si128(reinterpret_cast<const __m128i*>(separators + at));
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(record + at),
-        _mm_or_si128(_mm_andnot_si128(isSeparator, bytes), _mm_and_si128(isSeparator, fieldMark)));
-  }
-#else
-  for (std::size_t at = 0; at < tested; ++at)
-    if (isControl(line[at]) || isMarker(line[at])) return false;
-  for (std::size_t at = 0; at < valueEnd_; ++at)
-    record[at] = separators_[at] ? FieldMark : line[at];
-#endif
-  return true;
+CopiedRun TextLineLayout::copyToRecords(std::span<const std::uint8_t> lines,
+                                        std::span<std::uint8_t> records) const {
+  return kernelsFor(width_).textToDatabase(plan_, lines.data(), lines.size(), records.data(),
+                                           records.size());
 }
 
 }  // namespace tc

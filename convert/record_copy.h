@@ -1,57 +1,101 @@
 // Fast paths for the common record: every value at its full width, nothing to pad, cut or
-// refuse. A whole record is tested and copied sixteen bytes at a time against a layout
-// worked out once from the header; any other record is left to the byte-by-byte steps.
+// refuse, and the record or line closed as the two conversions write it. Runs of such
+// records are tested and copied a vector at a time against a layout worked out once from
+// the header; the first record that is not one is left to the byte-by-byte steps.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "formats/table_format.h"
 
 namespace tc {
 
-// Both copies read and write up to this many bytes beyond the record; callers leave room.
-inline constexpr std::size_t RecordCopySlack = 16;
+// The copies read and write up to this many bytes beyond a record; callers leave room.
+inline constexpr std::size_t RecordCopySlack = 64;
 
-// A database record's values: a FieldMark, then the value, for every field.
+// What a run of fast copies did.
+struct CopiedRun {
+  std::size_t records = 0;
+  std::size_t read = 0;
+  std::size_t written = 0;
+  // Text lines only: the line ends passed, and where the bytes after the last one begin.
+  std::uint64_t lineEnds = 0;
+  std::size_t lineStart = 0;
+};
+
+// The vector width the copies use: the widest this processor has, unless a test asks for a
+// narrower one (the byte-wide one works everywhere).
+enum class VectorWidth { Bytes1, Bytes16, Bytes32 };
+VectorWidth widestVectorWidth();
+// Applies to layouts made afterwards; a width above widestVectorWidth() is lowered to it.
+void limitVectorWidth(VectorWidth width);
+
+// A database record as written: after its RecordMark, a FieldMark and the full value for
+// every field, the two closing FieldMarks, then the next record's RecordMark.
 class DatabaseRecordLayout {
  public:
   explicit DatabaseRecordLayout(const FieldWidths& widths);
-  std::size_t length() const { return length_; }
+  // A record's bytes behind its RecordMark, with its closing marks and the next RecordMark.
+  std::size_t stride() const { return plan_.stride; }
 
-  // If the `length()` bytes at `record` hold RecordMark, EndMark and FieldMark bytes only
-  // where the FieldMarks before the values belong, writes the values to `text`, each
-  // followed by a space (the FieldMarks between them become those spaces), and returns true.
-  bool copyToText(const std::uint8_t* record, std::uint8_t* text) const;
+  // Converts such records from the start of `records` into lines of `text`: each value
+  // followed by a space, a space for each closing mark, and CR LF. The RecordMark behind
+  // each record is taken with it. Stops before a record that is not one, or that either
+  // span lacks room for with RecordCopySlack to spare.
+  CopiedRun copyToText(std::span<const std::uint8_t> records, std::span<std::uint8_t> text) const;
+
+  struct Plan {
+    std::size_t stride;          // the bytes of a record, its closing marks and the next RecordMark
+    const std::uint64_t* marks;  // a bit per byte of the stride: a mark stands there
+    const std::uint64_t* fieldMarks;  // ... a FieldMark stands there
+  };
 
  private:
-  std::size_t length_ = 0;
-  std::vector<std::uint16_t> markMasks_;  // per 16 bytes: where the FieldMarks stand
+  std::vector<std::uint64_t> marks_;
+  std::vector<std::uint64_t> fieldMarks_;
+  Plan plan_;
+  VectorWidth width_;
 };
 
-// A text line's columns: each value, then its separator byte, for every field.
+// A text line as written: every column full of plain value bytes, its separator behind it,
+// then a line end; what stands behind the last separator and before the line end is dropped,
+// as a line longer than the header drops it.
 class TextLineLayout {
  public:
   explicit TextLineLayout(const FieldWidths& widths);
-  // The columns, the last separator included.
-  std::size_t length() const { return length_; }
-  // The bytes of the record written from a line: up to the end of the last value that is
-  // not of width 0.
-  std::size_t valueEnd() const { return valueEnd_; }
-  // How many field marks follow the last value byte when the line is complete.
+  // How many field marks follow the last value byte when a full line has been converted.
   std::size_t marksAfterValues() const { return marksAfterValues_; }
+  // The columns, the last separator included.
+  std::size_t length() const { return plan_.length; }
+  // The marks written between two records.
+  std::size_t prefixLength() const { return plan_.prefixLength; }
 
-  // If the columns at `line`, all but the last separator, hold no control byte and no
-  // marker, writes `valueEnd()` bytes to `record`: the values with a FieldMark in place of
-  // each separator between them, and returns true.
-  bool copyToRecord(const std::uint8_t* line, std::uint8_t* record) const;
+  // Converts such lines from the start of `lines` into records in `records`: the values with
+  // a FieldMark in place of each separator between them. Before every record but the first
+  // go the marks that close the one before it and open it; those before the first, and those
+  // behind the last, are the caller's. Each line is taken with the control bytes behind it.
+  // Stops before a line that is not one, that is followed by control bytes up to the end of
+  // `lines`, or that either span lacks room for with RecordCopySlack to spare.
+  CopiedRun copyToRecords(std::span<const std::uint8_t> lines,
+                          std::span<std::uint8_t> records) const;
+
+  struct Plan {
+    std::size_t length;    // the columns, the last separator included
+    std::size_t valueEnd;  // the record's bytes: up to the end of the last value of width > 0
+    const std::uint8_t* separators;  // 0xFF where a separator stands, per byte
+    const std::uint8_t* prefix;      // the marks between two records
+    std::size_t prefixLength;
+  };
 
  private:
-  std::size_t length_ = 0;
-  std::size_t valueEnd_ = 0;
   std::size_t marksAfterValues_ = 0;
-  std::vector<std::uint8_t> separators_;  // 0xFF where a separator stands, per byte
+  std::vector<std::uint8_t> separators_;
+  std::vector<std::uint8_t> prefix_;
+  Plan plan_;
+  VectorWidth width_;
 };
 
 }  // namespace tc

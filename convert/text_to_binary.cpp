@@ -58,6 +58,11 @@ class LineTracker {
       lineStart_ = offsetAfter;
     }
   }
+  // `count` line ends passed at once, the last of them just before `lineStart`.
+  void pass(std::uint64_t count, std::uint64_t lineStart) {
+    line_ += count;
+    if (count > 0) lineStart_ = lineStart;
+  }
   ContentError at(ContentProblem problem, std::uint64_t offset, std::uint8_t byte = 0) const {
     return ContentError{problem, offset, line_, offset - lineStart_ + 1, byte};
   }
@@ -151,18 +156,14 @@ class TextToBinary {
     }
 
     TextLineLayout layout(widths_);
-    const bool fastLines =
-        layout.length() + RecordCopySlack + 4 * std::size_t{FieldWidths::Capacity} <=
-        output_.capacity();
+    const std::size_t runRoom = 4 * std::size_t{FieldWidths::Capacity} + layout.prefixLength() +
+                                layout.length() + RecordCopySlack;
+    const bool fastLines = runRoom <= output_.capacity();
     for (;;) {
       mark(RecordMark);
       mark(FieldMark);
       if (!skipControlBytes()) return finishData();
-      if (fastLines) {
-        LineCopy copied = copyFullLine(layout);
-        if (copied == LineCopy::InputEnded) return finishData();
-        if (copied == LineCopy::Done) continue;
-      }
+      if (fastLines && copyFullLines(layout, runRoom)) continue;
       // The record's first byte stays unread: it is the first field's first value byte, or,
       // when that field has width 0, its separator.
       int field = 0;
@@ -199,34 +200,24 @@ class TextToBinary {
     }
   }
 
-  enum class LineCopy { NotTaken, Done, InputEnded };
-
-  // A line whose columns are all there and plain goes into its record in one piece: the
-  // values with FieldMarks between them, the marks behind the last value left pending, then
-  // the last separator and the rest of the line handled as the steps above handle them.
-  LineCopy copyFullLine(const TextLineLayout& layout) {
+  // A run of lines as written goes into its records in one step: the marks pending before
+  // the first, then the records, with the marks behind the last record's values left
+  // pending. False when not even the first line is one; else the reader stands behind the
+  // control bytes that followed the last line taken.
+  bool copyFullLines(const TextLineLayout& layout, std::size_t runRoom) {
     std::span<const std::uint8_t> window = input_.window();
-    const std::size_t length = layout.length();
-    if (window.size() < length + RecordCopySlack) return LineCopy::NotTaken;
+    if (window.size() < layout.length() + RecordCopySlack) return false;
     const std::size_t marks = pendingMarks_.size();
-    std::uint8_t* record = output_.claim(marks + length + RecordCopySlack);
-    if (!layout.copyToRecord(window.data(), record + marks)) return LineCopy::NotTaken;
-    // A few marks: a loop costs less than a call.
-    for (std::size_t i = 0; i < marks; ++i) record[i] = pendingMarks_[i];
-    output_.advance(marks + layout.valueEnd());
-    pendingMarks_.clear();
+    std::span<std::uint8_t> room = output_.room(runRoom);
+    CopiedRun run = layout.copyToRecords(window, room.subspan(marks));
+    if (run.records == 0) return false;
+    std::copy(pendingMarks_.begin(), pendingMarks_.end(), room.begin());
+    output_.advance(marks + run.written);
+    pendingMarks_.assign(layout.marksAfterValues(), FieldMark);
     wroteValue_ = true;
-
-    std::uint8_t separator = window[length - 1];
-    input_.skip(length);
-    for (std::size_t i = 0; i + 1 < layout.marksAfterValues(); ++i) mark(FieldMark);
-    if (isLineEnd(separator)) {
-      lines_.note(separator, input_.offset());
-    } else if (!dropRestOfLine()) {
-      return LineCopy::InputEnded;
-    }
-    mark(FieldMark);
-    return LineCopy::Done;
+    lines_.pass(run.lineEnds, input_.offset() + run.lineStart);
+    input_.skip(run.read);
+    return true;
   }
 
   // Takes up to `width` value bytes, in runs over the reader's buffer.

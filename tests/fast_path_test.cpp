@@ -1,13 +1,15 @@
 // Records taken whole by the fast paths give the same bytes as the byte-by-byte steps. Reads
 // cut into pieces of a few bytes never hold a whole record, so they take the steps alone;
 // whole reads take the fast paths wherever a record allows. Tables mix the common records
-// with every kind of record that must fall back to the steps.
+// with every kind of record that must fall back to the steps. Every vector width the
+// processor has is tried.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "convert/record_copy.h"
 #include "tests/conversion_helpers.h"
 
 namespace tc {
@@ -57,7 +59,27 @@ std::string databaseHeader(const std::vector<int>& widths) {
   return header;
 }
 
-TEST(FastPathTest, DatabaseRecordsOfEveryShape) {
+class FastPathTest : public ::testing::TestWithParam<VectorWidth> {
+ protected:
+  void SetUp() override { limitVectorWidth(GetParam()); }
+  void TearDown() override { limitVectorWidth(VectorWidth::Bytes32); }
+};
+
+std::vector<VectorWidth> availableWidths() {
+  std::vector<VectorWidth> widths;
+  for (VectorWidth width : {VectorWidth::Bytes1, VectorWidth::Bytes16, VectorWidth::Bytes32})
+    if (width <= widestVectorWidth()) widths.push_back(width);
+  return widths;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FastPathTest, ::testing::ValuesIn(availableWidths()),
+                         [](const ::testing::TestParamInfo<VectorWidth>& info) {
+                           return info.param == VectorWidth::Bytes1    ? std::string("Bytes1")
+                                  : info.param == VectorWidth::Bytes16 ? std::string("Bytes16")
+                                                                       : std::string("Bytes32");
+                         });
+
+TEST_P(FastPathTest, DatabaseRecordsOfEveryShape) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Mixer mix(seed);
@@ -84,7 +106,7 @@ TEST(FastPathTest, DatabaseRecordsOfEveryShape) {
   }
 }
 
-TEST(FastPathTest, TextLinesOfEveryShape) {
+TEST_P(FastPathTest, TextLinesOfEveryShape) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Mixer mix(seed);
@@ -94,7 +116,7 @@ TEST(FastPathTest, TextLinesOfEveryShape) {
     text += "\r\n\r\n";
     const int lines = mix.number(200, 600);
     for (int line = 0; line < lines; ++line) {
-      const int shape = mix.number(0, 11);
+      const int shape = mix.number(0, 13);
       for (std::size_t field = 0; field < widths.size(); ++field) {
         const int width = widths[field];
         if (shape == 1 && field + 1 == widths.size()) break;  // a short line
@@ -113,8 +135,10 @@ TEST(FastPathTest, TextLinesOfEveryShape) {
       }
       if (shape == 6) text += "beyond the last column";
       if (shape == 7) text += '\xFE';  // dropped behind the last column
+      if (shape == 11) text += "\t";   // a tab ends the line, the line end behind it counts
       text += shape == 8 ? "\n" : shape == 9 ? "\r" : "\r\n";
       if (shape == 10) text += "\r\n\r\n";
+      if (shape == 12) text += "\x01\n\t";  // control bytes of any kind between lines
     }
     const testing::Converted steps = textToBinary(text, TableKind::Database, 5);
     ASSERT_FALSE(steps.result.has_value());
@@ -122,17 +146,27 @@ TEST(FastPathTest, TextLinesOfEveryShape) {
   }
 }
 
-TEST(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
-  std::string text = "Name |Age|\r\n\r\n";
-  for (int line = 0; line < 500; ++line) text += "Ivan  12  \r\n";
-  text += "Iv\xFCn  12  \r\n";
-  for (int line = 0; line < 500; ++line) text += "Ivan  12  \r\n";
-  for (std::size_t pieceSize : {0, 5}) {
-    testing::Converted converted = textToBinary(text, TableKind::Database, pieceSize);
-    ASSERT_TRUE(converted.result.has_value());
-    EXPECT_EQ(converted.result->problem, ContentProblem::UnstorableByte);
-    EXPECT_EQ(converted.result->line, 503u);
-    EXPECT_EQ(converted.result->column, 3u);
+TEST_P(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
+  struct Case {
+    std::string ending;  // behind every line
+    std::uint64_t lineEnds;
+  };
+  const Case cases[] = {
+      {"\r\n", 1}, {"\n", 1}, {"\r", 1}, {"\r\n\r\n", 2}, {"\n\t\n", 2}, {"  \n\r", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.ending));
+    std::string text = "Name |Age|\r\n\r\n";
+    for (int line = 0; line < 500; ++line) text += "Ivan  12  " + c.ending;
+    text += "Iv\xFCn  12  " + c.ending;
+    for (int line = 0; line < 500; ++line) text += "Ivan  12  " + c.ending;
+    for (std::size_t pieceSize : {0, 5}) {
+      testing::Converted converted = textToBinary(text, TableKind::Database, pieceSize);
+      ASSERT_TRUE(converted.result.has_value());
+      EXPECT_EQ(converted.result->problem, ContentProblem::UnstorableByte);
+      EXPECT_EQ(converted.result->line, 3 + 500 * c.lineEnds);
+      EXPECT_EQ(converted.result->column, 3u);
+    }
   }
 }
 
