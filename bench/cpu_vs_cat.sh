@@ -5,7 +5,7 @@
 # usage: bench/cpu_vs_cat.sh BUILD_DIR [WORK_DIR]
 #   BUILD_DIR holds tessmore and bench/bench_conversion; WORK_DIR (default /tmp) gets a
 #   scratch directory, removed at the end unless KEEP=1.
-#   SIZE_MIB (default 1024) and REPEATS (default 3; the least CPU time counts) may be set.
+#   SIZE_MIB (default 1024) and REPEATS (default 5; the least CPU time counts) may be set.
 # Exit status: 0 when every target is met, 1 when one is missed, 2 on failure.
 set -euo pipefail
 
@@ -20,7 +20,7 @@ build=$(cd "$1" && pwd)
 program="$build/tessmore"
 generator="$build/bench/bench_conversion"
 size_mib=${SIZE_MIB:-1024}
-repeats=${REPEATS:-3}
+repeats=${REPEATS:-5}
 for file in "$program" "$generator"; do
   if [[ ! -x $file ]]; then
     echo "missing $file: build the targets tessmore and bench_conversion first" >&2
@@ -57,24 +57,22 @@ timed() {
   rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$report")
 }
 
-# The same arguments; sets best_cpu (least over the repeats), best_user (of that run) and
-# peak_rss (largest).
-measure() {
-  best_cpu=""
-  peak_rss=0
-  for ((run = 0; run < repeats; ++run)); do
-    timed "$@"
-    if [[ -z $best_cpu ]] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN {exit !(a < b)}'; then
-      best_cpu=$cpu best_user=$user
-    fi
-    ((rss > peak_rss)) && peak_rss=$rss
-  done
+# Keeps the least CPU time seen under each label, and the user time and the largest peak RSS
+# with it: least_cpu[label], least_user[label], peak_rss[label].
+declare -A least_cpu least_user peak_rss
+note() {
+  local label=$1
+  if [[ -z ${least_cpu[$label]:-} ]] || awk -v a="$cpu" -v b="${least_cpu[$label]}" 'BEGIN {exit !(a < b)}'; then
+    least_cpu[$label]=$cpu least_user[$label]=$user
+  fi
+  ((rss > ${peak_rss[$label]:-0})) && peak_rss[$label]=$rss
   return 0
 }
 
 status=0
 echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'); files in $work"
-echo "input: $size_mib MiB generated; least CPU of $repeats runs; the program pauses 5 s per run"
+echo "input: $size_mib MiB generated; least CPU of $repeats runs, taken in turn with those of cat"
+echo "and dd so that all see the same load; the program pauses 5 s per run"
 printf '%-15s %12s %12s %6s %8s %7s %13s %7s   %s\n' direction "input bytes" "program CPU" user \
   "cat CPU" ratio "peak RSS KiB" "dd CPU" verdict
 for direction in dt td; do
@@ -84,13 +82,18 @@ for direction in dt td; do
     input="$work/text.txt" output="$work/text.dbf" label="text->database"
   fi
   cat "$input" >/dev/null  # into the page cache
-  measure "$output" "$work/program.log" "$program" "/$direction" "$input"
-  program_cpu=$best_cpu program_user=$best_user program_rss=$peak_rss
-  measure "$work/copy" "$work/copy" cat "$input"
-  cat_cpu=$best_cpu
-  measure "$work/copy" /dev/null dd if="$input" of="$work/copy" bs=256K status=none
-  dd_cpu=$best_cpu
+  for ((run = 0; run < repeats; ++run)); do
+    timed "$output" "$work/program.log" "$program" "/$direction" "$input"
+    note program
+    timed "$work/copy" "$work/copy" cat "$input"
+    note cat
+    timed "$work/copy" /dev/null dd if="$input" of="$work/copy" bs=256K status=none
+    note dd
+  done
   rm -f "$work/copy" "$output"
+  program_cpu=${least_cpu[program]} program_user=${least_user[program]}
+  program_rss=${peak_rss[program]} cat_cpu=${least_cpu[cat]} dd_cpu=${least_cpu[dd]}
+  unset 'least_cpu[program]' 'least_cpu[cat]' 'least_cpu[dd]' 'peak_rss[program]'
 
   ratio=$(awk -v p="$program_cpu" -v c="$cat_cpu" 'BEGIN {printf "%.2f", p / (c > 0.01 ? c : 0.01)}')
   verdict=ok

@@ -32,35 +32,17 @@ void PageBuffer::Free::operator()(std::uint8_t* bytes) const {
 }
 
 ByteReader::ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
-                       std::size_t bufferSize, StreamMode mode)
-    : file_(file),
-      latch_(latch),
-      name_(std::move(name)),
-      buffers_{PageBuffer(bufferSize), PageBuffer(secondSize(bufferSize, mode))} {
-  next_ = end_ = buffers_[0].data();
-  if (mode == StreamMode::Background) worker_ = std::make_unique<IoWorker>();
-}
-
-void ByteReader::readAhead() {
-  if (!worker_ || ended_) return;
-  std::uint8_t* other = buffers_[1 - current_].data();
-  std::size_t size = buffers_[1 - current_].size();
-  worker_->post([this, other, size] { ahead_ = file_.read(other, size); });
+                       std::size_t bufferSize)
+    : file_(file), latch_(latch), name_(std::move(name)), buffer_(bufferSize) {
+  next_ = end_ = buffer_.data();
 }
 
 bool ByteReader::refill() {
   if (latch_.isSet() || ended_) return false;
-  consumedBefore_ += static_cast<std::uint64_t>(end_ - current().data());
+  consumedBefore_ += static_cast<std::uint64_t>(end_ - buffer_.data());
   if (observer_ != nullptr) observer_(observerContext_, consumedBefore_);
-  ReadResult result;
-  if (worker_ && worker_->pending()) {
-    worker_->wait();
-    result = ahead_;
-    current_ = 1 - current_;
-  } else {
-    result = file_.read(buffers_[current_].data(), buffers_[current_].size());
-  }
-  next_ = end_ = current().data();
+  ReadResult result = file_.read(buffer_.data(), buffer_.size());
+  next_ = end_ = buffer_.data();
   if (result.error != 0) {
     latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     return false;
@@ -70,12 +52,11 @@ bool ByteReader::refill() {
     return false;
   }
   end_ = next_ + result.count;
-  readAhead();
   return true;
 }
 
 bool ByteReader::ensure(std::size_t count) {
-  const PageBuffer& buffer = current();
+  const PageBuffer& buffer = buffer_;
   count = std::min(count, buffer.size());
   auto held = static_cast<std::size_t>(end_ - next_);
   if (held >= count) return !latch_.isSet();

@@ -3,10 +3,11 @@
 // FileErrorLatch, after which the reader reports the end of its input and the writer drops
 // what it is given, so a conversion winds down without testing every call.
 //
-// In the background mode each stream keeps two buffers and a worker thread: the reader reads
-// the next buffer while the conversion works on this one, and the writer writes the last
-// buffer while the conversion fills the next, so the conversion waits for the disk only
-// where the disk is slower than the conversion.
+// In the background mode the writer keeps two buffers and a worker thread, and writes the
+// last buffer while the conversion fills the next, so the conversion waits for the disk only
+// where the disk is slower than the conversion. The reader needs no such thread: the kernel
+// reads ahead of a file read in order, and a thread of ours would only move every byte from
+// one processor's cache to another's once more.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,7 @@
 
 namespace tc {
 
-inline constexpr std::size_t StreamBufferSize = std::size_t{1024} * 1024;
+inline constexpr std::size_t StreamBufferSize = std::size_t{2} * 1024 * 1024;
 
 enum class StreamMode { Inline, Background };
 
@@ -46,8 +47,7 @@ class ByteReader {
  public:
   // `name` is the file as the user named it, for the error report; empty for standard input.
   ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
-             std::size_t bufferSize = StreamBufferSize, StreamMode mode = StreamMode::Inline);
-  ~ByteReader() { worker_.reset(); }
+             std::size_t bufferSize = StreamBufferSize);
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
@@ -77,27 +77,22 @@ class ByteReader {
   void skip(std::size_t count) { next_ += count; }
   // Bytes taken since the start of the file.
   std::uint64_t offset() const {
-    return consumedBefore_ + static_cast<std::uint64_t>(next_ - current().data());
+    return consumedBefore_ + static_cast<std::uint64_t>(next_ - buffer_.data());
   }
 
  private:
   bool refill();
-  const PageBuffer& current() const { return buffers_[current_]; }
-  void readAhead();
 
   InputFile& file_;
   FileErrorLatch& latch_;
   std::string name_;
-  PageBuffer buffers_[2];
-  int current_ = 0;
+  PageBuffer buffer_;
   const std::uint8_t* next_;
   const std::uint8_t* end_;
   std::uint64_t consumedBefore_ = 0;
-  ReadResult ahead_;  // what the worker read into the other buffer
   bool ended_ = false;
   void (*observer_)(void*, std::uint64_t) = nullptr;
   void* observerContext_ = nullptr;
-  std::unique_ptr<IoWorker> worker_;  // only in the background mode; stopped first
 };
 
 class ByteWriter {

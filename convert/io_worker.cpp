@@ -3,7 +3,6 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <csignal>
 #include <utility>
 
@@ -33,35 +32,15 @@ void IoWorker::post(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     job_ = std::move(job);
     running_ = true;
-    done_.store(false, std::memory_order_relaxed);
   }
   pending_ = true;
   changed_.notify_all();
 }
 
-namespace {
-
-// A buffer takes a few hundred microseconds, and waking a sleeping thread can take a good
-// part of that on a busy or virtual machine, so a wait first watches the job finish.
-constexpr auto SpinLimit = std::chrono::microseconds(100);
-
-void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
-}  // namespace
-
+// The owner sleeps until the job is done: watching it in a loop cost more CPU time than the
+// wake-up, and gained no speed.
 void IoWorker::wait() {
   if (!pending_) return;
-  const auto giveUp = std::chrono::steady_clock::now() + SpinLimit;
-  while (!done_.load(std::memory_order_acquire)) {
-    for (int i = 0; i < 64; ++i) relax();
-    if (std::chrono::steady_clock::now() > giveUp) break;
-  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !running_; });
   pending_ = false;
@@ -77,7 +56,6 @@ void IoWorker::serve() {
       job();
       lock.lock();
       running_ = false;
-      done_.store(true, std::memory_order_release);
       changed_.notify_all();
     } else {
       return;  // stopping, with no job left

@@ -1,8 +1,7 @@
-// One background thread that runs one file operation at a time, so that a stream can read
-// ahead or write behind while the conversion works on the other of its two buffers.
+// One background thread that runs one file operation at a time, so that the output stream
+// can write behind while the conversion fills the other of its two buffers.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -30,9 +29,8 @@ class IoWorker {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::function<void()> job_;
-  bool pending_ = false;          // posted and not yet waited for (touched by the owner only)
-  bool running_ = false;          // the thread holds a job
-  std::atomic<bool> done_{true};  // the job posted last has finished
+  bool pending_ = false;  // posted and not yet waited for (touched by the owner only)
+  bool running_ = false;  // the thread holds a job
   bool stopping_ = false;
 };
 

@@ -44,10 +44,8 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
     checked.file = std::move(opened.file);
   }
   checked.facts = checked.file->facts();
-  // The conversion overlaps its work with reading ahead and writing behind.
   checked.reader =
-      std::make_unique<ByteReader>(*checked.file, latch, standardInput ? std::string() : name,
-                                   StreamBufferSize, StreamMode::Background);
+      std::make_unique<ByteReader>(*checked.file, latch, standardInput ? std::string() : name);
   // A pipe has no size to look up: it must deliver the minimum before it is accepted.
   bool largeEnough = !standardInput || checked.reader->ensure(MinimumInputSize);
   bool signed_ = largeEnough && (!readsBinary(mode) || readSignature(*checked.reader));
