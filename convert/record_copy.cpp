@@ -58,7 +58,8 @@ struct Lanes {
   static std::uint64_t bits(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
 };
 
-#include "convert/record_kernels.h"
+// The same loops again, built for this width.
+#include "convert/record_kernels.h"  // NOLINT(readability-duplicate-include)
 
 const RecordKernels kernels{&Kernels<Lanes>::databaseToText, &Kernels<Lanes>::textToDatabase};
 
