@@ -91,6 +91,18 @@ const RecordKernels& kernelsFor(VectorWidth width) {
   }
 }
 
+std::size_t bytesOf(VectorWidth width) {
+  return width == VectorWidth::Bytes32 ? 32 : width == VectorWidth::Bytes16 ? 16 : 1;
+}
+
+// Masks for `tested` bytes, in vectors of `width` bytes.
+std::vector<ChunkMasks> chunkMasks(std::size_t tested, std::size_t width) {
+  std::vector<ChunkMasks> masks((tested + width - 1) / width);
+  for (std::size_t at = 0; at < tested; ++at)
+    masks[at / width].tested |= std::uint32_t{1} << (at % width);
+  return masks;
+}
+
 }  // namespace
 
 VectorWidth widestVectorWidth() {
@@ -113,23 +125,22 @@ DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths) : width_(c
   std::size_t length = 0;
   for (int field = 0; field < widths.count(); ++field) length += 1 + std::size_t{widths[field]};
   const std::size_t stride = length + 3;
-  marks_.assign(stride / 64 + 1, 0);
-  fieldMarks_.assign(stride / 64 + 1, 0);
-  auto set = [](std::vector<std::uint64_t>& table, std::size_t at) {
-    table[at / 64] |= std::uint64_t{1} << (at % 64);
+  const std::size_t width = bytesOf(width_);
+  masks_ = chunkMasks(stride, width);
+  auto set = [&](std::size_t at, bool fieldMark) {
+    const std::uint32_t bit = std::uint32_t{1} << (at % width);
+    masks_[at / width].marks |= bit;
+    if (fieldMark) masks_[at / width].fieldMarks |= bit;
   };
   std::size_t offset = 0;
   for (int field = 0; field < widths.count(); ++field) {
-    set(marks_, offset);
-    set(fieldMarks_, offset);
+    set(offset, true);
     offset += 1 + std::size_t{widths[field]};
   }
-  for (std::size_t closing = length; closing < length + 2; ++closing) {
-    set(marks_, closing);
-    set(fieldMarks_, closing);
-  }
-  set(marks_, length + 2);  // the next RecordMark
-  plan_ = Plan{stride, marks_.data(), fieldMarks_.data()};
+  set(length, true);  // the two closing marks
+  set(length + 1, true);
+  set(length + 2, false);  // the next RecordMark
+  plan_ = Plan{stride, masks_.size(), masks_.data()};
 }
 
 CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records,
@@ -159,11 +170,15 @@ TextLineLayout::TextLineLayout(const FieldWidths& widths) : width_(chosenWidth()
     ++offset;
   }
   // Between two records: the marks behind the last value, then RecordMark and the first
-  // FieldMark of the next.
+  // FieldMark of the next. They are copied a vector at a time.
   prefix_.assign(marksAfterValues_, FieldMark);
   prefix_.push_back(RecordMark);
   prefix_.push_back(FieldMark);
-  plan_ = Plan{length, valueEnd, separators_.data(), prefix_.data(), prefix_.size()};
+  const std::size_t prefixLength = prefix_.size();
+  prefix_.resize(prefixLength + RecordCopySlack);
+  masks_ = chunkMasks(length - 1, bytesOf(width_));
+  plan_ = Plan{length,         valueEnd,    masks_.size(), masks_.data(), separators_.data(),
+               prefix_.data(), prefixLength};
 }
 
 CopiedRun TextLineLayout::copyToRecords(std::span<const std::uint8_t> lines,

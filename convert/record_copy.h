@@ -26,6 +26,13 @@ struct CopiedRun {
   std::size_t lineStart = 0;
 };
 
+// What a record must hold in one vector's worth of bytes: a bit per byte, the first lowest.
+struct ChunkMasks {
+  std::uint32_t marks = 0;       // a mark stands here (database records)
+  std::uint32_t fieldMarks = 0;  // ... a FieldMark
+  std::uint32_t tested = 0;      // the byte belongs to what is tested
+};
+
 // The vector width the copies use: the widest this processor has, unless a test asks for a
 // narrower one (the byte-wide one works everywhere).
 enum class VectorWidth { Bytes1, Bytes16, Bytes32 };
@@ -48,14 +55,13 @@ class DatabaseRecordLayout {
   CopiedRun copyToText(std::span<const std::uint8_t> records, std::span<std::uint8_t> text) const;
 
   struct Plan {
-    std::size_t stride;          // the bytes of a record, its closing marks and the next RecordMark
-    const std::uint64_t* marks;  // a bit per byte of the stride: a mark stands there
-    const std::uint64_t* fieldMarks;  // ... a FieldMark stands there
+    std::size_t stride;  // the bytes of a record, its closing marks and the next RecordMark
+    std::size_t chunks;  // vectors over the stride
+    const ChunkMasks* masks;
   };
 
  private:
-  std::vector<std::uint64_t> marks_;
-  std::vector<std::uint64_t> fieldMarks_;
+  std::vector<ChunkMasks> masks_;
   Plan plan_;
   VectorWidth width_;
 };
@@ -83,15 +89,18 @@ class TextLineLayout {
                           std::span<std::uint8_t> records) const;
 
   struct Plan {
-    std::size_t length;    // the columns, the last separator included
-    std::size_t valueEnd;  // the record's bytes: up to the end of the last value of width > 0
+    std::size_t length;       // the columns, the last separator included
+    std::size_t valueEnd;     // the record's bytes: up to the end of the last value of width > 0
+    std::size_t chunks;       // vectors over the columns but the last separator
+    const ChunkMasks* masks;  // only `tested` is used
     const std::uint8_t* separators;  // 0xFF where a separator stands, per byte
-    const std::uint8_t* prefix;      // the marks between two records
+    const std::uint8_t* prefix;      // the marks between two records, and room to spare
     std::size_t prefixLength;
   };
 
  private:
   std::size_t marksAfterValues_ = 0;
+  std::vector<ChunkMasks> masks_;
   std::vector<std::uint8_t> separators_;
   std::vector<std::uint8_t> prefix_;
   Plan plan_;

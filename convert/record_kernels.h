@@ -11,18 +11,9 @@ template <class Lanes>
 struct Kernels {
   using V = typename Lanes::Vector;
   static constexpr std::size_t Width = Lanes::Width;
-  static constexpr std::uint64_t Ones =
-      Width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Width) - 1;
 
-  // The bits of a per-byte table for the chunk at `at`, a multiple of Width.
-  static std::uint64_t chunkBits(const std::uint64_t* table, std::size_t at) {
-    return (table[at / 64] >> (at % 64)) & Ones;
-  }
-  // The bits of the chunk at `at` that lie before `end`.
-  static std::uint64_t before(std::size_t end, std::size_t at) {
-    return end - at >= Width ? Ones : (std::uint64_t{1} << (end - at)) - 1;
-  }
-
+  // The plans are read into locals first: every byte stored through the output pointers
+  // could otherwise alias them, and the compiler would load them again after each store.
   static tc::CopiedRun databaseToText(const tc::DatabaseRecordLayout::Plan& plan,
                                       const std::uint8_t* records, std::size_t available,
                                       std::uint8_t* text, std::size_t room) {
@@ -31,19 +22,23 @@ struct Kernels {
     const V fieldMark = Lanes::splat(tc::FieldMark);
     const V space = Lanes::splat(tc::Space);
     const std::size_t stride = plan.stride;
+    const std::size_t chunks = plan.chunks;
+    const tc::ChunkMasks* const masks = plan.masks;
     tc::CopiedRun run{};
-    while (available - run.read >= stride + tc::RecordCopySlack &&
-           room - run.written >= stride + 1 + tc::RecordCopySlack) {
-      const std::uint8_t* in = records + run.read;
-      std::uint8_t* out = text + run.written;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    while (available - read >= stride + tc::RecordCopySlack &&
+           room - written >= stride + 1 + tc::RecordCopySlack) {
+      const std::uint8_t* in = records + read;
+      std::uint8_t* out = text + written;
       std::uint64_t wrong = 0;
-      for (std::size_t at = 0; at < stride; at += Width) {
+      for (std::size_t chunk = 0, at = 0; chunk < chunks; ++chunk, at += Width) {
         V bytes = Lanes::load(in + at);
         V above = Lanes::subtract(bytes, firstMark);
         std::uint64_t marks = Lanes::bits(Lanes::equal(Lanes::min(above, markSpan), above));
         std::uint64_t fields = Lanes::bits(Lanes::equal(bytes, fieldMark));
-        wrong |= ((marks ^ chunkBits(plan.marks, at)) | (fields ^ chunkBits(plan.fieldMarks, at))) &
-                 before(stride, at);
+        const tc::ChunkMasks expected = masks[chunk];
+        wrong |= ((marks ^ expected.marks) | (fields ^ expected.fieldMarks)) & expected.tested;
         // The line is the record moved on by one byte, its FieldMarks turned into spaces.
         V moved = Lanes::load(in + at + 1);
         Lanes::store(out + at, Lanes::select(Lanes::equal(moved, fieldMark), space, moved));
@@ -53,10 +48,12 @@ struct Kernels {
       out[stride - 2] = tc::Space;
       out[stride - 1] = tc::CarriageReturn;
       out[stride] = tc::LineFeed;
-      run.read += stride;
-      run.written += stride + 1;
+      read += stride;
+      written += stride + 1;
       ++run.records;
     }
+    run.read = read;
+    run.written = written;
     return run;
   }
 
@@ -71,55 +68,77 @@ struct Kernels {
     const V fieldMark = Lanes::splat(tc::FieldMark);
     const std::size_t length = plan.length;
     const std::size_t tested = length - 1;
+    const std::size_t valueEnd = plan.valueEnd;
+    const std::size_t chunks = plan.chunks;
+    const tc::ChunkMasks* const masks = plan.masks;
+    const std::uint8_t* const separators = plan.separators;
+    const std::uint8_t* const prefixBytes = plan.prefix;
+    const std::size_t prefixLength = plan.prefixLength;
     tc::CopiedRun run{};
-    if (plan.valueEnd == 0) return run;
+    if (valueEnd == 0) return run;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    std::size_t lineStart = 0;
+    std::uint64_t lineEnds = 0;
     for (;;) {
-      const std::size_t prefix = run.records == 0 ? 0 : plan.prefixLength;
-      if (available - run.read < length + tc::RecordCopySlack ||
-          room - run.written < prefix + plan.valueEnd + tc::RecordCopySlack)
+      const std::size_t prefix = run.records == 0 ? 0 : prefixLength;
+      if (available - read < length + tc::RecordCopySlack ||
+          room - written < prefix + length + tc::RecordCopySlack)
         break;
-      const std::uint8_t* in = lines + run.read;
-      std::uint8_t* out = records + run.written;
-      for (std::size_t i = 0; i < prefix; ++i) out[i] = plan.prefix[i];
+      const std::uint8_t* in = lines + read;
+      std::uint8_t* out = records + written;
+      // The values' stores cover whatever the prefix's last vector leaves behind it.
+      for (std::size_t at = 0; at < prefix; at += Width)
+        Lanes::store(out + at, Lanes::load(prefixBytes + at));
       std::uint64_t stops = 0;
-      for (std::size_t at = 0; at < tested; at += Width) {
+      for (std::size_t chunk = 0, at = 0; chunk < chunks; ++chunk, at += Width) {
         V bytes = Lanes::load(in + at);
         V shifted = Lanes::subtract(bytes, shift);
         stops |= Lanes::bits(Lanes::equal(Lanes::max(shifted, lowestStop), shifted)) &
-                 before(tested, at);
-        V isSeparator = Lanes::load(plan.separators + at);
+                 masks[chunk].tested;
+        V isSeparator = Lanes::load(separators + at);
         Lanes::store(out + prefix + at, Lanes::select(isSeparator, fieldMark, bytes));
       }
       if (stops != 0) break;
 
       // Only a line end counts in the last separator place; any other byte there is dropped
       // with the rest of the line, up to the control byte that ends it.
-      const std::size_t left = available - run.read;
+      const std::size_t left = available - read;
       std::size_t end = tested;
       if (in[end] != tc::CarriageReturn && in[end] != tc::LineFeed) {
         end = length;
         while (end < left && !isControl(in[end])) ++end;
       }
       // The control bytes from there on, with the line ends among them: an LF right behind a
-      // CR ends no further line.
+      // CR ends no further line. Most lines end in CR LF alone.
       std::size_t next = end;
-      std::uint64_t lineEnds = 0;
-      std::size_t lineStart = 0;
-      for (; next < left && isControl(in[next]); ++next) {
-        std::uint8_t byte = in[next];
-        if (byte == tc::CarriageReturn ||
-            (byte == tc::LineFeed && (next == end || in[next - 1] != tc::CarriageReturn))) {
-          ++lineEnds;
+      std::uint64_t ended = 0;
+      std::size_t start = 0;
+      if (left - end > 2 && in[end] == tc::CarriageReturn && in[end + 1] == tc::LineFeed &&
+          !isControl(in[end + 2])) {
+        next = start = end + 2;
+        ended = 1;
+      } else {
+        for (; next < left && isControl(in[next]); ++next) {
+          std::uint8_t byte = in[next];
+          if (byte == tc::CarriageReturn ||
+              (byte == tc::LineFeed && (next == end || in[next - 1] != tc::CarriageReturn))) {
+            ++ended;
+          }
+          if (byte == tc::CarriageReturn || byte == tc::LineFeed) start = next + 1;
         }
-        if (byte == tc::CarriageReturn || byte == tc::LineFeed) lineStart = next + 1;
+        if (next == left) break;  // more control bytes may follow in the next buffer
       }
-      if (next == left) break;  // more control bytes may follow in the next buffer
-      run.lineEnds += lineEnds;
-      if (lineStart != 0) run.lineStart = run.read + lineStart;
-      run.read += next;
-      run.written += prefix + plan.valueEnd;
+      lineEnds += ended;
+      if (start != 0) lineStart = read + start;
+      read += next;
+      written += prefix + valueEnd;
       ++run.records;
     }
+    run.read = read;
+    run.written = written;
+    run.lineEnds = lineEnds;
+    run.lineStart = lineStart;
     return run;
   }
 };
