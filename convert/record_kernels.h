@@ -43,7 +43,8 @@ struct Kernels {
         V moved = Lanes::load(in + at + 1);
         Lanes::store(out + at, Lanes::select(Lanes::equal(moved, fieldMark), space, moved));
       }
-      if (wrong != 0) break;
+      // The mark behind the closing ones may still be an EndMark, which ends the table.
+      if (wrong != 0 || in[stride - 1] != tc::RecordMark) break;
       // The next RecordMark stands where the last space goes; the line end follows it.
       out[stride - 2] = tc::Space;
       out[stride - 1] = tc::CarriageReturn;

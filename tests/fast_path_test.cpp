@@ -106,6 +106,27 @@ TEST_P(FastPathTest, DatabaseRecordsOfEveryShape) {
   }
 }
 
+TEST_P(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
+  // Records as written, then one closed by an EndMark where the next RecordMark would stand,
+  // then more records that must not be converted.
+  const std::vector<int> widths = {3, 5};
+  std::string file = databaseHeader(widths);
+  std::string records;
+  for (int record = 0; record < 40; ++record)
+    records +=
+        "\xFA\xFC"
+        "abc\xFC"
+        "defgh\xFC\xFC";
+  file += records +
+          "\xFA\xFC"
+          "xyz\xFC"
+          "uvwxy\xFC\xFC\xFB" +
+          records + "\xFA";
+  const std::string steps = binaryToText(file, TableKind::Database, 5).bytes;
+  EXPECT_EQ(binaryToText(file, TableKind::Database).bytes, steps);
+  EXPECT_EQ(steps.substr(steps.size() - 13), "xyz uvwxy    ");
+}
+
 TEST_P(FastPathTest, TextLinesOfEveryShape) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
