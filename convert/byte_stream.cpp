@@ -56,17 +56,16 @@ bool ByteReader::refill() {
 }
 
 bool ByteReader::ensure(std::size_t count) {
-  const PageBuffer& buffer = buffer_;
-  count = std::min(count, buffer.size());
+  count = std::min(count, buffer_.size());
   auto held = static_cast<std::size_t>(end_ - next_);
   if (held >= count) return !latch_.isSet();
-  std::uint8_t* start = buffer.data();
+  std::uint8_t* start = buffer_.data();
   consumedBefore_ += static_cast<std::uint64_t>(next_ - start);
   std::memmove(start, next_, held);
   next_ = start;
   end_ = start + held;
   while (held < count && !latch_.isSet() && !ended_) {
-    ReadResult result = file_.read(start + held, buffer.size() - held);
+    ReadResult result = file_.read(start + held, buffer_.size() - held);
     if (result.error != 0) {
       latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     } else if (result.count == 0) {

@@ -118,19 +118,14 @@ class ByteWriter {
   }
   void fill(std::uint8_t byte, std::size_t count);
   std::size_t capacity() const { return buffers_[0].size(); }
-  // Room for `count` bytes (at most capacity()) to be written in place, then taken with
-  // advance(). Saves a copy where the bytes are put together piece by piece.
-  std::uint8_t* claim(std::size_t count) {
+  // All the room left in the buffer, at least `count` bytes (at most capacity()), for bytes
+  // to be written in place and then taken with advance(). Saves a copy where the bytes are
+  // put together in place.
+  std::span<std::uint8_t> room(std::size_t count) {
     if (capacity() - used_ < count) drain();
-    return buffer() + used_;
+    return {buffer() + used_, capacity() - used_};
   }
   void advance(std::size_t count) { used_ += count; }
-  // All the room left in the buffer, at least `count` bytes (at most capacity()), for bytes
-  // to be written in place and taken with advance().
-  std::span<std::uint8_t> room(std::size_t count) {
-    std::uint8_t* start = claim(count);
-    return {start, capacity() - used_};
-  }
   // Hands everything buffered to the file and waits for it; false after any file error of
   // the run.
   bool flush();
