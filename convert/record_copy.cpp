@@ -18,15 +18,13 @@ struct Lanes {
   static constexpr std::size_t Width = 1;
   static Vector load(const std::uint8_t* at) { return *at; }
   static void store(std::uint8_t* at, Vector v) { *at = v; }
-  static Vector splat(int byte) { return static_cast<Vector>(byte); }
+  static Vector zero() { return 0; }
   static Vector subtract(Vector a, Vector b) { return static_cast<Vector>(a - b); }
-  static Vector min(Vector a, Vector b) { return a < b ? a : b; }
+  static Vector subtractOrZero(Vector a, Vector b) { return a > b ? a - b : 0; }
   static Vector max(Vector a, Vector b) { return a < b ? b : a; }
-  static Vector equal(Vector a, Vector b) { return a == b ? 0xFF : 0; }
-  static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
-    return static_cast<Vector>((mask & ifSet) | (~mask & ifClear));
-  }
-  static std::uint64_t bits(Vector v) { return v & 1u; }
+  static Vector either(Vector a, Vector b) { return a | b; }
+  static Vector flip(Vector a, Vector b) { return a ^ b; }
+  static bool isZero(Vector v) { return v == 0; }
 };
 
 #include "convert/record_kernels.h"
@@ -47,15 +45,13 @@ struct Lanes {
   static void store(std::uint8_t* at, Vector v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
   }
-  static Vector splat(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+  static Vector zero() { return _mm_setzero_si128(); }
   static Vector subtract(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
-  static Vector min(Vector a, Vector b) { return _mm_min_epu8(a, b); }
+  static Vector subtractOrZero(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
   static Vector max(Vector a, Vector b) { return _mm_max_epu8(a, b); }
-  static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
-  static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
-    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-  }
-  static std::uint64_t bits(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
+  static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static Vector flip(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+  static bool isZero(Vector v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) == 0xFFFF; }
 };
 
 // The same loops again, built for this width.
@@ -95,13 +91,15 @@ std::size_t bytesOf(VectorWidth width) {
   return width == VectorWidth::Bytes32 ? 32 : width == VectorWidth::Bytes16 ? 16 : 1;
 }
 
-// Masks for `tested` bytes, in vectors of `width` bytes.
-std::vector<ChunkMasks> chunkMasks(std::size_t tested, std::size_t width) {
-  std::vector<ChunkMasks> masks((tested + width - 1) / width);
-  for (std::size_t at = 0; at < tested; ++at)
-    masks[at / width].tested |= std::uint32_t{1} << (at % width);
-  return masks;
+// Vectors of `width` bytes over `places` bytes.
+std::size_t chunksOver(std::size_t places, std::size_t width) {
+  return (places + width - 1) / width;
 }
+
+// Any byte but the three marks that give a record its shape.
+constexpr std::uint8_t NotMarksFirst = FieldMark + 1;
+constexpr std::uint8_t NotMarksLast = RecordMark - 1;
+static_assert(RecordMark < EndMark && EndMark < FieldMark);
 
 }  // namespace
 
@@ -121,26 +119,30 @@ void limitVectorWidth(VectorWidth width) {
   widthLimit.store(width, std::memory_order_relaxed);
 }
 
-DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths) : width_(chosenWidth()) {
+DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths)
+    : allowed_(0), width_(chosenWidth()) {
   std::size_t length = 0;
   for (int field = 0; field < widths.count(); ++field) length += 1 + std::size_t{widths[field]};
   const std::size_t stride = length + 3;
-  const std::size_t width = bytesOf(width_);
-  masks_ = chunkMasks(stride, width);
-  auto set = [&](std::size_t at, bool fieldMark) {
-    const std::uint32_t bit = std::uint32_t{1} << (at % width);
-    masks_[at / width].marks |= bit;
-    if (fieldMark) masks_[at / width].fieldMarks |= bit;
+  const std::size_t chunks = chunksOver(stride, bytesOf(width_));
+  const std::size_t size = chunks * bytesOf(width_);
+  allowed_ = ByteRanges(size);
+  for (std::size_t at = 0; at < stride; ++at) allowed_.allow(at, NotMarksFirst, NotMarksLast);
+  // Each mark becomes a space in the line, one place further on.
+  flip_.assign(size, 0);
+  auto mark = [&](std::size_t at, std::uint8_t byte) {
+    allowed_.allow(at, byte, byte);
+    if (at > 0) flip_[at - 1] = byte ^ Space;
   };
   std::size_t offset = 0;
   for (int field = 0; field < widths.count(); ++field) {
-    set(offset, true);
+    mark(offset, FieldMark);
     offset += 1 + std::size_t{widths[field]};
   }
-  set(length, true);  // the two closing marks
-  set(length + 1, true);
-  set(length + 2, false);  // the next RecordMark
-  plan_ = Plan{stride, masks_.size(), masks_.data()};
+  mark(length, FieldMark);  // the two closing marks
+  mark(length + 1, FieldMark);
+  mark(length + 2, RecordMark);  // the next record's
+  plan_ = Plan{stride, chunks, allowed_.first.data(), allowed_.span.data(), flip_.data()};
 }
 
 CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records,
@@ -149,7 +151,7 @@ CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records
                                            text.size());
 }
 
-TextLineLayout::TextLineLayout(const FieldWidths& widths) : width_(chosenWidth()) {
+TextLineLayout::TextLineLayout(const FieldWidths& widths) : allowed_(0), width_(chosenWidth()) {
   std::size_t length = 0;
   std::size_t valueEnd = 0;
   int lastValue = -1;
@@ -162,11 +164,18 @@ TextLineLayout::TextLineLayout(const FieldWidths& widths) : width_(chosenWidth()
   }
   // The separators and empty values behind the last value, then the doubled closing mark.
   marksAfterValues_ = static_cast<std::size_t>(widths.count() - 1 - lastValue) + 2;
-  separators_.assign(length + RecordCopySlack, 0);
+  // Every place but the last separator's holds a plain byte: no control byte, no marker.
+  const std::size_t tested = length > 0 ? length - 1 : 0;
+  const std::size_t chunks = chunksOver(tested, bytesOf(width_));
+  const std::size_t size = chunks * bytesOf(width_);
+  allowed_ = ByteRanges(size);
+  for (std::size_t at = 0; at < tested; ++at)
+    allowed_.allow(at, LastControlByte + 1, FirstMarker - 1);
+  marks_.assign(size, 0);
   std::size_t offset = 0;
   for (int field = 0; field < widths.count(); ++field) {
     offset += widths[field];
-    if (offset < valueEnd) separators_[offset] = 0xFF;
+    if (offset < valueEnd) marks_[offset] = FieldMark;
     ++offset;
   }
   // Between two records: the marks behind the last value, then RecordMark and the first
@@ -176,9 +185,9 @@ TextLineLayout::TextLineLayout(const FieldWidths& widths) : width_(chosenWidth()
   prefix_.push_back(FieldMark);
   const std::size_t prefixLength = prefix_.size();
   prefix_.resize(prefixLength + RecordCopySlack);
-  masks_ = chunkMasks(length - 1, bytesOf(width_));
-  plan_ = Plan{length,         valueEnd,    masks_.size(), masks_.data(), separators_.data(),
-               prefix_.data(), prefixLength};
+  plan_ =
+      Plan{length,        valueEnd,       chunks,      allowed_.first.data(), allowed_.span.data(),
+           marks_.data(), prefix_.data(), prefixLength};
 }
 
 CopiedRun TextLineLayout::copyToRecords(std::span<const std::uint8_t> lines,

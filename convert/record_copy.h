@@ -26,11 +26,19 @@ struct CopiedRun {
   std::size_t lineStart = 0;
 };
 
-// What a record must hold in one vector's worth of bytes: a bit per byte, the first lowest.
-struct ChunkMasks {
-  std::uint32_t marks = 0;       // a mark stands here (database records)
-  std::uint32_t fieldMarks = 0;  // ... a FieldMark
-  std::uint32_t tested = 0;      // the byte belongs to what is tested
+// The bytes allowed at each place of a record or line, for the loops to test a vector at a
+// time: a byte b is allowed where (b - first) mod 256 <= span. One range covers all but the
+// marks ([FD .. F9] wraps around), a single mark, every plain byte, or anything at all.
+struct ByteRanges {
+  std::vector<std::uint8_t> first;
+  std::vector<std::uint8_t> span;
+
+  // `size` places, each allowing anything until it is set.
+  explicit ByteRanges(std::size_t size) : first(size, 0), span(size, 0xFF) {}
+  void allow(std::size_t at, std::uint8_t lowest, std::uint8_t highest) {
+    first[at] = lowest;
+    span[at] = static_cast<std::uint8_t>(highest - lowest);
+  }
 };
 
 // The vector width the copies use: the widest this processor has, unless a test asks for a
@@ -55,13 +63,16 @@ class DatabaseRecordLayout {
   CopiedRun copyToText(std::span<const std::uint8_t> records, std::span<std::uint8_t> text) const;
 
   struct Plan {
-    std::size_t stride;  // the bytes of a record, its closing marks and the next RecordMark
-    std::size_t chunks;  // vectors over the stride
-    const ChunkMasks* masks;
+    std::size_t stride;         // the bytes of a record, its closing marks and the next RecordMark
+    std::size_t chunks;         // vectors over the stride
+    const std::uint8_t* first;  // the bytes allowed at each place of the stride (ByteRanges)
+    const std::uint8_t* span;
+    const std::uint8_t* flip;  // xor-ed into the record moved on by one byte, makes the line
   };
 
  private:
-  std::vector<ChunkMasks> masks_;
+  ByteRanges allowed_;
+  std::vector<std::uint8_t> flip_;
   Plan plan_;
   VectorWidth width_;
 };
@@ -89,19 +100,22 @@ class TextLineLayout {
                           std::span<std::uint8_t> records) const;
 
   struct Plan {
-    std::size_t length;       // the columns, the last separator included
-    std::size_t valueEnd;     // the record's bytes: up to the end of the last value of width > 0
-    std::size_t chunks;       // vectors over the columns but the last separator
-    const ChunkMasks* masks;  // only `tested` is used
-    const std::uint8_t* separators;  // 0xFF where a separator stands, per byte
-    const std::uint8_t* prefix;      // the marks between two records, and room to spare
+    std::size_t length;         // the columns, the last separator included
+    std::size_t valueEnd;       // the record's bytes: up to the end of the last value of width > 0
+    std::size_t chunks;         // vectors over the columns but the last separator
+    const std::uint8_t* first;  // the bytes allowed at each place of those (ByteRanges)
+    const std::uint8_t* span;
+    // A FieldMark where a separator stands before valueEnd, 0 elsewhere: the greater of it
+    // and the line's byte (never above the highest plain byte) makes the record's byte.
+    const std::uint8_t* marks;
+    const std::uint8_t* prefix;  // the marks between two records, and room to spare
     std::size_t prefixLength;
   };
 
  private:
   std::size_t marksAfterValues_ = 0;
-  std::vector<ChunkMasks> masks_;
-  std::vector<std::uint8_t> separators_;
+  ByteRanges allowed_;
+  std::vector<std::uint8_t> marks_;
   std::vector<std::uint8_t> prefix_;
   Plan plan_;
   VectorWidth width_;

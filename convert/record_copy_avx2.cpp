@@ -15,17 +15,13 @@ struct Lanes {
   static void store(std::uint8_t* at, Vector v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
   }
-  static Vector splat(int byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+  static Vector zero() { return _mm256_setzero_si256(); }
   static Vector subtract(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
-  static Vector min(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
+  static Vector subtractOrZero(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
   static Vector max(Vector a, Vector b) { return _mm256_max_epu8(a, b); }
-  static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
-  static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
-    return _mm256_blendv_epi8(ifClear, ifSet, mask);
-  }
-  static std::uint64_t bits(Vector v) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-  }
+  static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  static Vector flip(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
+  static bool isZero(Vector v) { return _mm256_testz_si256(v, v) != 0; }
 };
 
 #include "convert/record_kernels.h"

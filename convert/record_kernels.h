@@ -3,59 +3,54 @@
 // intrinsics it needs; the loops call nothing but the `Lanes` they are given, so no code
 // built for one processor is shared with code built for another.
 //
-// Lanes provides: Vector, Width (bytes), load, store, splat, subtract, min, max, equal
-// (0xFF per equal byte), select(mask, ifSet, ifClear) and bits (one bit per byte, the first
-// byte lowest).
+// Lanes provides: Vector, Width (bytes), load, store, zero, subtract, subtractOrZero
+// (unsigned, saturating at 0), max (unsigned), either (or), flip (xor) and isZero.
 
 template <class Lanes>
 struct Kernels {
   using V = typename Lanes::Vector;
   static constexpr std::size_t Width = Lanes::Width;
 
+  // Nonzero in each byte that lies outside the range allowed at its place.
+  static V outside(V bytes, const std::uint8_t* first, const std::uint8_t* span) {
+    return Lanes::subtractOrZero(Lanes::subtract(bytes, Lanes::load(first)), Lanes::load(span));
+  }
+
+  // How many steps of `step` bytes fit in `size`, each with `need` bytes from its start.
+  static std::size_t fitting(std::size_t size, std::size_t need, std::size_t step) {
+    return size < need ? 0 : (size - need) / step + 1;
+  }
+
   // The plans are read into locals first: every byte stored through the output pointers
   // could otherwise alias them, and the compiler would load them again after each store.
   static tc::CopiedRun databaseToText(const tc::DatabaseRecordLayout::Plan& plan,
                                       const std::uint8_t* records, std::size_t available,
                                       std::uint8_t* text, std::size_t room) {
-    const V firstMark = Lanes::splat(tc::RecordMark);
-    const V markSpan = Lanes::splat(tc::FieldMark - tc::RecordMark);
-    const V fieldMark = Lanes::splat(tc::FieldMark);
-    const V space = Lanes::splat(tc::Space);
     const std::size_t stride = plan.stride;
+    const std::size_t line = stride + 1;
     const std::size_t chunks = plan.chunks;
-    const tc::ChunkMasks* const masks = plan.masks;
-    tc::CopiedRun run{};
-    std::size_t read = 0;
-    std::size_t written = 0;
-    while (available - read >= stride + tc::RecordCopySlack &&
-           room - written >= stride + 1 + tc::RecordCopySlack) {
-      const std::uint8_t* in = records + read;
-      std::uint8_t* out = text + written;
-      std::uint64_t wrong = 0;
+    const std::uint8_t* const first = plan.first;
+    const std::uint8_t* const span = plan.span;
+    const std::uint8_t* const flip = plan.flip;
+    const std::size_t byInput = fitting(available, stride + tc::RecordCopySlack, stride);
+    const std::size_t byRoom = fitting(room, line + tc::RecordCopySlack, line);
+    const std::size_t limit = byInput < byRoom ? byInput : byRoom;
+    std::size_t count = 0;
+    for (; count < limit; ++count) {
+      const std::uint8_t* in = records + count * stride;
+      std::uint8_t* out = text + count * line;
+      V wrong = Lanes::zero();
       for (std::size_t chunk = 0, at = 0; chunk < chunks; ++chunk, at += Width) {
-        V bytes = Lanes::load(in + at);
-        V above = Lanes::subtract(bytes, firstMark);
-        std::uint64_t marks = Lanes::bits(Lanes::equal(Lanes::min(above, markSpan), above));
-        std::uint64_t fields = Lanes::bits(Lanes::equal(bytes, fieldMark));
-        const tc::ChunkMasks expected = masks[chunk];
-        wrong |= ((marks ^ expected.marks) | (fields ^ expected.fieldMarks)) & expected.tested;
-        // The line is the record moved on by one byte, its FieldMarks turned into spaces.
-        V moved = Lanes::load(in + at + 1);
-        Lanes::store(out + at, Lanes::select(Lanes::equal(moved, fieldMark), space, moved));
+        wrong = Lanes::either(wrong, outside(Lanes::load(in + at), first + at, span + at));
+        // The line is the record moved on by one byte, each mark in it turned into a space;
+        // the last of them is the next record's RecordMark.
+        Lanes::store(out + at, Lanes::flip(Lanes::load(in + at + 1), Lanes::load(flip + at)));
       }
-      // The mark behind the closing ones may still be an EndMark, which ends the table.
-      if (wrong != 0 || in[stride - 1] != tc::RecordMark) break;
-      // The next RecordMark stands where the last space goes; the line end follows it.
-      out[stride - 2] = tc::Space;
+      if (!Lanes::isZero(wrong)) break;
       out[stride - 1] = tc::CarriageReturn;
       out[stride] = tc::LineFeed;
-      read += stride;
-      written += stride + 1;
-      ++run.records;
     }
-    run.read = read;
-    run.written = written;
-    return run;
+    return tc::CopiedRun{count, count * stride, count * line, 0, 0};
   }
 
   static bool isControl(std::uint8_t byte) { return byte <= tc::LastControlByte; }
@@ -63,44 +58,40 @@ struct Kernels {
   static tc::CopiedRun textToDatabase(const tc::TextLineLayout::Plan& plan,
                                       const std::uint8_t* lines, std::size_t available,
                                       std::uint8_t* records, std::size_t room) {
-    // Shifted down by 0x20, control bytes wrap to the top and markers stay just below them.
-    const V shift = Lanes::splat(tc::LastControlByte + 1);
-    const V lowestStop = Lanes::splat(tc::FirstMarker - (tc::LastControlByte + 1));
-    const V fieldMark = Lanes::splat(tc::FieldMark);
     const std::size_t length = plan.length;
     const std::size_t tested = length - 1;
     const std::size_t valueEnd = plan.valueEnd;
     const std::size_t chunks = plan.chunks;
-    const tc::ChunkMasks* const masks = plan.masks;
-    const std::uint8_t* const separators = plan.separators;
+    const std::uint8_t* const first = plan.first;
+    const std::uint8_t* const span = plan.span;
+    const std::uint8_t* const marks = plan.marks;
     const std::uint8_t* const prefixBytes = plan.prefix;
     const std::size_t prefixLength = plan.prefixLength;
     tc::CopiedRun run{};
-    if (valueEnd == 0) return run;
+    if (valueEnd == 0 || available < length + tc::RecordCopySlack ||
+        room < prefixLength + length + tc::RecordCopySlack)
+      return run;
+    // The last places a line and a record may start at with room for their copies.
+    const std::size_t lastRead = available - (length + tc::RecordCopySlack);
+    const std::size_t lastWritten = room - (prefixLength + length + tc::RecordCopySlack);
     std::size_t read = 0;
     std::size_t written = 0;
     std::size_t lineStart = 0;
     std::uint64_t lineEnds = 0;
-    for (;;) {
-      const std::size_t prefix = run.records == 0 ? 0 : prefixLength;
-      if (available - read < length + tc::RecordCopySlack ||
-          room - written < prefix + length + tc::RecordCopySlack)
-        break;
+    std::size_t prefix = 0;  // none before the first record
+    for (; read <= lastRead && written <= lastWritten; prefix = prefixLength) {
       const std::uint8_t* in = lines + read;
       std::uint8_t* out = records + written;
       // The values' stores cover whatever the prefix's last vector leaves behind it.
       for (std::size_t at = 0; at < prefix; at += Width)
         Lanes::store(out + at, Lanes::load(prefixBytes + at));
-      std::uint64_t stops = 0;
+      V wrong = Lanes::zero();
       for (std::size_t chunk = 0, at = 0; chunk < chunks; ++chunk, at += Width) {
         V bytes = Lanes::load(in + at);
-        V shifted = Lanes::subtract(bytes, shift);
-        stops |= Lanes::bits(Lanes::equal(Lanes::max(shifted, lowestStop), shifted)) &
-                 masks[chunk].tested;
-        V isSeparator = Lanes::load(separators + at);
-        Lanes::store(out + prefix + at, Lanes::select(isSeparator, fieldMark, bytes));
+        wrong = Lanes::either(wrong, outside(bytes, first + at, span + at));
+        Lanes::store(out + prefix + at, Lanes::max(bytes, Lanes::load(marks + at)));
       }
-      if (stops != 0) break;
+      if (!Lanes::isZero(wrong)) break;
 
       // Only a line end counts in the last separator place; any other byte there is dropped
       // with the rest of the line, up to the control byte that ends it.

@@ -93,7 +93,14 @@ TEST_P(FastPathTest, DatabaseRecordsOfEveryShape) {
         const int width = widths[field];
         file += shape == 1 && field == 0 ? '\x20' : '\xFC';   // an odd byte before a value
         if (shape == 2 && field + 1 == widths.size()) break;  // a record cut by its mark
-        file += mix.value(shape == 3 ? mix.number(0, width) : width, shape == 4);
+        std::string value = mix.value(shape == 3 ? mix.number(0, width) : width, shape == 4);
+        // A mark inside a full value: a new record, a cut value or the end of the table.
+        if (shape == 9 && width > 0 && field == 0) {
+          value[static_cast<std::size_t>(mix.number(0, width - 1))] = mix.chance(20)  ? '\xFB'
+                                                                      : mix.chance(2) ? '\xFA'
+                                                                                      : '\xFC';
+        }
+        file += value;
       }
       file += shape == 5 ? "" : "\xFC";
       if (shape == 6 || mix.chance(3)) file += "\xFC";
@@ -141,7 +148,13 @@ TEST_P(FastPathTest, TextLinesOfEveryShape) {
       for (std::size_t field = 0; field < widths.size(); ++field) {
         const int width = widths[field];
         if (shape == 1 && field + 1 == widths.size()) break;  // a short line
-        text += mix.value(width, false);
+        std::string value = mix.value(width, false);
+        // A control byte inside a value ends the line there.
+        if (shape == 13 && width > 0 && field == 0) {
+          value[static_cast<std::size_t>(mix.number(0, width - 1))] =
+              static_cast<char>(mix.chance(2) ? 0x1F : mix.number(0x00, 0x1F));
+        }
+        text += value;
         const bool last = field + 1 == widths.size();
         if (shape == 2 && last) break;  // no last separator
         if (shape == 3 && field == 0) {
@@ -176,17 +189,20 @@ TEST_P(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
       {"\r\n", 1}, {"\n", 1}, {"\r", 1}, {"\r\n\r\n", 2}, {"\n\t\n", 2}, {"  \n\r", 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.ending));
-    std::string text = "Name |Age|\r\n\r\n";
-    for (int line = 0; line < 500; ++line) text += "Ivan  12  " + c.ending;
-    text += "Iv\xFCn  12  " + c.ending;
-    for (int line = 0; line < 500; ++line) text += "Ivan  12  " + c.ending;
-    for (std::size_t pieceSize : {0, 5}) {
-      testing::Converted converted = textToBinary(text, TableKind::Database, pieceSize);
-      ASSERT_TRUE(converted.result.has_value());
-      EXPECT_EQ(converted.result->problem, ContentProblem::UnstorableByte);
-      EXPECT_EQ(converted.result->line, 3 + 500 * c.lineEnds);
-      EXPECT_EQ(converted.result->column, 3u);
+    // The lowest and the highest marker, and the one that stands between values.
+    for (char unstorable : {'\xFA', '\xFC', '\xFF'}) {
+      SCOPED_TRACE(::testing::PrintToString(c.ending) + " " + ::testing::PrintToString(unstorable));
+      std::string text = "Name |Age|\r\n\r\n";
+      for (int line = 0; line < 500; ++line) text += "Ivan  12  " + c.ending;
+      text += std::string("Iv") + unstorable + "n  12  " + c.ending;
+      for (int line = 0; line < 500; ++line) text += "Ivan  12  " + c.ending;
+      for (std::size_t pieceSize : {0, 5}) {
+        testing::Converted converted = textToBinary(text, TableKind::Database, pieceSize);
+        ASSERT_TRUE(converted.result.has_value());
+        EXPECT_EQ(converted.result->problem, ContentProblem::UnstorableByte);
+        EXPECT_EQ(converted.result->line, 3 + 500 * c.lineEnds);
+        EXPECT_EQ(converted.result->column, 3u);
+      }
     }
   }
 }
