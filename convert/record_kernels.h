@@ -76,22 +76,24 @@ struct Kernels {
     const std::size_t lastWritten = room - (prefixLength + length + tc::RecordCopySlack);
     std::size_t read = 0;
     std::size_t written = 0;
+    std::size_t count = 0;
     std::size_t lineStart = 0;
     std::uint64_t lineEnds = 0;
-    std::size_t prefix = 0;  // none before the first record
-    for (; read <= lastRead && written <= lastWritten; prefix = prefixLength) {
+    while (read <= lastRead && written <= lastWritten) {
       const std::uint8_t* in = lines + read;
       std::uint8_t* out = records + written;
-      // The values' stores cover whatever the prefix's last vector leaves behind it.
-      for (std::size_t at = 0; at < prefix; at += Width)
-        Lanes::store(out + at, Lanes::load(prefixBytes + at));
       V wrong = Lanes::zero();
       for (std::size_t chunk = 0, at = 0; chunk < chunks; ++chunk, at += Width) {
         V bytes = Lanes::load(in + at);
         wrong = Lanes::either(wrong, outside(bytes, first + at, span + at));
-        Lanes::store(out + prefix + at, Lanes::max(bytes, Lanes::load(marks + at)));
+        Lanes::store(out + at, Lanes::max(bytes, Lanes::load(marks + at)));
       }
       if (!Lanes::isZero(wrong)) break;
+      // The marks that close the record and open the next one, over what the values' last
+      // vector left behind them; the next record's values go behind them. Behind the last
+      // record they are the caller's to write.
+      for (std::size_t at = 0; at < prefixLength; at += Width)
+        Lanes::store(out + valueEnd + at, Lanes::load(prefixBytes + at));
 
       // Only a line end counts in the last separator place; any other byte there is dropped
       // with the rest of the line, up to the control byte that ends it.
@@ -104,13 +106,14 @@ struct Kernels {
       // The control bytes from there on, with the line ends among them: an LF right behind a
       // CR ends no further line. Most lines end in CR LF alone.
       std::size_t next = end;
-      std::uint64_t ended = 0;
-      std::size_t start = 0;
       if (left - end > 2 && in[end] == tc::CarriageReturn && in[end + 1] == tc::LineFeed &&
           !isControl(in[end + 2])) {
-        next = start = end + 2;
-        ended = 1;
+        next = end + 2;
+        ++lineEnds;
+        lineStart = read + next;
       } else {
+        std::uint64_t ended = 0;
+        std::size_t start = 0;
         for (; next < left && isControl(in[next]); ++next) {
           std::uint8_t byte = in[next];
           if (byte == tc::CarriageReturn ||
@@ -120,15 +123,16 @@ struct Kernels {
           if (byte == tc::CarriageReturn || byte == tc::LineFeed) start = next + 1;
         }
         if (next == left) break;  // more control bytes may follow in the next buffer
+        lineEnds += ended;
+        if (start != 0) lineStart = read + start;
       }
-      lineEnds += ended;
-      if (start != 0) lineStart = read + start;
       read += next;
-      written += prefix + valueEnd;
-      ++run.records;
+      written += valueEnd + prefixLength;
+      ++count;
     }
+    run.records = count;
     run.read = read;
-    run.written = written;
+    run.written = count == 0 ? 0 : written - prefixLength;
     run.lineEnds = lineEnds;
     run.lineStart = lineStart;
     return run;

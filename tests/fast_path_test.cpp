@@ -180,13 +180,21 @@ TEST_P(FastPathTest, TextLinesOfEveryShape) {
   }
 }
 
+// Empty lines, as many as a read may end among.
+std::string emptyLines(int lines) {
+  std::string blank;
+  for (int line = 0; line < lines; ++line) blank += "\r\n";
+  return blank;
+}
+
 TEST_P(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
   struct Case {
     std::string ending;  // behind every line
     std::uint64_t lineEnds;
   };
   const Case cases[] = {
-      {"\r\n", 1}, {"\n", 1}, {"\r", 1}, {"\r\n\r\n", 2}, {"\n\t\n", 2}, {"  \n\r", 2},
+      {"\r\n", 1},          {"\n", 1}, {"\r", 1}, {"\r\n\r\n", 2}, {"\n\t\n", 2}, {"  \n\r", 2},
+      {emptyLines(40), 40},
   };
   for (const Case& c : cases) {
     // The lowest and the highest marker, and the one that stands between values.
@@ -196,7 +204,8 @@ TEST_P(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
       for (int line = 0; line < 500; ++line) text += "Ivan  12  " + c.ending;
       text += std::string("Iv") + unstorable + "n  12  " + c.ending;
       for (int line = 0; line < 500; ++line) text += "Ivan  12  " + c.ending;
-      for (std::size_t pieceSize : {0, 5}) {
+      // Whole reads, reads too short for any run, and reads that end inside runs of lines.
+      for (std::size_t pieceSize : {0, 5, 777}) {
         testing::Converted converted = textToBinary(text, TableKind::Database, pieceSize);
         ASSERT_TRUE(converted.result.has_value());
         EXPECT_EQ(converted.result->problem, ContentProblem::UnstorableByte);
