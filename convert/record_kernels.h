@@ -28,7 +28,7 @@ struct Kernels {
                                       std::uint8_t* text, std::size_t room) {
     const std::size_t stride = plan.stride;
     const std::size_t line = stride + 1;
-    const std::size_t chunks = plan.chunks;
+    const std::size_t covered = plan.chunks * Width;  // the bytes of the vectors over a record
     const std::uint8_t* const first = plan.first;
     const std::uint8_t* const span = plan.span;
     const std::uint8_t* const flip = plan.flip;
@@ -40,7 +40,7 @@ struct Kernels {
       const std::uint8_t* in = records + count * stride;
       std::uint8_t* out = text + count * line;
       V wrong = Lanes::zero();
-      for (std::size_t chunk = 0, at = 0; chunk < chunks; ++chunk, at += Width) {
+      for (std::size_t at = 0; at < covered; at += Width) {
         wrong = Lanes::either(wrong, outside(Lanes::load(in + at), first + at, span + at));
         // The line is the record moved on by one byte, each mark in it turned into a space;
         // the last of them is the next record's RecordMark.
@@ -61,7 +61,7 @@ struct Kernels {
     const std::size_t length = plan.length;
     const std::size_t tested = length - 1;
     const std::size_t valueEnd = plan.valueEnd;
-    const std::size_t chunks = plan.chunks;
+    const std::size_t covered = plan.chunks * Width;  // the bytes of the vectors over a record
     const std::uint8_t* const first = plan.first;
     const std::uint8_t* const span = plan.span;
     const std::uint8_t* const marks = plan.marks;
@@ -83,7 +83,7 @@ struct Kernels {
       const std::uint8_t* in = lines + read;
       std::uint8_t* out = records + written;
       V wrong = Lanes::zero();
-      for (std::size_t chunk = 0, at = 0; chunk < chunks; ++chunk, at += Width) {
+      for (std::size_t at = 0; at < covered; at += Width) {
         V bytes = Lanes::load(in + at);
         wrong = Lanes::either(wrong, outside(bytes, first + at, span + at));
         Lanes::store(out + at, Lanes::max(bytes, Lanes::load(marks + at)));
