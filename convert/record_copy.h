@@ -28,7 +28,7 @@ struct CopiedRun {
 
 // The bytes allowed at each place of a record or line, for the loops to test a vector at a
 // time: a byte b is allowed where (b - first) mod 256 <= span. One range covers all but the
-// marks ([FD .. F9] wraps around), a single mark, every plain byte, or anything at all.
+// marks (0xFD .. 0xF9, wrapping around), a single mark, every plain byte, or anything at all.
 struct ByteRanges {
   std::vector<std::uint8_t> first;
   std::vector<std::uint8_t> span;
@@ -53,6 +53,9 @@ void limitVectorWidth(VectorWidth width);
 class DatabaseRecordLayout {
  public:
   explicit DatabaseRecordLayout(const FieldWidths& widths);
+  // The plan points into the layout's own tables.
+  DatabaseRecordLayout(const DatabaseRecordLayout&) = delete;
+  DatabaseRecordLayout& operator=(const DatabaseRecordLayout&) = delete;
   // A record's bytes behind its RecordMark, with its closing marks and the next RecordMark.
   std::size_t stride() const { return plan_.stride; }
 
@@ -83,6 +86,8 @@ class DatabaseRecordLayout {
 class TextLineLayout {
  public:
   explicit TextLineLayout(const FieldWidths& widths);
+  TextLineLayout(const TextLineLayout&) = delete;  // as DatabaseRecordLayout
+  TextLineLayout& operator=(const TextLineLayout&) = delete;
   // How many field marks follow the last value byte when a full line has been converted.
   std::size_t marksAfterValues() const { return marksAfterValues_; }
   // The columns, the last separator included.
