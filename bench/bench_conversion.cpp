@@ -39,13 +39,13 @@ struct Settings {
 void usage(std::FILE* out) {
   std::fputs(
       "usage: bench_conversion [options]\n"
-      "  --dir DIR         where the files go (default /tmp)\n"
+      "  --dir DIR         where the run's directory of files goes (default /tmp)\n"
       "  --size MIB        size of the generated database (default 256)\n"
       "  --target R        lowest conversion/copy ratio accepted, both directions (0.8)\n"
       "  --target-dt R     the same for database to text only\n"
       "  --target-td R     the same for text to database only\n"
       "  --repeats N       runs of each measurement, the best counts (default 3)\n"
-      "  --keep            keep the files\n"
+      "  --keep            keep the run's files, and say where they are\n"
       "  --generate-only   write DIR/tc_bench.dbf and the text table of its records,\n"
       "                    DIR/tc_bench.txt, written directly, and stop\n"
       "Exit status: 0 when every ratio meets its target, 1 when one does not, 2 on failure.\n",
@@ -302,12 +302,35 @@ int main(int argc, char** argv) {
     usage(stderr);
     return 2;
   }
-  const std::string base = settings.dir + "/tc_bench";
-  const std::string database = base + ".dbf";
-  const std::string text = base + ".txt";
-  const std::string back = base + "_back.dbf";
-  const std::string copy = base + ".copy";
-  if (settings.generateOnly) return generateOnly(settings, database, text);
+  if (settings.generateOnly) {
+    const std::string base = settings.dir + "/tc_bench";
+    return generateOnly(settings, base + ".dbf", base + ".txt");
+  }
+  // A directory of the run's own, so that runs at the same time keep apart.
+  const std::string pattern = settings.dir + "/tc_bench.XXXXXX";
+  std::string scratch = pattern;
+  if (mkdtemp(scratch.data()) == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", pattern.c_str(), reason(errno).c_str());
+    return 2;
+  }
+  const std::string database = scratch + "/table.dbf";
+  const std::string text = scratch + "/table.txt";
+  const std::string back = scratch + "/back.dbf";
+  const std::string copy = scratch + "/copy";
+  // Removes the run's files at every return but a kept run's.
+  struct Scratch {
+    const Settings& settings;
+    const std::string& directory;
+    std::vector<std::string> files;
+    ~Scratch() {
+      if (settings.keep) {
+        std::printf("files kept in %s\n", directory.c_str());
+        return;
+      }
+      for (const std::string& file : files) unlink(file.c_str());
+      rmdir(directory.c_str());
+    }
+  } cleanup{settings, scratch, {database, text, back, copy}};
 
   tc::PosixPlatform platform;
   double seconds = 0;
@@ -354,10 +377,5 @@ int main(int argc, char** argv) {
   }
 
   unlink(copy.c_str());
-  if (!settings.keep) {
-    unlink(database.c_str());
-    unlink(text.c_str());
-    unlink(back.c_str());
-  }
   return status;
 }
