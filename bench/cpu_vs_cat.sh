@@ -73,8 +73,8 @@ status=0
 echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'); files in $work"
 echo "input: $size_mib MiB generated; least CPU of $repeats runs, taken in turn with those of cat"
 echo "and dd so that all see the same load; the program pauses 5 s per run"
-printf '%-15s %12s %12s %6s %8s %7s %13s %7s   %s\n' direction "input bytes" "program CPU" user \
-  "cat CPU" ratio "peak RSS KiB" "dd CPU" verdict
+printf '%-15s %12s %12s %6s %8s %7s %7s %13s %7s   %s\n' direction "input bytes" "program CPU" \
+  user "cat CPU" ratio median "peak RSS KiB" "dd CPU" verdict
 for direction in dt td; do
   if [[ $direction == dt ]]; then
     input="$work/data.dbf" output="$work/data.txt" label="database->text"
@@ -82,11 +82,14 @@ for direction in dt td; do
     input="$work/text.txt" output="$work/text.dbf" label="text->database"
   fi
   cat "$input" >/dev/null  # into the page cache
+  pairs=()  # the program's CPU time over that of the cat run right after it, per run
   for ((run = 0; run < repeats; ++run)); do
     timed "$output" "$work/program.log" "$program" "/$direction" "$input"
     note program
+    program_run=$cpu
     timed "$work/copy" "$work/copy" cat "$input"
     note cat
+    pairs+=("$(awk -v p="$program_run" -v c="$cpu" 'BEGIN {printf "%.2f", p / (c > 0.01 ? c : 0.01)}')")
     timed "$work/copy" /dev/null dd if="$input" of="$work/copy" bs=256K status=none
     note dd
   done
@@ -96,6 +99,7 @@ for direction in dt td; do
   unset 'least_cpu[program]' 'least_cpu[cat]' 'least_cpu[dd]' 'peak_rss[program]'
 
   ratio=$(awk -v p="$program_cpu" -v c="$cat_cpu" 'BEGIN {printf "%.2f", p / (c > 0.01 ? c : 0.01)}')
+  median=$(printf '%s\n' "${pairs[@]}" | sort -n | awk '{r[NR] = $1} END {print r[int((NR + 1) / 2)]}')
   verdict=ok
   if awk -v r="$ratio" -v t="$CpuRatioTarget" 'BEGIN {exit !(r > t)}'; then
     verdict="CPU ABOVE ${CpuRatioTarget}x cat"
@@ -105,9 +109,11 @@ for direction in dt td; do
     verdict="${verdict/ok/} RSS NOT UNDER $RssTargetKiB KiB"
     status=1
   fi
-  printf '%-15s %12s %12s %6s %8s %7s %13s %7s   %s\n' "$label" "$(stat -c %s "$input")" \
-    "$program_cpu" "$program_user" "$cat_cpu" "$ratio" "$program_rss" "$dd_cpu" "$verdict"
+  printf '%-15s %12s %12s %6s %8s %7s %7s %13s %7s   %s\n' "$label" "$(stat -c %s "$input")" \
+    "$program_cpu" "$program_user" "$cat_cpu" "$ratio" "$median" "$program_rss" "$dd_cpu" \
+    "$verdict"
 done
-echo "targets: program CPU at most ${CpuRatioTarget}x that of 'cat FILE > OUT', peak RSS under" \
-  "$RssTargetKiB KiB; dd (read/write, 256 KiB blocks) is for comparison only"
+echo "targets: program CPU at most ${CpuRatioTarget}x that of 'cat FILE > OUT' (least against" \
+  "least), peak RSS under $RssTargetKiB KiB; median: of each run's ratio to the cat run after it;" \
+  "dd (read/write, 256 KiB blocks) is for comparison only"
 exit $status
