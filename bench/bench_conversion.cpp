@@ -16,6 +16,7 @@
 
 #include "bench/table_generator.h"
 #include "convert/conversions.h"
+#include "convert/streamed_conversion.h"
 #include "driver/input_check.h"
 #include "driver/options.h"
 #include "platform/posix_platform.h"
@@ -177,11 +178,8 @@ std::string convertFile(tc::PosixPlatform& platform, const std::string& from, co
   }
   tc::Opened<tc::OutputFile> output = platform.createOutput(to);
   if (!output.file) return to + ": " + reason(output.error);
-  tc::ByteWriter writer(*output.file, latch, to, tc::StreamBufferSize, tc::StreamMode::Background);
-  tc::ConversionResult refused =
-      tc::readsBinary(mode) ? tc::convertBinaryToText(*input.reader, writer, tc::tableKind(mode))
-                            : tc::convertTextToBinary(*input.reader, writer, tc::tableKind(mode));
-  writer.flush();
+  tc::ConversionResult refused = tc::convertStreamed(*input.reader, *output.file, latch, to,
+                                                     tc::readsBinary(mode), tc::tableKind(mode));
   if (!latch.isSet() && !refused) {
     if (int error = output.file->commit(); error != 0) return to + ": " + reason(error);
   }

@@ -33,16 +33,35 @@ void PageBuffer::Free::operator()(std::uint8_t* bytes) const {
 
 ByteReader::ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
                        std::size_t bufferSize)
-    : file_(file), latch_(latch), name_(std::move(name)), buffer_(bufferSize) {
-  next_ = end_ = buffer_.data();
+    : file_(file),
+      latch_(latch),
+      name_(std::move(name)),
+      buffers_{PageBuffer(bufferSize), PageBuffer(0)} {
+  start_ = buffers_[0].data();
+  next_ = end_ = start_;
+}
+
+void ByteReader::takeTurns(TurnTaking& turns, ByteWriter& writer) {
+  buffers_[1] = PageBuffer(buffers_[0].size());
+  turns_ = &turns;
+  turnWriter_ = &writer;
+  // A turn's output, written when the turn ends, mostly fits the writer's buffer; where it
+  // does not, the buffer is written on the spot, in order with those behind.
+  writer.takeTurns(turns, 2 * buffers_[0].size());
 }
 
 bool ByteReader::refill() {
   if (latch_.isSet() || ended_) return false;
-  consumedBefore_ += static_cast<std::uint64_t>(end_ - buffer_.data());
+  consumedBefore_ += static_cast<std::uint64_t>(end_ - start_);
+  if (turns_ != nullptr) {
+    // The next input is read, converted and written on the other thread, into its buffers.
+    turnWriter_->passTurn();
+    start_ = buffers_[turns_->host()].data();
+    if (latch_.isSet()) return false;
+  }
   if (observer_ != nullptr) observer_(observerContext_, consumedBefore_);
-  ReadResult result = file_.read(buffer_.data(), buffer_.size());
-  next_ = end_ = buffer_.data();
+  ReadResult result = file_.read(start_, buffers_[0].size());
+  next_ = end_ = start_;
   if (result.error != 0) {
     latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     return false;
@@ -56,16 +75,16 @@ bool ByteReader::refill() {
 }
 
 bool ByteReader::ensure(std::size_t count) {
-  count = std::min(count, buffer_.size());
+  count = std::min(count, buffers_[0].size());
   auto held = static_cast<std::size_t>(end_ - next_);
   if (held >= count) return !latch_.isSet();
-  std::uint8_t* start = buffer_.data();
+  std::uint8_t* start = start_;
   consumedBefore_ += static_cast<std::uint64_t>(next_ - start);
   std::memmove(start, next_, held);
   next_ = start;
   end_ = start + held;
   while (held < count && !latch_.isSet() && !ended_) {
-    ReadResult result = file_.read(start + held, buffer_.size() - held);
+    ReadResult result = file_.read(start + held, buffers_[0].size() - held);
     if (result.error != 0) {
       latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     } else if (result.count == 0) {
@@ -86,11 +105,40 @@ ByteWriter::ByteWriter(OutputFile& file, FileErrorLatch& latch, std::string name
   if (mode == StreamMode::Background) worker_ = std::make_unique<IoWorker>();
 }
 
-// Waits for the buffer being written behind, and latches its failure.
+void ByteWriter::takeTurns(TurnTaking& turns, std::size_t bufferSize) {
+  buffers_[0] = PageBuffer(bufferSize);
+  buffers_[1] = PageBuffer(bufferSize);
+  used_ = 0;
+  turns_ = &turns;
+}
+
+// Waits for the buffers being written behind, and latches their failure.
 void ByteWriter::settle() {
-  if (!worker_ || !worker_->pending()) return;
-  worker_->wait();
-  if (behind_ != 0) latch_.set(errorOf(name_, behind_, FileRole::StandardOutput));
+  if (turns_ != nullptr) {
+    turns_->settle();
+  } else {
+    if (!worker_ || !worker_->pending()) return;
+    worker_->wait();
+  }
+  if (int error = behind_.load(); error != 0)
+    latch_.set(errorOf(name_, error, FileRole::StandardOutput));
+}
+
+void ByteWriter::passTurn() {
+  if (used_ > 0 && !latch_.isSet()) {
+    const std::uint8_t* full = buffer();
+    std::size_t size = used_;
+    turns_->pass([this, full, size] {
+      if (behind_.load() == 0) behind_.store(file_.write(full, size));
+    });
+  } else {
+    turns_->pass(nullptr);
+  }
+  current_ = turns_->host();
+  drained_ += used_;
+  used_ = 0;
+  if (int error = behind_.load(); error != 0)
+    latch_.set(errorOf(name_, error, FileRole::StandardOutput));
 }
 
 void ByteWriter::drain() {
@@ -99,7 +147,7 @@ void ByteWriter::drain() {
     if (worker_) {
       const std::uint8_t* full = buffer();
       std::size_t size = used_;
-      worker_->post([this, full, size] { behind_ = file_.write(full, size); });
+      worker_->post([this, full, size] { behind_.store(file_.write(full, size)); });
       current_ = 1 - current_;
     } else if (int error = file_.write(buffer(), used_); error != 0) {
       latch_.set(errorOf(name_, error, FileRole::StandardOutput));

@@ -8,8 +8,13 @@
 // where the disk is slower than the conversion. The reader needs no such thread: the kernel
 // reads ahead of a file read in order, and a thread of ours would only move every byte from
 // one processor's cache to another's once more.
+//
+// Taking turns, reader and writer keep a pair of buffers each, one for each of the two
+// threads of a TurnTaking: whenever the input runs out, the conversion moves to the other
+// thread, and the thread it leaves writes the output it made there.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +23,7 @@
 #include <string>
 
 #include "convert/io_worker.h"
+#include "convert/turn_taking.h"
 #include "platform/file_error.h"
 #include "platform/platform.h"
 
@@ -43,6 +49,8 @@ class PageBuffer {
   std::size_t size_;
 };
 
+class ByteWriter;
+
 class ByteReader {
  public:
   // `name` is the file as the user named it, for the error report; empty for standard input.
@@ -55,6 +63,11 @@ class ByteReader {
   // ends; true when they are there. Lets a pipe be tested for a minimum size; only before
   // the first byte is taken.
   bool ensure(std::size_t count);
+  // From here on the conversion moves to the other thread of `turns`, and `writer` leaves
+  // its output behind, at every refill; only outside the turns' work.
+  void takeTurns(TurnTaking& turns, ByteWriter& writer);
+  // Back to refilling on the calling thread, once the turns have ended.
+  void stopTurns() { turns_ = nullptr; }
   // Called with offset() each time the buffer is refilled, for a progress display.
   void setRefillObserver(void (*observer)(void*, std::uint64_t), void* context) {
     observer_ = observer;
@@ -77,7 +90,7 @@ class ByteReader {
   void skip(std::size_t count) { next_ += count; }
   // Bytes taken since the start of the file.
   std::uint64_t offset() const {
-    return consumedBefore_ + static_cast<std::uint64_t>(next_ - buffer_.data());
+    return consumedBefore_ + static_cast<std::uint64_t>(next_ - start_);
   }
 
  private:
@@ -86,7 +99,10 @@ class ByteReader {
   InputFile& file_;
   FileErrorLatch& latch_;
   std::string name_;
-  PageBuffer buffer_;
+  PageBuffer buffers_[2];  // the second only when taking turns
+  std::uint8_t* start_;    // of the buffer in use
+  TurnTaking* turns_ = nullptr;
+  ByteWriter* turnWriter_ = nullptr;
   const std::uint8_t* next_;
   const std::uint8_t* end_;
   std::uint64_t consumedBefore_ = 0;
@@ -129,6 +145,11 @@ class ByteWriter {
   // Hands everything buffered to the file and waits for it; false after any file error of
   // the run.
   bool flush();
+  // As ByteReader::takeTurns, which calls this, with buffers of `bufferSize`; the writer
+  // must be in the inline mode, with nothing buffered.
+  void takeTurns(TurnTaking& turns, std::size_t bufferSize);
+  // Leaves what is buffered to this thread to write, and goes on on the other one.
+  void passTurn();
   // Bytes given to the writer so far.
   std::uint64_t written() const { return drained_ + used_; }
 
@@ -145,8 +166,9 @@ class ByteWriter {
   int current_ = 0;
   std::size_t used_ = 0;
   std::uint64_t drained_ = 0;
-  int behind_ = 0;  // the worker's result for the buffer it wrote last
+  std::atomic<int> behind_ = 0;  // the first failure of a write behind
   std::unique_ptr<IoWorker> worker_;
+  TurnTaking* turns_ = nullptr;
 };
 
 }  // namespace tc

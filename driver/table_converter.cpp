@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "convert/conversions.h"
+#include "convert/streamed_conversion.h"
 #include "driver/console_rows.h"
 #include "driver/input_check.h"
 #include "driver/options.h"
@@ -82,12 +82,9 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
     return fileFailure(console, outputError(output.error));
   }
 
-  ByteWriter writer(*output.file, latch, outName, StreamBufferSize, StreamMode::Background);
   waitLine.follow(*input.reader);
-  ConversionResult refused = readsBinary(mode)
-                                 ? convertBinaryToText(*input.reader, writer, tableKind(mode))
-                                 : convertTextToBinary(*input.reader, writer, tableKind(mode));
-  writer.flush();
+  ConversionResult refused = convertStreamed(*input.reader, *output.file, latch, outName,
+                                             readsBinary(mode), tableKind(mode));
   if (!latch.isSet() && !refused) {
     if (int error = output.file->commit(); error != 0) latch.set(outputError(error));
   }
