@@ -120,6 +120,14 @@ void ByteWriter::settle() {
     if (!worker_ || !worker_->pending()) return;
     worker_->wait();
   }
+  latchBehind();
+}
+
+void ByteWriter::writeBehind(const std::uint8_t* data, std::size_t size) {
+  if (behind_.load() == 0) behind_.store(file_.write(data, size));
+}
+
+void ByteWriter::latchBehind() {
   if (int error = behind_.load(); error != 0)
     latch_.set(errorOf(name_, error, FileRole::StandardOutput));
 }
@@ -128,17 +136,14 @@ void ByteWriter::passTurn() {
   if (used_ > 0 && !latch_.isSet()) {
     const std::uint8_t* full = buffer();
     std::size_t size = used_;
-    turns_->pass([this, full, size] {
-      if (behind_.load() == 0) behind_.store(file_.write(full, size));
-    });
+    turns_->pass([this, full, size] { writeBehind(full, size); });
   } else {
     turns_->pass(nullptr);
   }
   current_ = turns_->host();
   drained_ += used_;
   used_ = 0;
-  if (int error = behind_.load(); error != 0)
-    latch_.set(errorOf(name_, error, FileRole::StandardOutput));
+  latchBehind();
 }
 
 void ByteWriter::drain() {
@@ -147,7 +152,7 @@ void ByteWriter::drain() {
     if (worker_) {
       const std::uint8_t* full = buffer();
       std::size_t size = used_;
-      worker_->post([this, full, size] { behind_.store(file_.write(full, size)); });
+      worker_->post([this, full, size] { writeBehind(full, size); });
       current_ = 1 - current_;
     } else if (int error = file_.write(buffer(), used_); error != 0) {
       latch_.set(errorOf(name_, error, FileRole::StandardOutput));

@@ -156,6 +156,10 @@ class ByteWriter {
  private:
   std::uint8_t* buffer() const { return buffers_[current_].data(); }
   void drain();
+  // Writes on the thread that calls it, unless a write behind has failed; and the first
+  // such failure, latched on the conversion's thread.
+  void writeBehind(const std::uint8_t* data, std::size_t size);
+  void latchBehind();
   void writeSlow(std::span<const std::uint8_t> bytes);
   void settle();
 

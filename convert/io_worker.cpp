@@ -18,16 +18,18 @@ IoWorker::~IoWorker() {
   thread_.join();
 }
 
+std::thread startWithSignalsBlocked(std::function<void()> body) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  std::thread thread(std::move(body));
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return thread;
+}
+
 void IoWorker::post(std::function<void()> job) {
-  if (!thread_.joinable()) {
-    // Signals are the main thread's to handle, as it knows what to clean up: the thread
-    // starts with all of them blocked.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    thread_ = std::thread(&IoWorker::serve, this);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  }
+  if (!thread_.joinable()) thread_ = startWithSignalsBlocked([this] { serve(); });
   {
     std::lock_guard lock(mutex_);
     job_ = std::move(job);

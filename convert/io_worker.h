@@ -9,6 +9,10 @@
 
 namespace tc {
 
+// Starts `body` on a thread of its own with every signal blocked: signals are the main
+// thread's to handle, as it knows what to clean up.
+std::thread startWithSignalsBlocked(std::function<void()> body);
+
 class IoWorker {
  public:
   IoWorker() = default;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "convert/io_worker.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TC_ADDRESS_SANITIZER 1
@@ -69,9 +71,9 @@ thread_local TurnTaking* starting = nullptr;
 
 }  // namespace
 
-TurnTaking::TurnTaking() : stackSize_(WorkStackSize) {
+TurnTaking::TurnTaking() {
   // A page without access below the stack turns an overflow into a fault.
-  void* mapped = mmap(nullptr, stackSize_ + PageSize, PROT_READ | PROT_WRITE,
+  void* mapped = mmap(nullptr, WorkStackSize + PageSize, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   mprotect(mapped, PageSize, PROT_NONE);
@@ -79,7 +81,7 @@ TurnTaking::TurnTaking() : stackSize_(WorkStackSize) {
 }
 
 TurnTaking::~TurnTaking() {
-  munmap(static_cast<char*>(stack_) - PageSize, stackSize_ + PageSize);
+  munmap(static_cast<char*>(stack_) - PageSize, WorkStackSize + PageSize);
 }
 
 bool TurnTaking::available() {
@@ -97,18 +99,12 @@ void TurnTaking::run(std::function<void()> work) {
   jobsLeft_ = jobsDone_ = 0;
   getcontext(&workContext_);
   workContext_.uc_stack.ss_sp = stack_;
-  workContext_.uc_stack.ss_size = stackSize_;
+  workContext_.uc_stack.ss_size = WorkStackSize;
   workContext_.uc_link = nullptr;
   starting = this;
   makecontext(&workContext_, &TurnTaking::start, 0);
 
-  // Signals are the calling thread's to handle: the second one starts with all blocked.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  std::thread second([this] { serve(1); });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  std::thread second = startWithSignalsBlocked([this] { serve(1); });
   serve(0);
   second.join();
   work_ = nullptr;
@@ -158,7 +154,7 @@ void TurnTaking::enterWork(int me) {
   // The work runs with the signal mask of the thread it runs on.
   pthread_sigmask(SIG_SETMASK, nullptr, &workContext_.uc_sigmask);
   void* fakeStack = nullptr;
-  startSwitch(&fakeStack, stack_, stackSize_);
+  startSwitch(&fakeStack, stack_, WorkStackSize);
   switchContext(&hostContexts_[me], &workContext_);
   finishSwitch(fakeStack, nullptr, nullptr);
 }

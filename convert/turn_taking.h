@@ -61,7 +61,6 @@ class TurnTaking {
   ucontext_t workContext_{};
   ucontext_t hostContexts_[2]{};
   void* stack_ = nullptr;
-  std::size_t stackSize_;
   // What the address sanitizer needs to follow the switches between stacks.
   void* workFakeStack_ = nullptr;
   const void* hostStacks_[2] = {nullptr, nullptr};
