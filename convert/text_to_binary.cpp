@@ -73,6 +73,43 @@ class LineTracker {
   std::uint64_t crEnd_ = UINT64_MAX;
 };
 
+// Where an unterminated header went wrong. The header is meant to be one line ending in "|";
+// when it is not, the cells run on over later lines to the end of the input, so the fault is
+// looked for on the header's first line: spaces alone behind its last "|" are stray, anything
+// else there lacks the "|" that should close the line.
+class HeaderLine {
+ public:
+  void start() { open_ = true; }
+  void take(std::uint8_t byte) {
+    if (open_ && byte != Space) spacesOnly_ = false;
+  }
+  // `after` is the place of the byte behind the "|".
+  void bar(const ContentError& after) {
+    if (!open_) return;
+    afterBar_ = after;
+    spacesOnly_ = true;
+  }
+  // `at` is the place of the line end.
+  void ends(const ContentError& at) {
+    if (!open_) return;
+    end_ = at;
+    open_ = false;
+  }
+  // `inputEnd` is the place where the input ended.
+  ContentError fault(const ContentError& inputEnd) const {
+    const ContentError& end = end_ ? *end_ : inputEnd;
+    bool straySpaces = afterBar_ && spacesOnly_ &&
+                       (afterBar_->line != end.line || afterBar_->column != end.column);
+    return straySpaces ? *afterBar_ : end;
+  }
+
+ private:
+  bool open_ = false;
+  bool spacesOnly_ = false;
+  std::optional<ContentError> afterBar_;
+  std::optional<ContentError> end_;
+};
+
 class TextToBinary {
  public:
   TextToBinary(ByteReader& input, ByteWriter& output) : input_(input), output_(output) {
@@ -97,6 +134,7 @@ class TextToBinary {
 
   ConversionResult convertHeader() {
     if (!skipControlBytes()) return headerUnterminated();
+    headerLine_.start();
     for (;;) {
       // The reader stands at the cell's first byte.
       ContentError cellStart = lines_.at(ContentProblem::CellTooWide, input_.offset());
@@ -109,10 +147,13 @@ class TextToBinary {
         if (input_.atEnd()) return headerUnterminated();
         std::uint8_t byte = input_.get();
         if (isControl(byte)) {
+          if (isLineEnd(byte))
+            headerLine_.ends(lines_.at(ContentProblem::HeaderUnterminated, input_.offset() - 1));
           lines_.note(byte, input_.offset());
           continue;
         }
         if (byte == ColumnBar) break;
+        headerLine_.take(byte);
         if (width == MaxStoredWidth) return cellStart;
         if (isMarker(byte))
           return lines_.at(ContentProblem::UnstorableByte, input_.offset() - 1, byte);
@@ -126,6 +167,7 @@ class TextToBinary {
       output_.write(std::span(cell_).first(static_cast<std::size_t>(nameLength)));
       widths_.add(static_cast<std::uint8_t>(width));
 
+      headerLine_.bar(lines_.at(ContentProblem::HeaderUnterminated, input_.offset()));
       // Right behind a "|", a control byte or the end of the input closes the header.
       if (input_.atEnd()) break;
       std::uint8_t next = input_.window()[0];
@@ -141,7 +183,7 @@ class TextToBinary {
   }
 
   ConversionResult headerUnterminated() const {
-    return lines_.at(ContentProblem::HeaderUnterminated, input_.offset());
+    return headerLine_.fault(lines_.at(ContentProblem::HeaderUnterminated, input_.offset()));
   }
 
   ConversionResult convertRecords() {
@@ -324,6 +366,7 @@ class TextToBinary {
   ByteReader& input_;
   ByteWriter& output_;
   LineTracker lines_;
+  HeaderLine headerLine_;
   FieldWidths widths_;
   std::uint8_t cell_[MaxStoredWidth];
   std::vector<std::uint8_t> pendingMarks_;

@@ -195,8 +195,11 @@ TEST(ProgramTest, RefusesTextsTheFormatCannotHold) {
   dir.write("WIDE.TXT", std::string(249, 'A') + "|\r\n");
   dir.write("MANY.TXT", many + "\r\n");
   dir.write("NOBAR.TXT", "no bar here\r\n");
+  dir.write("STRAY.TXT", "Name |Age| \r\n\r\nIvan  12\r\n");
   ProgramResult result =
-      runProgram({Tessmore, {"/td", "NAME.TXT", "WIDE.TXT", "MANY.TXT", "NOBAR.TXT"}, dir.path()});
+      runProgram({Tessmore,
+                  {"/td", "NAME.TXT", "WIDE.TXT", "MANY.TXT", "NOBAR.TXT", "STRAY.TXT"},
+                  dir.path()});
   EXPECT_EQ(result.status, 2);
   const std::string refused = "Wait...\n\aError - Incorrect input file!\n";
   EXPECT_EQ(result.errors,
@@ -204,9 +207,10 @@ TEST(ProgramTest, RefusesTextsTheFormatCannotHold) {
                 "line 1, column 2: byte 0xFC (\xFC) cannot be stored\n\n" + "WIDE.TXT\n" + refused +
                 "line 1, column 1: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" +
                 refused + "line 1, column 499: more than 249 fields\n\n" + "NOBAR.TXT\n" + refused +
-                "line 2, column 1: the header line does not end with |\n\n");
-  EXPECT_EQ(dir.entries(),
-            (std::vector<std::string>{"MANY.TXT", "NAME.TXT", "NOBAR.TXT", "WIDE.TXT"}));
+                "line 1, column 12: the header line does not end with |\n\n" + "STRAY.TXT\n" +
+                refused + "line 1, column 11: the header line does not end with |\n\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"MANY.TXT", "NAME.TXT", "NOBAR.TXT",
+                                                     "STRAY.TXT", "WIDE.TXT"}));
 }
 
 // A table without records keeps its header, and reads back to it.

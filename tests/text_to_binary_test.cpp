@@ -206,10 +206,16 @@ TEST(TextToBinary, RefusesWhatCannotBeStored) {
       {"250th cell", cells(249) + "y|", TooManyCells, 1, 499},
       {"empty input", "", HeaderUnterminated, 1, 1},
       {"control bytes only", "\r\n\x01\r\n", HeaderUnterminated, 3, 1},
-      {"no bar", "ab\r\ncd", HeaderUnterminated, 2, 3},
+      {"no bar: the line end", "ab\r\ncd", HeaderUnterminated, 1, 3},
       {"last cell without its bar", "Name |Age", HeaderUnterminated, 1, 10},
-      {"lone CR at the end", "ab\r", HeaderUnterminated, 2, 1},
-      {"LF then CR at the end", "ab\n\r", HeaderUnterminated, 3, 1},
+      {"last cell without its bar, lines behind", "Name |Age\r\n\r\nIvan  12\r\n",
+       HeaderUnterminated, 1, 10},
+      {"space behind the last bar", "Name |Age| \r\n\r\nIvan  12\r\n", HeaderUnterminated, 1, 11},
+      {"spaces behind the last bar at the end", "Name |Age|  ", HeaderUnterminated, 1, 11},
+      {"text behind the last bar", "Name |Age| x\r\nIvan\r\n", HeaderUnterminated, 1, 13},
+      {"header after empty lines", "\r\n\nName |Age| \r\nx", HeaderUnterminated, 3, 11},
+      {"lone CR at the end", "ab\r", HeaderUnterminated, 1, 3},
+      {"LF then CR at the end", "ab\n\r", HeaderUnterminated, 1, 3},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
