@@ -67,20 +67,24 @@ constexpr int nextField(int field) {
 
 class BinaryToText {
  public:
-  BinaryToText(ByteReader& input, ByteWriter& output) : input_(input), output_(output) {}
+  BinaryToText(ByteReader& input, ByteWriter& output, ContentWarnings* warnings)
+      : input_(input), output_(output), warnings_(warnings) {}
 
   ConversionResult run(TableKind kind) {
     switch (convertHeader()) {
       case Header::Refused:
         return refusal_;
       case Header::Truncated:
+        cutShort(ContentNotice::HeaderCutShort);
         return std::nullopt;
       case Header::Complete:
         break;
     }
     if (kind == TableKind::Database) {
       planRecordBody();
-      convertRecords();
+      // A file that ends right behind its header holds no records, as this converter writes
+      // a table without any; one that ends inside its records lost its end.
+      if (!convertRecords()) cutShort(ContentNotice::DataCutShort);
     }
     return std::nullopt;
   }
@@ -132,10 +136,17 @@ class BinaryToText {
     return separator;
   }
 
-  void convertRecords() {
-    if (input_.atEnd() || input_.get() == EndMark) return;
+  // False when the input ended inside the records, before an EndMark.
+  bool convertRecords() {
+    if (input_.atEnd() || input_.get() == EndMark) return true;
     while (convertRecord()) {
     }
+    return last_ == EndMark;
+  }
+
+  void cutShort(ContentNotice notice) {
+    if (warnings_ != nullptr)
+      warnings_->add(ContentWarning{.notice = notice, .byteOffset = input_.offset()});
   }
 
   // Records as written take one step for a run of them.
@@ -220,6 +231,7 @@ class BinaryToText {
 
   ByteReader& input_;
   ByteWriter& output_;
+  ContentWarnings* warnings_;
   FieldWidths widths_;
   std::optional<DatabaseRecordLayout> layout_;
   std::size_t runRoom_ = 0;  // the window and room a run needs
@@ -229,8 +241,9 @@ class BinaryToText {
 
 }  // namespace
 
-ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind) {
-  return BinaryToText(input, output).run(kind);
+ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind,
+                                     ContentWarnings* warnings) {
+  return BinaryToText(input, output, warnings).run(kind);
 }
 
 }  // namespace tc

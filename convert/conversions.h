@@ -4,15 +4,19 @@
 
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
+#include "convert/content_warning.h"
 #include "formats/table_format.h"
 
 namespace tc {
 
 // A database or pattern file, positioned behind its signature, to a text table. `kind`
 // (from the option, not from the signature) says whether records follow the header.
-ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind);
+// What it notices and converts anyway goes to `warnings`, when given.
+ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind,
+                                     ContentWarnings* warnings = nullptr);
 
 // A text table, from its first byte, to a database or pattern file of `kind`.
-ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind);
+ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
+                                     ContentWarnings* warnings = nullptr);
 
 }  // namespace tc

@@ -176,6 +176,8 @@ TextLineLayout::TextLineLayout(const FieldWidths& widths) : allowed_(0), width_(
   for (int field = 0; field < widths.count(); ++field) {
     offset += widths[field];
     if (offset < valueEnd) marks_[offset] = FieldMark;
+    // Anything but a space in a separator place is dropped with a warning: the steps say so.
+    if (offset < tested) allowed_.allow(offset, Space, Space);
     ++offset;
   }
   // Between two records: the marks behind the last value, then RecordMark and the first

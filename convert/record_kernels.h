@@ -97,11 +97,16 @@ struct Kernels {
 
       // Only a line end counts in the last separator place; any other byte there is dropped
       // with the rest of the line, up to the control byte that ends it.
+      // Bytes dropped there that are not spaces, and control bytes that are no line ends,
+      // are the steps' to warn of.
       const std::size_t left = available - read;
       std::size_t end = tested;
       if (in[end] != tc::CarriageReturn && in[end] != tc::LineFeed) {
+        bool spaces = in[end] == tc::Space;
         end = length;
-        while (end < left && !isControl(in[end])) ++end;
+        for (; end < left && !isControl(in[end]); ++end) spaces = spaces && in[end] == tc::Space;
+        if (!spaces || (end < left && in[end] != tc::CarriageReturn && in[end] != tc::LineFeed))
+          break;
       }
       // The control bytes from there on, with the line ends among them: an LF right behind a
       // CR ends no further line. Most lines end in CR LF alone.
@@ -116,6 +121,7 @@ struct Kernels {
         std::size_t start = 0;
         for (; next < left && isControl(in[next]); ++next) {
           std::uint8_t byte = in[next];
+          if (byte != tc::CarriageReturn && byte != tc::LineFeed) break;
           if (byte == tc::CarriageReturn ||
               (byte == tc::LineFeed && (next == end || in[next - 1] != tc::CarriageReturn))) {
             ++ended;

@@ -7,10 +7,11 @@
 namespace tc {
 
 ConversionResult convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                 const std::string& outputName, bool toText, TableKind kind) {
+                                 const std::string& outputName, bool toText, TableKind kind,
+                                 ContentWarnings* warnings) {
   auto convert = [&](ByteWriter& writer) {
-    ConversionResult result = toText ? convertBinaryToText(input, writer, kind)
-                                     : convertTextToBinary(input, writer, kind);
+    ConversionResult result = toText ? convertBinaryToText(input, writer, kind, warnings)
+                                     : convertTextToBinary(input, writer, kind, warnings);
     writer.flush();
     return result;
   };

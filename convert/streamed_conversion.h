@@ -7,6 +7,7 @@
 
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
+#include "convert/content_warning.h"
 #include "formats/table_format.h"
 #include "platform/file_error.h"
 #include "platform/platform.h"
@@ -15,6 +16,7 @@ namespace tc {
 
 // `toText` picks the direction; file errors go to `latch`, as the streams report them.
 ConversionResult convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                 const std::string& outputName, bool toText, TableKind kind);
+                                 const std::string& outputName, bool toText, TableKind kind,
+                                 ContentWarnings* warnings = nullptr);
 
 }  // namespace tc

@@ -11,6 +11,7 @@
 
 #include "convert/conversions.h"
 #include "convert/record_copy.h"
+#include "convert/utf8_sniff.h"
 
 namespace tc {
 namespace {
@@ -112,7 +113,8 @@ class HeaderLine {
 
 class TextToBinary {
  public:
-  TextToBinary(ByteReader& input, ByteWriter& output) : input_(input), output_(output) {
+  TextToBinary(ByteReader& input, ByteWriter& output, ContentWarnings* warnings)
+      : input_(input), output_(output), warnings_(warnings) {
     pendingMarks_.reserve(4 * std::size_t{FieldWidths::Capacity});
   }
 
@@ -120,6 +122,7 @@ class TextToBinary {
     output_.put(kindLetter(kind));
     output_.put(SignatureSecond);
     output_.put(SignatureThird);
+    lookAtStart();
     if (ConversionResult refused = convertHeader()) return refused;
     if (kind == TableKind::Pattern) return std::nullopt;
     return convertRecords();
@@ -187,6 +190,7 @@ class TextToBinary {
   }
 
   ConversionResult convertRecords() {
+    inRecords_ = true;
     const int fieldCount = widths_.count();
     bool anyWidth = false;
     for (int field = 0; field < fieldCount; ++field) anyWidth = anyWidth || widths_[field] > 0;
@@ -230,8 +234,10 @@ class TextToBinary {
         if (input_.atEnd()) return finishData();
         std::uint8_t separator = input_.get();
         mark(FieldMark);
+        if (separator != Space && !isLineEnd(separator))
+          warn(ContentNotice::SeparatorDropped, input_.offset() - 1, separator);
         if (isLineEnd(separator)) {
-          lines_.note(separator, input_.offset());
+          noteLineEnd(separator, input_.offset());
           if (field < fieldCount)
             fillFields(field);
           else
@@ -280,7 +286,7 @@ class TextToBinary {
           return {FieldEnd::Refused};
         }
         input_.skip(1);
-        lines_.note(byte, input_.offset());
+        noteLineEnd(byte, input_.offset());
         return {FieldEnd::LineEnded, wanted};
       }
     }
@@ -302,11 +308,18 @@ class TextToBinary {
       if (window.empty()) return false;
       std::size_t count = 0;
       while (count < window.size() && isControl(window[count])) {
-        lines_.note(window[count], input_.offset() + count + 1);
+        noteLineEnd(window[count], input_.offset() + count + 1);
         ++count;
       }
       input_.skip(count);
-      if (count < window.size()) return true;
+      if (count < window.size()) {
+        // Text follows on the line of a control byte that is no line end: the line was cut.
+        if (cutAt_) {
+          warnings_->add(*cutAt_);
+          cutAt_.reset();
+        }
+        return true;
+      }
     }
   }
 
@@ -316,14 +329,53 @@ class TextToBinary {
       std::span<const std::uint8_t> window = input_.window();
       if (window.empty()) return false;
       std::size_t count = 0;
-      while (count < window.size() && !isControl(window[count])) ++count;
+      while (count < window.size() && !isControl(window[count])) {
+        if (window[count] != Space && !droppedPastEnd_) {
+          droppedPastEnd_ = true;
+          warn(ContentNotice::TextPastLastField, input_.offset() + count, window[count]);
+        }
+        ++count;
+      }
       if (count < window.size()) {
         input_.skip(count + 1);
-        lines_.note(window[count], input_.offset());
+        noteLineEnd(window[count], input_.offset());
+        droppedPastEnd_ = false;
         return true;
       }
       input_.skip(count);
     }
+  }
+
+  // Notes a control byte that ends a line or stands between lines, at `offsetAfter`. One that
+  // is no line end cuts a record line when text follows it before the next line end.
+  void noteLineEnd(std::uint8_t byte, std::uint64_t offsetAfter) {
+    if (isLineEnd(byte)) {
+      lines_.note(byte, offsetAfter);
+      cutAt_.reset();
+    } else if (warnings_ != nullptr && inRecords_ && !cutAt_) {
+      ContentError at = lines_.at(ContentProblem::UnstorableByte, offsetAfter - 1, byte);
+      cutAt_ =
+          ContentWarning{ContentNotice::ControlInLine, at.byteOffset, at.line, at.column, byte};
+    }
+  }
+
+  void warn(ContentNotice notice, std::uint64_t offset, std::uint8_t byte = 0) {
+    if (warnings_ == nullptr) return;
+    ContentError at = lines_.at(ContentProblem::UnstorableByte, offset, byte);
+    warnings_->add(ContentWarning{notice, at.byteOffset, at.line, at.column, byte});
+  }
+
+  // Before the header: a byte order mark, and UTF-8 in a table meant to be in a code page.
+  void lookAtStart() {
+    if (warnings_ == nullptr) return;
+    input_.ensure(LookedAtStart);
+    std::span<const std::uint8_t> start = input_.window();
+    static constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    if (start.size() >= std::size(ByteOrderMark) &&
+        std::equal(std::begin(ByteOrderMark), std::end(ByteOrderMark), start.begin()))
+      warn(ContentNotice::ByteOrderMark, 0, ByteOrderMark[0]);
+    if (looksLikeUtf8Letters(start.first(std::min(start.size(), LookedAtStart))))
+      warnings_->add(ContentWarning{ContentNotice::LooksLikeUtf8});
   }
 
   // Marks wait in pendingMarks_ until a value byte follows them, so that the file's end can
@@ -371,13 +423,19 @@ class TextToBinary {
   std::uint8_t cell_[MaxStoredWidth];
   std::vector<std::uint8_t> pendingMarks_;
   bool wroteValue_ = false;
+  ContentWarnings* warnings_;
+  bool inRecords_ = false;
+  bool droppedPastEnd_ = false;          // on the line being dropped
+  std::optional<ContentWarning> cutAt_;  // a control byte that may cut a line
+  static constexpr std::size_t LookedAtStart = 64 * 1024;
   ContentError refusal_;
 };
 
 }  // namespace
 
-ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind) {
-  return TextToBinary(input, output).run(kind);
+ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
+                                     ContentWarnings* warnings) {
+  return TextToBinary(input, output, warnings).run(kind);
 }
 
 }  // namespace tc

@@ -15,15 +15,29 @@ std::string hexByte(std::uint8_t byte) {
   return text;
 }
 
-// The character of a refused byte as code page 866 shows it; the no-break space is named,
-// since it cannot be seen.
+// The character of a byte as code page 866 shows it; the no-break space is named, since it
+// cannot be seen, and a control byte is shown escaped, never sent to the terminal.
 std::string characterOf(const MessageCatalog& catalog, std::uint8_t byte) {
   if (byte == TrailerFill) return std::string(catalog[Detail::NoBreakSpace]);
+  if (byte == '\t') return "\\t";
+  if (byte < 0x20 || byte == 0x7F) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\%03o", static_cast<unsigned>(byte));
+    return text;
+  }
   return std::string(1, static_cast<char>(byte));
 }
 
-std::string fill(std::string_view pattern, const ContentError& error,
-                 const MessageCatalog& catalog) {
+// The facts a detail row can name.
+struct Facts {
+  std::uint64_t byteOffset = 0;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  std::uint8_t byte = 0;
+  std::uint64_t count = 0;
+};
+
+std::string fill(std::string_view pattern, const Facts& error, const MessageCatalog& catalog) {
   std::string text;
   while (!pattern.empty()) {
     std::size_t open = pattern.find('{');
@@ -44,6 +58,8 @@ std::string fill(std::string_view pattern, const ContentError& error,
       text += hexByte(error.byte);
     } else if (key == "char") {
       text += characterOf(catalog, error.byte);
+    } else if (key == "count") {
+      text += std::to_string(error.count);
     } else {
       text += pattern.substr(open, close - open + 1);
     }
@@ -68,10 +84,49 @@ Detail detailOf(ContentProblem problem) {
   return Detail::HeaderUnterminated;
 }
 
+Detail detailOf(ContentNotice notice) {
+  switch (notice) {
+    case ContentNotice::SeparatorDropped:
+      return Detail::SeparatorDropped;
+    case ContentNotice::TextPastLastField:
+      return Detail::TextPastLastField;
+    case ContentNotice::ControlInLine:
+      return Detail::ControlInLine;
+    case ContentNotice::ByteOrderMark:
+      return Detail::ByteOrderMark;
+    case ContentNotice::LooksLikeUtf8:
+      return Detail::LooksLikeUtf8;
+    case ContentNotice::HeaderCutShort:
+      return Detail::HeaderCutShort;
+    case ContentNotice::DataCutShort:
+      break;
+  }
+  return Detail::DataCutShort;
+}
+
 }  // namespace
 
 std::string describeContentError(const MessageCatalog& catalog, const ContentError& error) {
-  return fill(catalog[detailOf(error.problem)], error, catalog);
+  return fill(catalog[detailOf(error.problem)],
+              Facts{error.byteOffset, error.line, error.column, error.byte}, catalog);
+}
+
+std::string describeWarning(const MessageCatalog& catalog, const ContentWarning& warning) {
+  return fill(catalog[detailOf(warning.notice)],
+              Facts{warning.byteOffset, warning.line, warning.column, warning.byte}, catalog);
+}
+
+void ConsoleRows::warnings(const ContentWarnings& warnings) {
+  for (const ContentWarning& warning : warnings.kept()) {
+    if (catalog_[detailOf(warning.notice)].empty()) continue;
+    catalogText(describeWarning(catalog_, warning));
+    lineEnd();
+  }
+  std::uint64_t untold = warnings.count() - warnings.kept().size();
+  if (untold > 0) {
+    catalogText(fill(catalog_[Detail::WarningsNotShown], Facts{.count = untold}, catalog_));
+    lineEnd();
+  }
 }
 
 void ConsoleRows::contentDetail(const ContentError& error) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "convert/content_error.h"
+#include "convert/content_warning.h"
 #include "messages/catalog.h"
 #include "platform/file_error.h"
 #include "platform/platform.h"
@@ -17,6 +18,7 @@ inline constexpr std::string_view LineEnd = "\n";
 
 // A detail template with its placeholders filled in.
 std::string describeContentError(const MessageCatalog& catalog, const ContentError& error);
+std::string describeWarning(const MessageCatalog& catalog, const ContentWarning& warning);
 
 class ConsoleRows {
  public:
@@ -40,6 +42,9 @@ class ConsoleRows {
     line(row);
   }
   void contentDetail(const ContentError& error);
+  // A line for each warning kept, those the catalog leaves empty left out, and a count of
+  // the rest.
+  void warnings(const ContentWarnings& warnings);
   void fileDetail(const FileError& error);
 
  private:

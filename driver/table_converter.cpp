@@ -83,8 +83,9 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
   }
 
   waitLine.follow(*input.reader);
+  ContentWarnings warnings;
   ConversionResult refused = convertStreamed(*input.reader, *output.file, latch, outName,
-                                             readsBinary(mode), tableKind(mode));
+                                             readsBinary(mode), tableKind(mode), &warnings);
   if (!latch.isSet() && !refused) {
     if (int error = output.file->commit(); error != 0) latch.set(outputError(error));
   }
@@ -99,6 +100,7 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
     return ExitInvalidInput;
   }
   console.line(Row::DoneNote);
+  console.warnings(warnings);
   return ExitConverted;
 }
 

@@ -29,7 +29,8 @@ enum class Row {
   Count
 };
 
-// Placeholders: {offset} {line} {column} {byte} (as 0xFC) {char} (the byte's character).
+// Placeholders: {offset} {line} {column} {byte} (as 0xFC) {char} (the byte's character)
+// {count}. A warning row left empty is not told by that build.
 enum class Detail {
   TooManyFields,       // {offset}
   UnstorableByte,      // {line} {column} {byte} {char}
@@ -39,6 +40,14 @@ enum class Detail {
   NoBreakSpace,        // the name shown for {char} of byte 0xFF, which is invisible
   StandardInput,       // stands for the file name of "-"
   StandardOutput,
+  SeparatorDropped,   // warnings: {line} {column} {byte} {char}
+  TextPastLastField,  // {line} {column} {byte} {char}
+  ControlInLine,      // {line} {column} {byte}
+  ByteOrderMark,      //
+  LooksLikeUtf8,      //
+  HeaderCutShort,     // {offset}
+  DataCutShort,       // {offset}
+  WarningsNotShown,   // {count}
   Count
 };
 

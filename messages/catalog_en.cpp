@@ -33,6 +33,18 @@ const MessageCatalog& englishCatalog() {
           "no-break space",
           "standard input",
           "standard output",
+          "warning: line {line}, column {column}: {char} ({byte}) in a separator place is dropped",
+          "warning: line {line}, column {column}: text behind the last column is dropped, from "
+          "{char} ({byte}) on",
+          "warning: line {line}, column {column}: control byte {byte} cuts the record line; what "
+          "follows on the line becomes a record of its own",
+          "warning: the text starts with a byte order mark (EF BB BF); it becomes part of the "
+          "first header cell",
+          "",
+          "warning: byte {offset}: the file ends inside its header; it may have been cut short",
+          "warning: byte {offset}: the database ends before its end mark; it may have been cut "
+          "short",
+          "warning: {count} more not shown",
       }};
   return catalog;
 }

@@ -35,6 +35,26 @@ constexpr auto HeaderUnterminated =
 constexpr auto NoBreakSpace = cp866("неразрывный пробел");
 constexpr auto StandardInput = cp866("стандартный ввод");
 constexpr auto StandardOutput = cp866("стандартный вывод");
+constexpr auto SeparatorDropped = cp866(
+    "предупреждение: строка {line}, позиция {column}: {char} ({byte}) на месте разделителя "
+    "отброшен");
+constexpr auto TextPastLastField = cp866(
+    "предупреждение: строка {line}, позиция {column}: текст за последним столбцом отброшен, "
+    "начиная с {char} ({byte})");
+constexpr auto ControlInLine = cp866(
+    "предупреждение: строка {line}, позиция {column}: управляющий байт {byte} разрывает строку "
+    "записи; остаток строки стал отдельной записью");
+constexpr auto ByteOrderMark = cp866(
+    "предупреждение: текст начинается с метки порядка байтов (EF BB BF); она вошла в первую "
+    "ячейку заголовка");
+constexpr auto LooksLikeUtf8 = cp866(
+    "предупреждение: текст похож на UTF-8, а ширина столбцов считается в байтах; "
+    "перекодируйте его: iconv -f UTF-8 -t CP866");
+constexpr auto HeaderCutShort =
+    cp866("предупреждение: байт {offset}: файл кончается внутри заголовка; возможно, он обрезан");
+constexpr auto DataCutShort = cp866(
+    "предупреждение: байт {offset}: база данных кончается без метки конца; возможно, она обрезана");
+constexpr auto WarningsNotShown = cp866("предупреждение: ещё {count} не показано");
 
 }  // namespace
 
@@ -67,6 +87,14 @@ const MessageCatalog& russianCatalog() {
                                               NoBreakSpace.view(),
                                               StandardInput.view(),
                                               StandardOutput.view(),
+                                              SeparatorDropped.view(),
+                                              TextPastLastField.view(),
+                                              ControlInLine.view(),
+                                              ByteOrderMark.view(),
+                                              LooksLikeUtf8.view(),
+                                              HeaderCutShort.view(),
+                                              DataCutShort.view(),
+                                              WarningsNotShown.view(),
                                           }};
   return catalog;
 }

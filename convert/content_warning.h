@@ -1,0 +1,49 @@
+// What a conversion noticed and converted anyway: input that loses bytes or looks like the
+// wrong encoding. Collected as values with the place they were found; the driver shows them
+// in the build's words after the conversion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tc {
+
+enum class ContentNotice {
+  SeparatorDropped,   // text: a byte other than a space in a separator place, at line/column
+  TextPastLastField,  // text: a byte other than a space behind the last column, at line/column
+  ControlInLine,      // text: a control byte other than CR or LF that cuts a record line
+  ByteOrderMark,      // text: the input starts with the UTF-8 byte order mark
+  LooksLikeUtf8,      // text: valid UTF-8 with letters beyond ASCII, near the start
+  HeaderCutShort,     // binary: the input ended at byteOffset inside the header
+  DataCutShort,       // database: the input ended at byteOffset before its EndMark
+};
+
+struct ContentWarning {
+  ContentNotice notice{};
+  std::uint64_t byteOffset = 0;  // from 0
+  std::uint64_t line = 0;        // from 1
+  std::uint64_t column = 0;      // from 1
+  std::uint8_t byte = 0;         // the byte concerned
+};
+
+// The first few warnings of a conversion and how many there were in all: a damaged table
+// can give one on every line.
+class ContentWarnings {
+ public:
+  static constexpr std::size_t Kept = 10;
+
+  void add(const ContentWarning& warning) {
+    if (kept_.size() < Kept) kept_.push_back(warning);
+    ++count_;
+  }
+  const std::vector<ContentWarning>& kept() const { return kept_; }
+  std::uint64_t count() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  std::vector<ContentWarning> kept_;
+  std::uint64_t count_ = 0;
+};
+
+}  // namespace tc
