@@ -23,6 +23,13 @@ const MessageCatalog& englishCatalog() {
           "Error - Input file not found!",
           "Error - Output file would replace the input file!",
           "Error - File operation failed!",
+          "       -h, --help     : this message, on standard output",
+          "       --version      : the program's name and version",
+          "       -q, --quiet    : errors only: no banner, wait or done note",
+          "       --no-wait      : no pause at the end (made only on a terminal)",
+          "       --             : every later argument is a file name",
+          "Several input files may follow the option; each is converted in turn.",
+          "The name - reads standard input and writes standard output.",
       },
       {
           "byte {offset}: more than 249 fields",
@@ -33,6 +40,13 @@ const MessageCatalog& englishCatalog() {
           "no-break space",
           "standard input",
           "standard output",
+          "\"{name}\" is not an option; tessmore -h lists the options",
+          "no option given; tessmore -h lists the options",
+          "{size} bytes: a table file has at least 6",
+          "a directory, not a file",
+          "it begins with {bytes}, not with DBF or PBF",
+          "standard input is a terminal: redirect a file to it, or name the file",
+          "tessmore {version}",
       }};
   return catalog;
 }

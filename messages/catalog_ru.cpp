@@ -36,11 +36,32 @@ constexpr auto NoBreakSpace = cp866("неразрывный пробел");
 constexpr auto StandardInput = cp866("стандартный ввод");
 constexpr auto StandardOutput = cp866("стандартный вывод");
 
+constexpr auto OptionHelpOutput =
+    cp866("       -h, --help     : эта подсказка в стандартный вывод");
+constexpr auto OptionVersion = cp866("       --version      : имя и версия программы");
+constexpr auto OptionQuiet =
+    cp866("       -q, --quiet    : только ошибки: без заголовка, \"Ждите...\" и \"Готово!\"");
+constexpr auto OptionNoWait =
+    cp866("       --no-wait      : без паузы в конце (она бывает только на терминале)");
+constexpr auto OptionEndOfFlags = cp866("       --             : дальше только имена файлов");
+constexpr auto NamesNote =
+    cp866("После ключа можно указать несколько файлов; они преобразуются по очереди.");
+constexpr auto StandardStreamNote = cp866("Имя - означает стандартный ввод и стандартный вывод.");
+
+constexpr auto UnknownOption = cp866("\"{name}\" - не ключ; список ключей: kolvarin -h");
+constexpr auto MissingOption = cp866("ключ не указан; список ключей: kolvarin -h");
+constexpr auto InputTooSmall = cp866("длина в байтах: {size}, а в файле таблицы их не меньше 6");
+constexpr auto InputDirectory = cp866("это каталог, а не файл");
+constexpr auto InputUnsigned = cp866("начинается с {bytes}, а не с DBF или PBF");
+constexpr auto InputTerminal =
+    cp866("стандартный ввод - терминал: перенаправьте в него файл или укажите имя файла");
+constexpr auto Version = cp866("kolvarin {version}");
+
 }  // namespace
 
 const MessageCatalog& russianCatalog() {
   static constexpr MessageCatalog catalog{{
-                                              Title.view(),
+                                              Title.view(),  // the rows, in the order of Row
                                               Notice.view(),
                                               Usage.view(),
                                               Example.view(),
@@ -57,6 +78,13 @@ const MessageCatalog& russianCatalog() {
                                               NotFound.view(),
                                               SameFile.view(),
                                               FileErrorRow.view(),
+                                              OptionHelpOutput.view(),
+                                              OptionVersion.view(),
+                                              OptionQuiet.view(),
+                                              OptionNoWait.view(),
+                                              OptionEndOfFlags.view(),
+                                              NamesNote.view(),
+                                              StandardStreamNote.view(),
                                           },
                                           {
                                               TooManyFields.view(),
@@ -67,6 +95,13 @@ const MessageCatalog& russianCatalog() {
                                               NoBreakSpace.view(),
                                               StandardInput.view(),
                                               StandardOutput.view(),
+                                              UnknownOption.view(),
+                                              MissingOption.view(),
+                                              InputTooSmall.view(),
+                                              InputDirectory.view(),
+                                              InputUnsigned.view(),
+                                              InputTerminal.view(),
+                                              Version.view(),
                                           }};
   return catalog;
 }
