@@ -72,7 +72,7 @@ note() {
 status=0
 echo "machine: $(nproc) CPUs, $(lscpu | sed -n 's/^Model name: *//p'); files in $work"
 echo "input: $size_mib MiB generated; least CPU of $repeats runs, taken in turn with those of cat"
-echo "and dd so that all see the same load; the program pauses 5 s per run"
+echo "and dd so that all see the same load"
 printf '%-15s %12s %12s %6s %8s %7s %7s %13s %7s   %s\n' direction "input bytes" "program CPU" \
   user "cat CPU" ratio median "peak RSS KiB" "dd CPU" verdict
 for direction in dt td; do
@@ -84,7 +84,7 @@ for direction in dt td; do
   cat "$input" >/dev/null  # into the page cache
   pairs=()  # the program's CPU time over that of the cat run right after it, per run
   for ((run = 0; run < repeats; ++run)); do
-    timed "$output" "$work/program.log" "$program" "/$direction" "$input"
+    timed "$output" "$work/program.log" "$program" --no-wait "/$direction" "$input"
     note program
     program_run=$cpu
     timed "$work/copy" "$work/copy" cat "$input"

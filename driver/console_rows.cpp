@@ -1,6 +1,7 @@
 // Filling the catalog's detail templates and writing the detail lines.
 #include "driver/console_rows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +69,16 @@ std::string fill(std::string_view pattern, const Facts& error, const MessageCata
   return text;
 }
 
+// Fills the placeholder {key} of `pattern`, wherever it stands, with `value`.
+std::string fillOne(std::string_view pattern, std::string_view key, std::string_view value) {
+  const std::string placeholder = "{" + std::string(key) + "}";
+  std::string text(pattern);
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size()))
+    text.replace(at, placeholder.size(), value);
+  return text;
+}
+
 Detail detailOf(ContentProblem problem) {
   switch (problem) {
     case ContentProblem::TooManyFields:
@@ -127,6 +138,61 @@ void ConsoleRows::warnings(const ContentWarnings& warnings) {
     catalogText(fill(catalog_[Detail::WarningsNotShown], Facts{.count = untold}, catalog_));
     lineEnd();
   }
+}
+
+std::string describeInvalidInput(const MessageCatalog& catalog, const InvalidInput& invalid) {
+  switch (invalid.reason) {
+    case InvalidReason::TooSmall:
+      return fillOne(catalog[Detail::InputTooSmall], "size", std::to_string(invalid.size));
+    case InvalidReason::Directory:
+      return std::string(catalog[Detail::InputDirectory]);
+    case InvalidReason::Unsigned:
+      break;
+    case InvalidReason::Terminal:
+      return std::string(catalog[Detail::InputTerminal]);
+  }
+  std::string bytes;
+  for (std::uint8_t byte : invalid.signature) {
+    if (!bytes.empty()) bytes += ' ';
+    bytes += hexByte(byte);
+  }
+  return fillOne(catalog[Detail::InputUnsigned], "bytes", bytes);
+}
+
+std::string versionLine(const MessageCatalog& catalog, std::string_view version) {
+  return fillOne(catalog[Detail::Version], "version", version);
+}
+
+void ConsoleRows::write(std::string_view text, TextKind kind) {
+  if (heading_) {
+    std::string heading = std::move(*heading_);
+    heading_.reset();
+    platform_.writeConsole(heading, TextKind::Native);  // escaped once escapeControls lands
+    platform_.writeConsole(LineEnd, TextKind::Catalog);
+  }
+  platform_.writeConsole(text, kind);
+}
+
+void ConsoleRows::invalidInputDetail(const InvalidInput& invalid) {
+  catalogText(describeInvalidInput(catalog_, invalid));
+  lineEnd();
+}
+
+void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument) {
+  if (!argument) {
+    catalogText(catalog_[Detail::MissingOption]);
+    lineEnd();
+    return;
+  }
+  // The argument is the user's text, not the catalog's: it is written as names are.
+  constexpr std::string_view Placeholder = "{name}";
+  std::string_view pattern = catalog_[Detail::UnknownOption];
+  std::size_t at = pattern.find(Placeholder);
+  if (at == std::string_view::npos) at = pattern.size();
+  catalogText(pattern.substr(0, at));
+  nativeText(*argument);  // escaped once escapeControls lands
+  catalogText(pattern.substr(std::min(pattern.size(), at + Placeholder.size())));
+  lineEnd();
 }
 
 void ConsoleRows::contentDetail(const ContentError& error) {

@@ -2,11 +2,13 @@
 // Error values become the build's words here and nowhere else.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "convert/content_error.h"
 #include "convert/content_warning.h"
+#include "driver/input_check.h"
 #include "messages/catalog.h"
 #include "platform/file_error.h"
 #include "platform/platform.h"
@@ -19,11 +21,19 @@ inline constexpr std::string_view LineEnd = "\n";
 // A detail template with its placeholders filled in.
 std::string describeContentError(const MessageCatalog& catalog, const ContentError& error);
 std::string describeWarning(const MessageCatalog& catalog, const ContentWarning& warning);
+std::string describeInvalidInput(const MessageCatalog& catalog, const InvalidInput& invalid);
+// The version line, e.g. "tessmore 1.0.0".
+std::string versionLine(const MessageCatalog& catalog, std::string_view version);
 
 class ConsoleRows {
  public:
   ConsoleRows(Platform& platform, const MessageCatalog& catalog)
       : platform_(platform), catalog_(catalog) {}
+
+  // A line naming the file whose messages follow, written before the first of them; a file
+  // that prints nothing leaves it out.
+  void headingForNext(std::string name) { heading_ = std::move(name); }
+  void dropHeading() { heading_.reset(); }
 
   void row(Row row) { catalogText(catalog_[row]); }
   // The row on a line of its own.
@@ -31,10 +41,10 @@ class ConsoleRows {
     catalogText(catalog_[row]);
     lineEnd();
   }
-  void bell() { platform_.writeConsole(std::string_view(&Bell, 1), TextKind::Catalog); }
-  void lineEnd() { platform_.writeConsole(LineEnd, TextKind::Catalog); }
-  void catalogText(std::string_view text) { platform_.writeConsole(text, TextKind::Catalog); }
-  void nativeText(std::string_view text) { platform_.writeConsole(text, TextKind::Native); }
+  void bell() { write(std::string_view(&Bell, 1), TextKind::Catalog); }
+  void lineEnd() { write(LineEnd, TextKind::Catalog); }
+  void catalogText(std::string_view text) { write(text, TextKind::Catalog); }
+  void nativeText(std::string_view text) { write(text, TextKind::Native); }
 
   // An error ending: bell and row, then the detail lines, then an empty line.
   void errorRow(Row row) {
@@ -46,10 +56,16 @@ class ConsoleRows {
   // the rest.
   void warnings(const ContentWarnings& warnings);
   void fileDetail(const FileError& error);
+  void invalidInputDetail(const InvalidInput& invalid);
+  // The invalid-option detail: the argument as typed, or that none was given.
+  void invalidOptionDetail(const std::optional<std::string>& argument);
 
  private:
+  void write(std::string_view text, TextKind kind);
+
   Platform& platform_;
   const MessageCatalog& catalog_;
+  std::optional<std::string> heading_;
 };
 
 }  // namespace tc

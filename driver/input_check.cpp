@@ -4,14 +4,19 @@
 namespace tc {
 namespace {
 
-bool readSignature(ByteReader& reader) {
-  std::uint8_t signature[SignatureSize] = {};
+bool readSignature(ByteReader& reader, std::array<std::uint8_t, SignatureSize>& signature) {
   for (std::uint8_t& byte : signature) {
     if (reader.atEnd()) return false;
     byte = reader.get();
   }
   return (signature[0] == DatabaseLetter || signature[0] == PatternLetter) &&
          signature[1] == SignatureSecond && signature[2] == SignatureThird;
+}
+
+void setInvalid(CheckedInput& checked, InvalidReason reason, std::uint64_t size = 0) {
+  checked.verdict = InputVerdict::Invalid;
+  checked.invalid.reason = reason;
+  checked.invalid.size = size;
 }
 
 }  // namespace
@@ -21,6 +26,11 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
   CheckedInput checked;
   const bool standardInput = name == StandardStreamName;
   if (standardInput) {
+    // A table cannot be typed in, and a read would wait for the keyboard.
+    if (platform.standardInputIsTerminal()) {
+      setInvalid(checked, InvalidReason::Terminal);
+      return checked;
+    }
     Opened<InputFile> opened = platform.openStandardInput();
     if (!opened.file) {
       latch.set(FileError{"", opened.error, FileRole::StandardInput});
@@ -31,8 +41,12 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
   } else {
     FileFacts found = platform.lookUp(name);
     if (!found.exists) return checked;  // NotFound
-    if (found.isDirectory || found.size < MinimumInputSize) {
-      checked.verdict = InputVerdict::Invalid;
+    if (found.isDirectory) {
+      setInvalid(checked, InvalidReason::Directory);
+      return checked;
+    }
+    if (found.size < MinimumInputSize) {
+      setInvalid(checked, InvalidReason::TooSmall, found.size);
       return checked;
     }
     Opened<InputFile> opened = platform.openInput(name);
@@ -48,11 +62,14 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
       std::make_unique<ByteReader>(*checked.file, latch, standardInput ? std::string() : name);
   // A pipe has no size to look up: it must deliver the minimum before it is accepted.
   bool largeEnough = !standardInput || checked.reader->ensure(MinimumInputSize);
-  bool signed_ = largeEnough && (!readsBinary(mode) || readSignature(*checked.reader));
+  bool signed_ = largeEnough &&
+                 (!readsBinary(mode) || readSignature(*checked.reader, checked.invalid.signature));
   if (latch.isSet()) {
     checked.verdict = InputVerdict::FileFailure;
+  } else if (!largeEnough) {
+    setInvalid(checked, InvalidReason::TooSmall, checked.reader->window().size());
   } else if (!signed_) {
-    checked.verdict = InputVerdict::Invalid;
+    setInvalid(checked, InvalidReason::Unsigned);
   } else {
     checked.verdict = InputVerdict::Accepted;
   }

@@ -3,6 +3,8 @@
 // a reader positioned behind the signature in those directions.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,8 +20,23 @@ inline constexpr std::string_view StandardStreamName = "-";
 
 enum class InputVerdict { NotFound, Invalid, FileFailure, Accepted };
 
+// Why an input is not a table file, with the facts the message shows.
+enum class InvalidReason {
+  TooSmall,   // `size` bytes, fewer than the minimum
+  Directory,  // a directory
+  Unsigned,   // `signature` holds the first bytes, which are not "DBF" or "PBF"
+  Terminal,   // standard input is a terminal, which cannot hold a table
+};
+
+struct InvalidInput {
+  InvalidReason reason = InvalidReason::TooSmall;
+  std::uint64_t size = 0;
+  std::array<std::uint8_t, SignatureSize> signature{};
+};
+
 struct CheckedInput {
   InputVerdict verdict = InputVerdict::NotFound;
+  InvalidInput invalid;  // for InputVerdict::Invalid
   std::unique_ptr<InputFile> file;
   std::unique_ptr<ByteReader> reader;
   FileFacts facts;  // of the open file

@@ -1,15 +1,66 @@
-// Matching of the option argument.
+// Reading the command line: actions, flags, the direction option and the names.
 #include "driver/options.h"
 
 #include <array>
 #include <utility>
 
 namespace tc {
+namespace {
 
-Option parseOption(std::string_view argument) {
-  // "-h" and "--help" are the Linux habit beside the DOS forms.
-  if (argument == "/?" || argument == "-?" || argument == "-h" || argument == "--help")
-    return {OptionKind::Help, {}};
+bool setNoWait(RunFlags& flags, std::optional<std::string_view> value) {
+  if (value) return false;
+  flags.noWait = true;
+  return true;
+}
+
+bool setQuiet(RunFlags& flags, std::optional<std::string_view> value) {
+  if (value) return false;
+  flags.quiet = true;
+  return true;
+}
+
+constexpr std::array<FlagForm, 2> Flags{{
+    {"-q", "--quiet", Row::OptionQuiet, setQuiet},
+    {"", "--no-wait", Row::OptionNoWait, setNoWait},
+}};
+
+std::optional<Action> parseAction(std::string_view argument) {
+  if (argument == "/?" || argument == "-?") return Action::HelpOnConsole;
+  if (argument == "-h" || argument == "--help") return Action::HelpOnOutput;
+  if (argument == "--version") return Action::Version;
+  return std::nullopt;
+}
+
+enum class FlagMatch { None, Set, Refused };
+
+FlagMatch applyFlag(std::string_view argument, RunFlags& flags) {
+  std::string_view name = argument;
+  std::optional<std::string_view> value;
+  if (argument.starts_with("--")) {
+    if (std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+  }
+  for (const FlagForm& form : Flags) {
+    if (name == form.longName || (!value && !form.shortName.empty() && name == form.shortName))
+      return form.set(flags, value) ? FlagMatch::Set : FlagMatch::Refused;
+  }
+  return FlagMatch::None;
+}
+
+// "-" alone names standard input; anything else that starts with '-' is meant as a flag.
+bool looksLikeFlag(std::string_view argument) {
+  return argument.size() > 1 && argument[0] == '-';
+}
+
+}  // namespace
+
+std::span<const FlagForm> flagForms() {
+  return Flags;
+}
+
+std::optional<ConversionMode> parseDirection(std::string_view argument) {
   static constexpr std::array<std::pair<std::string_view, ConversionMode>, 8> Forms{{
       {"/td", ConversionMode::TextToDatabase},
       {"/TD", ConversionMode::TextToDatabase},
@@ -21,8 +72,46 @@ Option parseOption(std::string_view argument) {
       {"/DT", ConversionMode::DatabaseToText},
   }};
   for (const auto& [form, mode] : Forms)
-    if (argument == form) return {OptionKind::Conversion, mode};
-  return {OptionKind::Invalid, {}};
+    if (argument == form) return mode;
+  return std::nullopt;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  std::optional<ConversionMode> mode;
+  std::size_t next = 0;
+  auto invalid = [&](std::optional<std::string> argument) {
+    line.action = Action::InvalidOption;
+    line.invalidArgument = std::move(argument);
+    return line;
+  };
+  for (; next < arguments.size(); ++next) {
+    const std::string& argument = arguments[next];
+    if (argument == EndOfFlags) {
+      ++next;
+      break;
+    }
+    if (std::optional<Action> action = parseAction(argument)) {
+      // The help and the version end the run at once; what follows is not looked at.
+      line.action = *action;
+      return line;
+    }
+    FlagMatch flag = applyFlag(argument, line.flags);
+    if (flag == FlagMatch::Set) continue;
+    if (flag == FlagMatch::Refused) return invalid(argument);
+    if (!mode) {
+      mode = parseDirection(argument);
+      if (!mode) return invalid(argument);
+      continue;
+    }
+    if (looksLikeFlag(argument)) return invalid(argument);
+    break;  // the first name
+  }
+  if (!mode) return invalid(std::nullopt);
+  line.action = Action::Convert;
+  line.mode = *mode;
+  line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+  return line;
 }
 
 TableKind tableKind(ConversionMode mode) {

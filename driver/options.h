@@ -1,24 +1,61 @@
-// The command line's first argument: help, one of the four conversion directions, or an
-// invalid option. Only the all-lower-case and all-upper-case forms are options.
+// The command line: the direction option, the flags around it, then the names. Flags may
+// stand before or after the option, up to the first name or "--"; after "--" every argument
+// is a name. Only the all-lower-case and all-upper-case forms of a direction are options.
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/table_format.h"
+#include "messages/catalog.h"
 
 namespace tc {
 
 enum class ConversionMode { DatabaseToText, PatternToText, TextToDatabase, TextToPattern };
 
-enum class OptionKind { Help, Conversion, Invalid };
+// What a run does. "/?" and "-?" show the help on the console as the DOS program did;
+// "-h" and "--help" write it to standard output, so that it can be piped.
+enum class Action { Convert, HelpOnConsole, HelpOnOutput, Version, InvalidOption };
 
-struct Option {
-  OptionKind kind = OptionKind::Invalid;
-  ConversionMode mode = ConversionMode::DatabaseToText;  // for OptionKind::Conversion
+// What the flags change.
+struct RunFlags {
+  bool noWait = false;  // no closing pause, also on a terminal
+  bool quiet = false;   // no banner, wait note or done note; errors still show
 };
 
-Option parseOption(std::string_view argument);
+// A flag is one entry of the table flagForms() returns: its spellings, the row that
+// describes it in the help, and what it sets.
+struct FlagForm {
+  std::string_view shortName;  // "-q"; empty when there is none
+  std::string_view longName;   // "--quiet"
+  Row helpRow;
+  // Sets the flag. `value` is the text after '=' of "--name=value", absent without one;
+  // false refuses it (or its absence), and the argument is then an invalid option.
+  bool (*set)(RunFlags& flags, std::optional<std::string_view> value);
+};
+
+std::span<const FlagForm> flagForms();
+
+struct CommandLine {
+  Action action = Action::InvalidOption;
+  ConversionMode mode = ConversionMode::DatabaseToText;  // for Action::Convert
+  RunFlags flags;
+  std::vector<std::string> names;  // for Action::Convert; may be empty
+  // For Action::InvalidOption: the argument as typed, or none when no option was given.
+  std::optional<std::string> invalidArgument;
+};
+
+// The argument that ends the flags.
+inline constexpr std::string_view EndOfFlags = "--";
+
+// `arguments` are the command line without the program's name.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// One argument as a direction, if it is one.
+std::optional<ConversionMode> parseDirection(std::string_view argument);
 
 TableKind tableKind(ConversionMode mode);
 // The binary-to-text directions read a signature first.

@@ -20,11 +20,27 @@ void showBanner(ConsoleRows& console) {
   console.lineEnd();
 }
 
-void showHelp(ConsoleRows& console) {
-  for (Row row : {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt,
-                  Row::OptionTp, Row::OptionTd, Row::OptionHelp})
-    console.line(row);
-  console.lineEnd();
+// The help, with the banner before it unless left out; one text wherever it goes.
+std::string helpText(const MessageCatalog& catalog, bool banner) {
+  std::string text;
+  auto line = [&](Row row) {
+    text += catalog[row];
+    text += LineEnd;
+  };
+  if (banner) {
+    text += LineEnd;
+    line(Row::Title);
+    line(Row::Notice);
+    text += LineEnd;
+  }
+  for (Row row :
+       {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt, Row::OptionTp,
+        Row::OptionTd, Row::OptionHelp, Row::OptionHelpOutput, Row::OptionVersion})
+    line(row);
+  for (const FlagForm& flag : flagForms()) line(flag.helpRow);
+  for (Row row : {Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote}) line(row);
+  text += LineEnd;
+  return text;
 }
 
 int fileFailure(ConsoleRows& console, const FileError& error) {
@@ -40,12 +56,26 @@ int plainEnding(ConsoleRows& console, Row row, int status) {
   return status;
 }
 
+// The help or the version on standard output; a failed write is told on the console.
+int toStandardOutput(Platform& platform, ConsoleRows& console, const std::string& text) {
+  if (int error = platform.writeStandardOutput(text, TextKind::Catalog); error != 0)
+    return fileFailure(console, FileError{"", error, FileRole::StandardOutput});
+  return ExitConverted;
+}
+
+int invalidOption(ConsoleRows& console, const std::optional<std::string>& argument) {
+  console.errorRow(Row::InvalidOption);
+  console.invalidOptionDetail(argument);
+  console.lineEnd();
+  return ExitInvalidOption;
+}
+
 bool sameFile(const FileFacts& a, const FileFacts& b) {
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 // Converts one file; never pauses.
-int convertFile(const std::string& name, ConversionMode mode, Platform& platform,
+int convertFile(const std::string& name, ConversionMode mode, bool quiet, Platform& platform,
                 ConsoleRows& console) {
   FileErrorLatch latch;
   CheckedInput input = checkInput(platform, name, mode, latch);
@@ -53,7 +83,10 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
     case InputVerdict::NotFound:
       return plainEnding(console, Row::NotFound, ExitInvalidInput);
     case InputVerdict::Invalid:
-      return plainEnding(console, Row::InvalidInput, ExitInvalidInput);
+      console.errorRow(Row::InvalidInput);
+      console.invalidInputDetail(input.invalid);
+      console.lineEnd();
+      return ExitInvalidInput;
     case InputVerdict::FileFailure:
       return fileFailure(console, *latch.error());
     case InputVerdict::Accepted:
@@ -61,7 +94,7 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
   }
 
   const bool standardStreams = name == StandardStreamName;
-  WaitLine waitLine(platform, console, standardStreams ? 0 : input.facts.size);
+  WaitLine waitLine(platform, console, standardStreams ? 0 : input.facts.size, quiet);
   std::string outName;
   auto outputError = [&](int code) {
     return FileError{outName, code, standardStreams ? FileRole::StandardOutput : FileRole::Named};
@@ -99,42 +132,56 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
     console.lineEnd();
     return ExitInvalidInput;
   }
-  console.line(Row::DoneNote);
+  if (!quiet) console.line(Row::DoneNote);
   console.warnings(warnings);
   return ExitConverted;
 }
 
-}  // namespace
-
-int runTableConverter(const std::vector<std::string>& arguments, Platform& platform,
-                      const MessageCatalog& catalog) {
-  ConsoleRows console(platform, catalog);
-  showBanner(console);
-
-  Option option = parseOption(arguments.empty() ? std::string_view() : arguments[0]);
-  if (option.kind == OptionKind::Help) {
-    showHelp(console);
-    return ExitConverted;
-  }
-  if (option.kind == OptionKind::Invalid) {
-    console.bell();
-    console.line(Row::InvalidOption);
-    platform.pause(EndingPause);
-    return ExitInvalidOption;
-  }
-
+int convertAll(const CommandLine& command, Platform& platform, ConsoleRows& console) {
   // No name at all is a name that names nothing.
-  std::vector<std::string> names(arguments.begin() + 1, arguments.end());
+  std::vector<std::string> names = command.names;
   if (names.empty()) names.emplace_back();
   int status = ExitConverted;
   for (const std::string& name : names) {
-    if (names.size() > 1) {
-      console.nativeText(name);
-      console.lineEnd();
-    }
-    status = std::max(status, convertFile(name, option.mode, platform, console));
+    if (names.size() > 1) console.headingForNext(name);
+    status =
+        std::max(status, convertFile(name, command.mode, command.flags.quiet, platform, console));
+    console.dropHeading();
   }
-  platform.pause(EndingPause);
+  return status;
+}
+
+}  // namespace
+
+std::string_view programVersion() {
+  return TC_VERSION;
+}
+
+int runTableConverter(const std::vector<std::string>& arguments, Platform& platform,
+                      const MessageCatalog& catalog) {
+  const CommandLine command = parseCommandLine(arguments);
+  const bool quiet = command.flags.quiet;
+  ConsoleRows console(platform, catalog);
+  switch (command.action) {
+    case Action::Version:
+      return toStandardOutput(platform, console,
+                              versionLine(catalog, programVersion()) + std::string(LineEnd));
+    case Action::HelpOnOutput:
+      return toStandardOutput(platform, console, helpText(catalog, !quiet));
+    case Action::HelpOnConsole:
+      console.catalogText(helpText(catalog, !quiet));
+      return ExitConverted;
+    case Action::InvalidOption:
+    case Action::Convert:
+      break;
+  }
+  if (!quiet) showBanner(console);
+  int status = command.action == Action::InvalidOption
+                   ? invalidOption(console, command.invalidArgument)
+                   : convertAll(command, platform, console);
+  // The pause lets the messages be read on a console window that closes with the program;
+  // anywhere else it would only hold up the shell or the script.
+  if (platform.consoleIsTerminal() && !command.flags.noWait) platform.pause(EndingPause);
   return status;
 }
 

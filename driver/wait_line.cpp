@@ -5,11 +5,15 @@
 
 namespace tc {
 
-WaitLine::WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t inputSize)
+WaitLine::WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t inputSize, bool quiet)
     : platform_(platform),
       console_(console),
       inputSize_(inputSize),
-      showsProgress_(platform.consoleIsTerminal() && inputSize > ProgressThreshold) {
+      showsProgress_(!quiet && platform.consoleIsTerminal() && inputSize > ProgressThreshold) {
+  if (quiet) {
+    open_ = false;
+    return;
+  }
   console_.row(Row::WaitNote);
   if (!showsProgress_) {
     console_.lineEnd();

@@ -1,6 +1,7 @@
 // The line of the wait note. For a large input on a terminal it carries the share of the
 // input read so far, redrawn in place at most ten times a second; otherwise it is the row
-// alone. Either way the line is complete before anything else is written.
+// alone. Either way the line is complete before anything else is written. A quiet run shows
+// no wait line at all.
 #pragma once
 
 #include <chrono>
@@ -17,8 +18,8 @@ inline constexpr std::chrono::milliseconds ProgressInterval{100};
 
 class WaitLine {
  public:
-  // Writes the wait note; `inputSize` 0 means unknown.
-  WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t inputSize);
+  // Writes the wait note unless `quiet`; `inputSize` 0 means unknown.
+  WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t inputSize, bool quiet);
   ~WaitLine() { finish(false); }
   WaitLine(const WaitLine&) = delete;
   WaitLine& operator=(const WaitLine&) = delete;

@@ -26,11 +26,19 @@ enum class Row {
   NotFound,
   SameFile,
   FileError,
+  OptionHelpOutput,  // the option rows below align their colons on their own column
+  OptionVersion,
+  OptionQuiet,
+  OptionNoWait,
+  OptionEndOfFlags,
+  NamesNote,
+  StandardStreamNote,
   Count
 };
 
-// Placeholders: {offset} {line} {column} {byte} (as 0xFC) {char} (the byte's character)
-// {count}. A warning row left empty is not told by that build.
+// Placeholders: {offset} {line} {column} {byte} (as 0xFC) {char} (the byte's character),
+// {name} (an argument or name, written as typed), {size}, {bytes} (as 0x58 0x42 0x46),
+// {version}, {count}. A warning row left empty is not told by that build.
 enum class Detail {
   TooManyFields,       // {offset}
   UnstorableByte,      // {line} {column} {byte} {char}
@@ -40,6 +48,13 @@ enum class Detail {
   NoBreakSpace,        // the name shown for {char} of byte 0xFF, which is invisible
   StandardInput,       // stands for the file name of "-"
   StandardOutput,
+  UnknownOption,  // {name}
+  MissingOption,
+  InputTooSmall,  // {size}
+  InputDirectory,
+  InputUnsigned,  // {bytes}
+  InputTerminal,
+  Version,            // {version}
   SeparatorDropped,   // warnings: {line} {column} {byte} {char}
   TextPastLastField,  // {line} {column} {byte} {char}
   ControlInLine,      // {line} {column} {byte}

@@ -56,46 +56,67 @@ constexpr auto DataCutShort = cp866(
     "предупреждение: байт {offset}: база данных кончается без метки конца; возможно, она обрезана");
 constexpr auto WarningsNotShown = cp866("предупреждение: ещё {count} не показано");
 
+constexpr auto OptionHelpOutput =
+    cp866("       -h, --help     : эта подсказка в стандартный вывод");
+constexpr auto OptionVersion = cp866("       --version      : имя и версия программы");
+constexpr auto OptionQuiet =
+    cp866("       -q, --quiet    : только ошибки: без заголовка, \"Ждите...\" и \"Готово!\"");
+constexpr auto OptionNoWait =
+    cp866("       --no-wait      : без паузы в конце (она бывает только на терминале)");
+constexpr auto OptionEndOfFlags = cp866("       --             : дальше только имена файлов");
+constexpr auto NamesNote =
+    cp866("После ключа можно указать несколько файлов; они преобразуются по очереди.");
+constexpr auto StandardStreamNote = cp866("Имя - означает стандартный ввод и стандартный вывод.");
+
+constexpr auto UnknownOption = cp866("\"{name}\" - не ключ; список ключей: kolvarin -h");
+constexpr auto MissingOption = cp866("ключ не указан; список ключей: kolvarin -h");
+constexpr auto InputTooSmall = cp866("длина в байтах: {size}, а в файле таблицы их не меньше 6");
+constexpr auto InputDirectory = cp866("это каталог, а не файл");
+constexpr auto InputUnsigned = cp866("начинается с {bytes}, а не с DBF или PBF");
+constexpr auto InputTerminal =
+    cp866("стандартный ввод - терминал: перенаправьте в него файл или укажите имя файла");
+constexpr auto Version = cp866("kolvarin {version}");
+
 }  // namespace
 
 const MessageCatalog& russianCatalog() {
-  static constexpr MessageCatalog catalog{{
-                                              Title.view(),
-                                              Notice.view(),
-                                              Usage.view(),
-                                              Example.view(),
-                                              OptionsHeading.view(),
-                                              OptionPt.view(),
-                                              OptionDt.view(),
-                                              OptionTp.view(),
-                                              OptionTd.view(),
-                                              OptionHelp.view(),
-                                              WaitNote.view(),
-                                              InvalidInput.view(),
-                                              InvalidOption.view(),
-                                              DoneNote.view(),
-                                              NotFound.view(),
-                                              SameFile.view(),
-                                              FileErrorRow.view(),
-                                          },
-                                          {
-                                              TooManyFields.view(),
-                                              UnstorableByte.view(),
-                                              CellTooWide.view(),
-                                              TooManyCells.view(),
-                                              HeaderUnterminated.view(),
-                                              NoBreakSpace.view(),
-                                              StandardInput.view(),
-                                              StandardOutput.view(),
-                                              SeparatorDropped.view(),
-                                              TextPastLastField.view(),
-                                              ControlInLine.view(),
-                                              ByteOrderMark.view(),
-                                              LooksLikeUtf8.view(),
-                                              HeaderCutShort.view(),
-                                              DataCutShort.view(),
-                                              WarningsNotShown.view(),
-                                          }};
+  static constexpr MessageCatalog catalog{
+      {
+          Title.view(),  // the rows, in the order of Row
+          Notice.view(),
+          Usage.view(),
+          Example.view(),
+          OptionsHeading.view(),
+          OptionPt.view(),
+          OptionDt.view(),
+          OptionTp.view(),
+          OptionTd.view(),
+          OptionHelp.view(),
+          WaitNote.view(),
+          InvalidInput.view(),
+          InvalidOption.view(),
+          DoneNote.view(),
+          NotFound.view(),
+          SameFile.view(),
+          FileErrorRow.view(),
+          OptionHelpOutput.view(),
+          OptionVersion.view(),
+          OptionQuiet.view(),
+          OptionNoWait.view(),
+          OptionEndOfFlags.view(),
+          NamesNote.view(),
+          StandardStreamNote.view(),
+      },
+      {
+          TooManyFields.view(),    UnstorableByte.view(),     CellTooWide.view(),
+          TooManyCells.view(),     HeaderUnterminated.view(), NoBreakSpace.view(),
+          StandardInput.view(),    StandardOutput.view(),     UnknownOption.view(),
+          MissingOption.view(),    InputTooSmall.view(),      InputDirectory.view(),
+          InputUnsigned.view(),    InputTerminal.view(),      Version.view(),
+          SeparatorDropped.view(), TextPastLastField.view(),  ControlInLine.view(),
+          ByteOrderMark.view(),    LooksLikeUtf8.view(),      HeaderCutShort.view(),
+          DataCutShort.view(),     WarningsNotShown.view(),
+      }};
   return catalog;
 }
 

@@ -81,6 +81,12 @@ void FakePlatform::writeConsole(std::string_view bytes, TextKind kind) {
   consoleWrites_.push_back({std::string(bytes), kind});
 }
 
+int FakePlatform::writeStandardOutput(std::string_view bytes, TextKind) {
+  if (standardOutputTextError_ != 0) return standardOutputTextError_;
+  standardOutput_ += bytes;
+  return 0;
+}
+
 std::chrono::steady_clock::time_point FakePlatform::now() {
   clock_ += clockStep_;
   return clock_;

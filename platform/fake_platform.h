@@ -34,6 +34,9 @@ class FakePlatform : public Platform {
   // Writes to new outputs fail with ENOSPC once the output holds `size` bytes.
   void limitOutputSize(std::size_t size) { outputLimit_ = size; }
   void setConsoleIsTerminal(bool terminal) { terminal_ = terminal; }
+  void setStandardInputIsTerminal(bool terminal) { standardInputIsTerminal_ = terminal; }
+  // Writes of text to standard output fail with this errno value.
+  void failStandardOutputText(int error) { standardOutputTextError_ = error; }
   // Each call of now() moves the clock on by this step.
   void setClockStep(std::chrono::milliseconds step) { clockStep_ = step; }
 
@@ -43,6 +46,7 @@ class FakePlatform : public Platform {
   std::vector<std::string> names() const;
   // Outputs created and neither committed nor discarded yet.
   int liveTemporaries() const { return liveTemporaries_; }
+  // The bytes written to standard output, text and tables alike.
   const std::string& standardOutput() const { return standardOutput_; }
   // Everything written to the console, bytes as the catalog holds them.
   std::string console() const;
@@ -50,7 +54,9 @@ class FakePlatform : public Platform {
   const std::vector<std::chrono::milliseconds>& pauses() const { return pauses_; }
 
   void writeConsole(std::string_view bytes, TextKind kind) override;
+  int writeStandardOutput(std::string_view bytes, TextKind kind) override;
   bool consoleIsTerminal() const override { return terminal_; }
+  bool standardInputIsTerminal() const override { return standardInputIsTerminal_; }
   void pause(std::chrono::milliseconds duration) override { pauses_.push_back(duration); }
   std::chrono::steady_clock::time_point now() override;
 
@@ -83,6 +89,8 @@ class FakePlatform : public Platform {
   std::string standardInput_;
   std::string standardOutput_;
   bool terminal_ = false;
+  bool standardInputIsTerminal_ = false;
+  int standardOutputTextError_ = 0;
   std::vector<ConsoleWrite> consoleWrites_;
   std::vector<std::chrono::milliseconds> pauses_;
   std::chrono::steady_clock::time_point clock_{};

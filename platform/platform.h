@@ -50,8 +50,8 @@ struct Opened {
   int error = 0;  // errno value when file is empty
 };
 
-// Console text is either the catalog's (code page 866 bytes, shown as UTF-8 on a UTF-8
-// terminal) or native (file names and system reasons, written as they are).
+// Console text is either the catalog's (code page 866 bytes, shown as UTF-8 under a UTF-8
+// locale) or native (file names and system reasons, written as they are).
 enum class TextKind { Catalog, Native };
 
 class Platform {
@@ -59,8 +59,14 @@ class Platform {
   virtual ~Platform() = default;
 
   virtual void writeConsole(std::string_view bytes, TextKind kind) = 0;
+  // Text for standard output (the help, the version), encoded as console text is; all of it
+  // in one write. Returns 0 or an errno value.
+  virtual int writeStandardOutput(std::string_view bytes, TextKind kind) = 0;
   // True when the console is an interactive terminal (progress can be redrawn in place).
   virtual bool consoleIsTerminal() const = 0;
+  virtual bool standardInputIsTerminal() const = 0;
+  // Waits `duration`; an interrupt from the keyboard (Ctrl-C) ends the wait early and is
+  // spent on it, so that the run ends with its own status.
   virtual void pause(std::chrono::milliseconds duration) = 0;
   virtual std::chrono::steady_clock::time_point now() = 0;
 

@@ -1,14 +1,15 @@
 // The console of the real platform: /dev/tty when there is a controlling terminal, so that
-// redirected standard output stays clean, and standard error without one.
+// redirected standard output stays clean, and standard error without one. The closing pause.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <cstring>
-#include <ctime>
 #include <string>
 
 #include "messages/cp866.h"
@@ -32,16 +33,26 @@ void keepStandardDescriptorsOpen() {
   }
 }
 
-void writeAll(int fd, const char* data, std::size_t size) {
+// Returns 0 or the errno value of the failed write.
+int writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t written = ::write(fd, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // a console that cannot be written to is not the conversion's failure
+      return errno;
     }
     data += written;
     size -= static_cast<std::size_t>(written);
   }
+  return 0;
+}
+
+// Messages follow the encoding of the locale, whether or not they go to a terminal.
+bool localeIsUtf8() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
 
 }  // namespace
@@ -58,32 +69,61 @@ PosixPlatform::PosixPlatform() {
     ownsConsoleFd_ = true;
   }
   consoleIsTerminal_ = isatty(consoleFd_) == 1;
-  if (consoleIsTerminal_ && std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    consoleIsUtf8_ = codeset != nullptr &&
-                     (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  }
+  localeIsUtf8_ = localeIsUtf8();
 }
 
 PosixPlatform::~PosixPlatform() {
   if (ownsConsoleFd_) close(consoleFd_);
 }
 
-void PosixPlatform::writeConsole(std::string_view bytes, TextKind kind) {
-  if (kind == TextKind::Catalog && consoleIsUtf8_) {
+int PosixPlatform::writeText(int fd, std::string_view bytes, TextKind kind) const {
+  if (kind == TextKind::Catalog && localeIsUtf8_) {
     std::string utf8;
     appendCp866AsUtf8(bytes, utf8);
-    writeAll(consoleFd_, utf8.data(), utf8.size());
-  } else {
-    writeAll(consoleFd_, bytes.data(), bytes.size());
+    return writeAll(fd, utf8.data(), utf8.size());
   }
+  return writeAll(fd, bytes.data(), bytes.size());
 }
 
+void PosixPlatform::writeConsole(std::string_view bytes, TextKind kind) {
+  // A console that cannot be written to is not the conversion's failure.
+  writeText(consoleFd_, bytes, kind);
+}
+
+int PosixPlatform::writeStandardOutput(std::string_view bytes, TextKind kind) {
+  return writeText(STDOUT_FILENO, bytes, kind);
+}
+
+bool PosixPlatform::standardInputIsTerminal() const {
+  return isatty(STDIN_FILENO) == 1;
+}
+
+// SIGINT is held back for the pause and taken by sigtimedwait, so that Ctrl-C ends the wait
+// instead of the process: the run's work is finished and its status stands. A SIGINT that
+// comes before the wait starts stays pending and ends it at once.
 void PosixPlatform::pause(std::chrono::milliseconds duration) {
-  timespec remaining{static_cast<time_t>(duration.count() / 1000),
-                     static_cast<long>(duration.count() % 1000) * 1000000L};
-  while (nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
+  sigset_t interrupt, previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
+  const auto deadline = std::chrono::steady_clock::now() + duration;
+  bool interrupted = false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                  static_cast<long>(left.count() % 1000000000)};
+    int taken = sigtimedwait(&interrupt, nullptr, &wait);
+    if (taken == SIGINT) {
+      interrupted = true;
+      break;
+    }
+    if (taken == -1 && errno != EINTR) break;  // EAGAIN: the time is up
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // The terminal echoed ^C; the shell's prompt belongs on a line of its own.
+  if (interrupted && consoleIsTerminal_) writeAll(consoleFd_, "\n", 1);
 }
 
 std::chrono::steady_clock::time_point PosixPlatform::now() {

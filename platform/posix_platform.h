@@ -1,4 +1,4 @@
-// The real platform: the terminal (or standard error without one), nanosleep, and files
+// The real platform: the terminal (or standard error without one), a pause, and files
 // through POSIX calls. Outputs are written to a temporary file beside their name and renamed
 // over it on commit; SIGINT, SIGTERM and SIGHUP remove that file before the process dies.
 #pragma once
@@ -15,7 +15,9 @@ class PosixPlatform : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   void writeConsole(std::string_view bytes, TextKind kind) override;
+  int writeStandardOutput(std::string_view bytes, TextKind kind) override;
   bool consoleIsTerminal() const override { return consoleIsTerminal_; }
+  bool standardInputIsTerminal() const override;
   void pause(std::chrono::milliseconds duration) override;
   std::chrono::steady_clock::time_point now() override;
 
@@ -26,10 +28,12 @@ class PosixPlatform : public Platform {
   Opened<OutputFile> openStandardOutput() override;
 
  private:
+  int writeText(int fd, std::string_view bytes, TextKind kind) const;
+
   int consoleFd_ = 2;
   bool ownsConsoleFd_ = false;
   bool consoleIsTerminal_ = false;
-  bool consoleIsUtf8_ = false;
+  bool localeIsUtf8_ = false;  // catalog text is then shown as UTF-8
 };
 
 }  // namespace tc

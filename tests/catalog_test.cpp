@@ -48,7 +48,23 @@ TEST(CatalogTest, OptionRowsAlignTheirColons) {
       EXPECT_EQ(text.substr(0, 7), "       ");
       EXPECT_EQ(text.find(':'), 14u) << text;
     }
+    // The rows of the Linux flags have longer names and a column of their own.
+    for (Row option : {Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+                       Row::OptionNoWait, Row::OptionEndOfFlags}) {
+      std::string_view text = (*catalog)[option];
+      EXPECT_EQ(text.substr(0, 8), "       -");
+      EXPECT_EQ(text.find(" : "), 21u) << text;
+    }
   }
+}
+
+// The program's name in the rows that show it is that of the build.
+TEST(CatalogTest, EachBuildNamesItself) {
+  EXPECT_EQ(englishCatalog()[Detail::Version], "tessmore {version}");
+  EXPECT_EQ(russianCatalog()[Detail::Version], "kolvarin {version}");
+  EXPECT_NE(englishCatalog()[Detail::UnknownOption].find("tessmore -h"), std::string::npos);
+  EXPECT_NE(russianCatalog()[Detail::UnknownOption].find("kolvarin -h"), std::string::npos);
+  EXPECT_NE(russianCatalog()[Detail::MissingOption].find("kolvarin -h"), std::string::npos);
 }
 
 TEST(Cp866Test, EveryHighByteHasItsOwnCharacter) {

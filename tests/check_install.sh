@@ -1,13 +1,28 @@
 #!/bin/sh
-# Installs the build into a scratch prefix and checks that programs and pages are there.
+# Installs the build into a scratch prefix, as the README says, and checks that programs and
+# pages are in place: the English pages in man1, the Russian one only under ru/.
+# Arguments: the build directory and the project's version.
 set -e
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$1" --prefix "$prefix" >/dev/null
+cmake --install "$1" --prefix "$prefix" --strip >/dev/null
+man="$prefix/share/man"
 for f in bin/tessmore bin/kolvarin share/man/man1/tessmore.1 share/man/man1/kolvarin.1 \
          share/man/ru/man1/kolvarin.1; do
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 [ -x "$prefix/bin/tessmore" ] && [ -x "$prefix/bin/kolvarin" ]
+[ "$("$prefix/bin/tessmore" --version)" = "tessmore $2" ] || { echo "tessmore --version"; exit 1; }
+[ "$("$prefix/bin/kolvarin" --version)" = "kolvarin $2" ] || { echo "kolvarin --version"; exit 1; }
+# The help goes to standard output, so that it can be piped.
+"$prefix/bin/tessmore" --help 2>/dev/null | grep -q "Usage: TESSMORE.EXE"
 # Without a controlling terminal the messages go to standard error.
-setsid -w "$prefix/bin/tessmore" --help 2>&1 | grep -q "Usage: TESSMORE.EXE"
+setsid -w "$prefix/bin/tessmore" /? 2>&1 >/dev/null | grep -q "Usage: TESSMORE.EXE"
+# Under the C locale, "man kolvarin" is an English page that formats without a warning.
+for page in tessmore kolvarin; do
+  warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -M "$man" "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "man $page under C:"; echo "$warnings"; exit 1; }
+  LC_ALL=C MANWIDTH=80 man -M "$man" "$page" 2>/dev/null | grep -q "tessmore, kolvarin" ||
+    { echo "man $page under C is not the English page"; exit 1; }
+done
+grep -q "Команды пользователя" "$man/ru/man1/kolvarin.1" || { echo "ru page is not Russian"; exit 1; }

@@ -1,11 +1,16 @@
 #!/bin/sh
-# Formats each manual page given and fails on any warning or an empty result.
+# Formats each manual page given, under a UTF-8 locale and (the English ones) under the C
+# locale too, and fails on any warning or an almost empty result.
 status=0
-for page in "$@"; do
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
-  lines=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null | wc -l)
+check() {  # page, locale, encoding
+  warnings=$(LC_ALL=$2 MANWIDTH=80 man --warnings -E "$3" -l "$1" 2>&1 >/dev/null)
+  lines=$(LC_ALL=$2 MANWIDTH=80 man -E "$3" -l "$1" 2>/dev/null | wc -l)
   if [ -n "$warnings" ] || [ "$lines" -lt 40 ]; then
-    echo "$page: $lines lines; warnings:"; echo "$warnings"; status=1
+    echo "$1 under $2: $lines lines; warnings:"; echo "$warnings"; status=1
   fi
+}
+for page in "$@"; do
+  check "$page" C.UTF-8 UTF-8
+  case "$page" in *.ru.1) ;; *) check "$page" C ascii ;; esac
 done
 exit $status

@@ -1,7 +1,8 @@
-// The driver against the in-memory platform: what a run prints, how long it pauses, what it
+// The driver against the in-memory platform: what a run prints, whether it pauses, what it
 // leaves on the disk and its exit status, for each way a run can end.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,13 @@ const MessageCatalog& english = englishCatalog();
 std::string row(Row r) {
   return std::string(english[r]) + "\n";
 }
+std::string detail(Detail d) {
+  return std::string(english[d]) + "\n";
+}
 const std::string Banner = "\n" + row(Row::Title) + row(Row::Notice) + "\n";
 const std::string Bell = "\a";
+const std::vector<std::chrono::milliseconds> OnePause{EndingPause};
+const std::vector<std::chrono::milliseconds> NoPause;
 
 // The example table: fields 'Name' (5) and 'Age' (3), records Ivan 12 and Petr 7.
 const std::string ExampleDatabase(
@@ -47,7 +53,7 @@ TEST(DriverTest, ConvertsAndReportsDone) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(platform.file("EXAMPLE.txt"), ExampleText);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::DoneNote));
-  EXPECT_EQ(platform.pauses(), std::vector<std::chrono::milliseconds>{EndingPause});
+  EXPECT_EQ(platform.pauses(), NoPause);  // no terminal
   EXPECT_EQ(platform.standardOutput(), "");
   EXPECT_EQ(platform.liveTemporaries(), 0);
 }
@@ -76,88 +82,292 @@ TEST(DriverTest, EveryOptionFormSelectsItsDirection) {
 }
 
 TEST(DriverTest, RejectsEverythingElseAsAnOption) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {""},
-      {"/Td", "T.DBF"},
-      {"/dT", "T.DBF"},
-      {"dt", "T.DBF"},
-      {"/dt ", "T.DBF"},
-      {"-dt", "T.DBF"},
-      {"/d", "T.DBF"},
-      {"/dtx", "T.DBF"},
-      {"/H"},
-      {"?"},
-      {"--HELP"},
+  const std::string noOption = detail(Detail::MissingOption);
+  auto named = [](const std::string& argument) {
+    return "\"" + argument + "\" is not an option; tessmore -h lists the options\n";
   };
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(arguments.empty() ? "(none)" : arguments[0]);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {{}, noOption},
+      {{""}, named("")},
+      {{"/Td", "T.DBF"}, named("/Td")},
+      {{"/dT", "T.DBF"}, named("/dT")},
+      {{"dt", "T.DBF"}, named("dt")},
+      {{"/dt ", "T.DBF"}, named("/dt ")},
+      {{"-dt", "T.DBF"}, named("-dt")},
+      {{"/d", "T.DBF"}, named("/d")},
+      {{"/dtx", "T.DBF"}, named("/dtx")},
+      {{"/H"}, named("/H")},
+      {{"?"}, named("?")},
+      {{"--HELP"}, named("--HELP")},
+      {{"T.DBF", "/dt"}, named("T.DBF")},
+      // Flags alone, or an option only after the end of the flags, give no option.
+      {{"--no-wait"}, noOption},
+      {{"--", "/dt", "T.DBF"}, noOption},
+      // Between the option and the names, an unknown flag is not taken for a name.
+      {{"/dt", "-x", "T.DBF"}, named("-x")},
+      {{"/dt", "--no-wiat", "T.DBF"}, named("--no-wiat")},
+      // The flags take no value.
+      {{"--quiet=yes", "/dt", "T.DBF"}, named("--quiet=yes")},
+      {{"/dt", "--no-wait=", "T.DBF"}, named("--no-wait=")},
+      {{"-q=1", "/dt", "T.DBF"}, named("-q=1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " ...");
     FakePlatform platform;
     platform.addFile("T.DBF", ExampleDatabase);
-    int status = run(platform, arguments);
+    int status = run(platform, c.arguments);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(platform.console(), Banner + Bell + row(Row::InvalidOption));
-    EXPECT_EQ(platform.pauses(), std::vector<std::chrono::milliseconds>{EndingPause});
+    EXPECT_EQ(platform.console(), Banner + Bell + row(Row::InvalidOption) + c.detail + "\n");
+    EXPECT_EQ(platform.pauses(), NoPause);
     EXPECT_EQ(platform.names().size(), 1u);
   }
 }
 
+// The argument is the user's text: in the Russian build it is written as typed, between
+// catalog text.
+TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
+  FakePlatform platform;
+  const std::string argument = "/дт";
+  EXPECT_EQ(runTableConverter({argument}, platform, russianCatalog()), 1);
+  std::string native;
+  for (const FakePlatform::ConsoleWrite& write : platform.consoleWrites())
+    if (write.kind == TextKind::Native) native += write.bytes;
+  EXPECT_EQ(native, argument);
+  EXPECT_NE(platform.console().find("\"" + argument + "\" - "), std::string::npos);
+}
+
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string help;
-  for (Row r : {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt,
-                Row::OptionTp, Row::OptionTd, Row::OptionHelp})
+  for (Row r :
+       {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt, Row::OptionTp,
+        Row::OptionTd, Row::OptionHelp, Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+        Row::OptionNoWait, Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
     help += row(r);
   help += "\n";
-  for (const char* option : {"/?", "-?", "-h", "--help"}) {
-    SCOPED_TRACE(option);
+  struct Case {
+    std::vector<std::string> arguments;
+    bool onStandardOutput;
+    bool banner;
+  };
+  const Case cases[] = {
+      {{"/?", "T.DBF", "OTHER.DBF"}, false, true},
+      {{"-?", "T.DBF"}, false, true},
+      {{"-h", "T.DBF"}, true, true},
+      {{"--help", "T.DBF"}, true, true},
+      {{"/dt", "--no-wait", "--help", "T.DBF"}, true, true},
+      {{"-q", "/?"}, false, false},
+      {{"--quiet", "-h"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
     FakePlatform platform;
+    platform.setConsoleIsTerminal(true);
     platform.addFile("T.DBF", ExampleDatabase);
-    int status = run(platform, {option, "T.DBF", "OTHER.DBF"});
+    int status = run(platform, c.arguments);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(platform.console(), Banner + help);
-    EXPECT_TRUE(platform.pauses().empty());
+    const std::string expected = (c.banner ? Banner : "") + help;
+    EXPECT_EQ(platform.console(), c.onStandardOutput ? "" : expected);
+    EXPECT_EQ(platform.standardOutput(), c.onStandardOutput ? expected : "");
+    EXPECT_EQ(platform.pauses(), NoPause);
     EXPECT_EQ(platform.names(), std::vector<std::string>{"T.DBF"});
   }
 }
 
-// How the input check ends, for inputs that are not converted.
+TEST(DriverTest, VersionOnStandardOutputAlone) {
+  FakePlatform platform;
+  platform.setConsoleIsTerminal(true);
+  EXPECT_EQ(run(platform, {"--version", "/dt", "T.DBF"}), 0);
+  EXPECT_EQ(platform.standardOutput(), std::string("tessmore ") + TC_VERSION + "\n");
+  EXPECT_EQ(platform.console(), "");
+  EXPECT_EQ(platform.pauses(), NoPause);
+
+  FakePlatform russian;
+  EXPECT_EQ(runTableConverter({"--version"}, russian, russianCatalog()), 0);
+  EXPECT_EQ(russian.standardOutput(), std::string("kolvarin ") + TC_VERSION + "\n");
+}
+
+// A help or version that cannot be written is a failure, told on the console.
+TEST(DriverTest, StandardOutputThatCannotBeWritten) {
+  for (const char* action : {"--version", "--help"}) {
+    SCOPED_TRACE(action);
+    FakePlatform platform;
+    platform.failStandardOutputText(ENOSPC);
+    EXPECT_EQ(run(platform, {action}), 3);
+    EXPECT_EQ(platform.console(),
+              Bell + row(Row::FileError) + "standard output: No space left on device\n\n");
+  }
+}
+
+// The closing pause lets a console window that closes be read; it is made only on a
+// terminal, and --no-wait leaves it out there too. Help and version never pause.
+TEST(DriverTest, PausesOnlyOnATerminal) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool terminal;
+    std::vector<std::chrono::milliseconds> pauses;
+  };
+  const Case cases[] = {
+      {{"/dt", "T.DBF"}, false, NoPause},
+      {{"/dt", "T.DBF"}, true, OnePause},
+      {{"/dt", "T.DBF", "MISSING.DBF"}, true, OnePause},
+      {{"--no-wait", "/dt", "T.DBF"}, true, NoPause},
+      {{"/dt", "--no-wait", "T.DBF"}, true, NoPause},
+      {{"/dt", "T.DBF", "--no-wait"}, true, OnePause},  // a name, after the first name
+      {{"/xx"}, false, NoPause},
+      {{"/xx"}, true, OnePause},
+      {{"--no-wait", "/xx"}, true, NoPause},
+      {{"-q", "/dt", "T.DBF"}, true, OnePause},
+      {{"/?"}, true, NoPause},
+      {{"--version"}, true, NoPause},
+  };
+  for (const Case& c : cases) {
+    std::string trace = c.terminal ? "terminal:" : "no terminal:";
+    for (const std::string& argument : c.arguments) trace += " " + argument;
+    SCOPED_TRACE(trace);
+    FakePlatform platform;
+    platform.setConsoleIsTerminal(c.terminal);
+    platform.addFile("T.DBF", ExampleDatabase);
+    run(platform, c.arguments);
+    EXPECT_EQ(platform.pauses(), c.pauses);
+  }
+}
+
+// Flags stand before or after the option, up to the first name or "--"; from there on every
+// argument is a name.
+TEST(DriverTest, FlagsBeforeTheNamesAndNamesAfterDoubleDash) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> outputs;  // written
+    bool quiet;
+  };
+  const Case cases[] = {
+      {{"-q", "/dt", "T.DBF"}, 0, {"T.txt"}, true},
+      {{"/dt", "--quiet", "T.DBF"}, 0, {"T.txt"}, true},
+      {{"--no-wait", "/DT", "-q", "--no-wait", "T.DBF"}, 0, {"T.txt"}, true},
+      {{"/dt", "--", "-q"}, 0, {"txt"}, false},  // the file named -q
+      {{"-q", "/dt", "--", "--no-wait", "T.DBF"}, 0, {"--no-wtxt", "T.txt"}, true},
+      {{"/dt", "T.DBF", "-q"}, 0, {"T.txt", "txt"}, false},
+      {{"/dt", "T.DBF", "--quiet"}, 2, {"T.txt"}, false},  // no file named --quiet
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& argument : c.arguments) trace += " " + argument;
+    SCOPED_TRACE(trace);
+    FakePlatform platform;
+    platform.addFile("T.DBF", ExampleDatabase);
+    platform.addFile("-q", ExampleDatabase);
+    platform.addFile("--no-wait", ExampleDatabase);
+    std::size_t before = platform.names().size();
+    EXPECT_EQ(run(platform, c.arguments), c.status);
+    for (const std::string& output : c.outputs)
+      EXPECT_EQ(platform.file(output), ExampleText) << output;
+    EXPECT_EQ(platform.names().size(), before + c.outputs.size());
+    if (c.quiet) {
+      EXPECT_EQ(platform.console(), "");
+    } else {
+      EXPECT_EQ(platform.console().substr(0, Banner.size()), Banner);
+    }
+  }
+}
+
+// A quiet run shows errors alone, each file's after a line with its name.
+TEST(DriverTest, QuietRunShowsOnlyTheErrors) {
+  FakePlatform platform;
+  platform.setConsoleIsTerminal(true);
+  platform.addFile("A.DBF", ExampleDatabase);
+  platform.addFile("B.DBF", "short");
+  platform.addFile("C.DBF", ExampleDatabase);
+  EXPECT_EQ(run(platform, {"-q", "/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF"}), 2);
+  EXPECT_EQ(platform.console(), "B.DBF\n" + Bell + row(Row::InvalidInput) +
+                                    "5 bytes: a table file has at least 6\n\n" + "D.DBF\n" + Bell +
+                                    row(Row::NotFound) + "\n");
+  EXPECT_EQ(platform.file("A.txt"), ExampleText);
+  EXPECT_EQ(platform.file("C.txt"), ExampleText);
+
+  FakePlatform one;
+  one.addFile("T.DBF", std::string(40, 'x'));
+  EXPECT_EQ(run(one, {"-q", "/dt", "T.DBF"}), 2);
+  EXPECT_EQ(one.console(), Bell + row(Row::InvalidInput) +
+                               "it begins with 0x78 0x78 0x78, not with DBF or PBF\n\n");
+}
+
+// How the input check ends, for inputs that are not converted, and the reason it gives.
 TEST(DriverTest, InputCheckEndings) {
+  const std::string tooSmall = "5 bytes: a table file has at least 6\n";
+  auto begins = [](const char* bytes) {
+    return std::string("it begins with ") + bytes + ", not with DBF or PBF\n";
+  };
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
     Row ending;
-    int status;
+    std::string detail;
   };
   const Case cases[] = {
-      {"no name", {"/dt"}, Row::NotFound, 2},
-      {"empty name", {"/td", ""}, Row::NotFound, 2},
-      {"missing file", {"/dt", "NONE.DBF"}, Row::NotFound, 2},
-      {"missing directory", {"/td", "nodir/T.TXT"}, Row::NotFound, 2},
-      {"five bytes, /dt", {"/dt", "FIVE"}, Row::InvalidInput, 2},
-      {"five bytes, /td", {"/td", "FIVE"}, Row::InvalidInput, 2},
-      {"five bytes, /tp", {"/tp", "FIVE"}, Row::InvalidInput, 2},
-      {"five bytes, /pt", {"/pt", "FIVE"}, Row::InvalidInput, 2},
-      {"directory", {"/td", "DIR"}, Row::InvalidInput, 2},
-      {"wrong first letter", {"/dt", "XBF.DBF"}, Row::InvalidInput, 2},
-      {"wrong second letter", {"/pt", "DXF.DBF"}, Row::InvalidInput, 2},
-      {"wrong third letter", {"/dt", "DBX.DBF"}, Row::InvalidInput, 2},
-      {"lower-case signature", {"/dt", "dbf.DBF"}, Row::InvalidInput, 2},
+      {"no name", {"/dt"}, Row::NotFound, ""},
+      {"empty name", {"/td", ""}, Row::NotFound, ""},
+      {"missing file", {"/dt", "NONE.DBF"}, Row::NotFound, ""},
+      {"missing directory", {"/td", "nodir/T.TXT"}, Row::NotFound, ""},
+      {"five bytes, /dt", {"/dt", "FIVE"}, Row::InvalidInput, tooSmall},
+      {"five bytes, /td", {"/td", "FIVE"}, Row::InvalidInput, tooSmall},
+      {"five bytes, /tp", {"/tp", "FIVE"}, Row::InvalidInput, tooSmall},
+      {"five bytes, /pt", {"/pt", "FIVE"}, Row::InvalidInput, tooSmall},
+      {"empty file", {"/td", "EMPTY"}, Row::InvalidInput, "0 bytes: a table file has at least 6\n"},
+      {"directory", {"/td", "DIR"}, Row::InvalidInput, detail(Detail::InputDirectory)},
+      {"wrong first letter", {"/dt", "XBF.DBF"}, Row::InvalidInput, begins("0x58 0x42 0x46")},
+      {"wrong second letter", {"/pt", "DXF.DBF"}, Row::InvalidInput, begins("0x44 0x58 0x46")},
+      {"wrong third letter", {"/dt", "DBX.DBF"}, Row::InvalidInput, begins("0x44 0x42 0x58")},
+      {"lower-case signature", {"/dt", "dbf.DBF"}, Row::InvalidInput, begins("0x64 0x62 0x66")},
+      {"binary bytes", {"/dt", "BIN"}, Row::InvalidInput, begins("0x00 0xFF 0x0A")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform platform;
     platform.addFile("FIVE", std::string("DBF\x00\x00", 5));
+    platform.addFile("EMPTY", "");
     platform.addDirectory("DIR");
     platform.addFile("XBF.DBF", std::string("XBF\x00\x00\xFD", 6));
     platform.addFile("DXF.DBF", std::string("DXF\x00\x00\xFD", 6));
     platform.addFile("DBX.DBF", std::string("DBX\x00\x00\xFD", 6));
     platform.addFile("dbf.DBF", std::string("dbf\x00\x00\xFD", 6));
+    platform.addFile("BIN", std::string("\x00\xFF\n\x00\x00\xFD", 6));
     std::size_t filesBefore = platform.names().size();
     int status = run(platform, c.arguments);
-    EXPECT_EQ(status, c.status);
-    EXPECT_EQ(platform.console(), Banner + Bell + row(c.ending) + "\n");
-    EXPECT_EQ(platform.pauses(), std::vector<std::chrono::milliseconds>{EndingPause});
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(platform.console(), Banner + Bell + row(c.ending) + c.detail + "\n");
+    EXPECT_EQ(platform.pauses(), NoPause);
     EXPECT_EQ(platform.names().size(), filesBefore);
+  }
+}
+
+// Standard input is refused when it is a terminal (a table cannot be typed in) and when it
+// ends before six bytes; the reason tells which.
+TEST(DriverTest, StandardInputThatIsNoTable) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    std::string bytes;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"terminal", true, ExampleDatabase, detail(Detail::InputTerminal)},
+      {"four bytes", false, "DBF\xFD", "4 bytes: a table file has at least 6\n"},
+      {"nothing", false, "", "0 bytes: a table file has at least 6\n"},
+      {"unsigned", false, "Name |Age|\r\n", "it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.setStandardInputIsTerminal(c.terminal);
+    platform.setStandardInput(c.bytes);
+    EXPECT_EQ(run(platform, {"/dt", "-"}), 2);
+    EXPECT_EQ(platform.console(), Banner + Bell + row(Row::InvalidInput) + c.detail + "\n");
+    EXPECT_EQ(platform.standardOutput(), "");
   }
 }
 
@@ -183,7 +393,7 @@ TEST(DriverTest, SixByteFilesPassTheSizeTest) {
     int status = run(platform, {c.option, "SIXX"});
     EXPECT_EQ(status, 0);
     EXPECT_EQ(
-        platform.file(std::string("S") + std::string(outputExtension(parseOption(c.option).mode))),
+        platform.file(std::string("S") + std::string(outputExtension(*parseDirection(c.option)))),
         c.output);
   }
 }
@@ -318,9 +528,9 @@ TEST(DriverTest, SeveralFilesInOneRun) {
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) +
                                     "MISSING.DBF\n" + Bell + row(Row::NotFound) + "\n" + "D.DBF\n" +
-                                    Bell + row(Row::InvalidInput) + "\n");
+                                    Bell + row(Row::InvalidInput) + detail(Detail::InputDirectory) +
+                                    "\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
-  EXPECT_EQ(platform.pauses(), std::vector<std::chrono::milliseconds>{EndingPause});
 }
 
 TEST(DriverTest, WorstStatusOfSeveralFilesWins) {
@@ -341,12 +551,6 @@ TEST(DriverTest, StandardStreamsCarryTheTable) {
   EXPECT_EQ(platform.standardOutput(), ExampleText);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::DoneNote));
   EXPECT_EQ(platform.names().size(), 0u);
-
-  FakePlatform tooShort;
-  tooShort.setStandardInput("DBF\xFD");
-  status = run(tooShort, {"/dt", "-"});
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(tooShort.standardOutput(), "");
 }
 
 TEST(DriverTest, ProgressOnlyForLargeInputsOnATerminal) {

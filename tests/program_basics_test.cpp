@@ -1,6 +1,5 @@
 // The real programs, run as a user runs them: what reaches the terminal or standard error,
-// what lands on the disk, the exit status and the pause. Each run that ends normally waits
-// five seconds, so the cases are few and CTest runs them side by side.
+// what lands on the disk and the exit status. Without a terminal no run pauses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +20,7 @@ const std::string Banner =
     "Table files to text and back. Free to use and share.\n\n";
 const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
 
-TEST(ProgramTest, ConvertsTheShippedExampleAndWaits) {
+TEST(ProgramTest, ConvertsTheShippedExampleWithoutWaiting) {
   ScratchDirectory dir;
   dir.write("EXAMPLE.DBF", readFile(Examples + "/EXAMPLE.DBF"));
   ProgramResult result = runProgram({Tessmore, {"/dt", "EXAMPLE.DBF"}, dir.path()});
@@ -30,41 +29,40 @@ TEST(ProgramTest, ConvertsTheShippedExampleAndWaits) {
   EXPECT_EQ(result.errors, Banner + "Wait...\nDone!\n");
   EXPECT_EQ(dir.read("EXAMPLE.txt"), ExampleText);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"EXAMPLE.DBF", "EXAMPLE.txt"}));
-  EXPECT_GE(result.seconds, 4.9);
-}
-
-TEST(ProgramTest, HelpEndsAtOnce) {
-  ProgramResult result = runProgram({Tessmore, {"--help", "X.DBF"}});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.errors.find("Usage: TESSMORE.EXE [options] [input filename]\n"),
-            std::string::npos);
   EXPECT_LT(result.seconds, 3);
 }
 
-// The Russian rows are code page 866 bytes, shown as UTF-8 on a UTF-8 terminal only.
-TEST(ProgramTest, RussianRowsOnEachKindOfConsole) {
+// The Russian rows are code page 866 bytes, shown as UTF-8 under a UTF-8 locale, whether
+// they go to a terminal, to standard error (logs, CI) or, for the help, to standard output.
+TEST(ProgramTest, RussianRowsFollowTheLocale) {
   const std::string cp866Title = "\x8A\xAE\xAD\xA2\xA5\xE0\xE2\xA5\xE0 DBF(PBF)-TXT v.1.00";
+  const std::string utf8Title = "Конвертер DBF(PBF)-TXT v.1.00";
   struct Case {
     const char* name;
+    const char* option;
     bool terminal;
     const char* locale;
     std::string expected;
   };
   const Case cases[] = {
-      {"UTF-8 terminal", true, "LC_ALL=C.UTF-8", "Конвертер DBF(PBF)-TXT v.1.00"},
-      {"other terminal", true, "LC_ALL=C", cp866Title},
-      {"no terminal", false, "LC_ALL=C.UTF-8", cp866Title},
+      {"UTF-8 terminal", "/?", true, "LC_ALL=C.UTF-8", utf8Title},
+      {"other terminal", "/?", true, "LC_ALL=C", cp866Title},
+      {"UTF-8 without terminal", "/?", false, "LC_ALL=C.UTF-8", utf8Title},
+      {"other without terminal", "/?", false, "LC_ALL=C", cp866Title},
+      {"UTF-8 standard output", "--help", false, "LC_ALL=C.UTF-8", utf8Title},
+      {"other standard output", "--help", false, "LC_ALL=C", cp866Title},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProgramRun run{Kolvarin, {"/?"}};
+    ProgramRun run{Kolvarin, {c.option}};
     run.terminal = c.terminal;
     run.environment = {c.locale};
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 0);
-    const std::string& shown = c.terminal ? result.terminal : result.errors;
+    const std::string& shown = std::string(c.option) == "--help" ? result.output
+                               : c.terminal                      ? result.terminal
+                                                                 : result.errors;
     EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
-    EXPECT_EQ(result.output, "");
   }
 }
 
@@ -104,16 +102,18 @@ TEST(ProgramTest, RefusalLateInALargeTextLeavesTheOldOutput) {
   text += "\xFC\r\n";  // "№" in the first column
   dir.write("T.TXT", text);
   dir.write("T.dbf", "old");
-  ProgramResult result = runProgram({Tessmore, {"/td", "T.TXT"}, dir.path()});
+  ProgramRun run{Tessmore, {"/td", "T.TXT"}, dir.path()};
+  run.environment = {"LC_ALL=C.UTF-8"};  // the refused character is then shown in UTF-8
+  ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, Banner +
                                "Wait...\n\aError - Incorrect input file!\n"
-                               "line 200002, column 1: byte 0xFC (\xFC) cannot be stored\n\n");
+                               "line 200002, column 1: byte 0xFC (№) cannot be stored\n\n");
   EXPECT_EQ(dir.read("T.dbf"), "old");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.TXT", "T.dbf"}));
 }
 
-TEST(ProgramTest, SeveralFilesOneWait) {
+TEST(ProgramTest, SeveralFiles) {
   ScratchDirectory dir;
   dir.write("GOOD.DBF", readFile(Examples + "/EXAMPLE.DBF"));
   mkdir((dir / "DIR.DBF").c_str(), 0755);
@@ -122,10 +122,9 @@ TEST(ProgramTest, SeveralFilesOneWait) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, Banner + "GOOD.DBF\nWait...\nDone!\n" +
                                "MISSING.DBF\n\aError - Input file not found!\n\n" +
-                               "DIR.DBF\n\aError - Incorrect input file!\n\n");
+                               "DIR.DBF\n\aError - Incorrect input file!\n"
+                               "a directory, not a file\n\n");
   EXPECT_EQ(dir.read("GOOD.txt"), ExampleText);
-  EXPECT_GE(result.seconds, 4.9);
-  EXPECT_LT(result.seconds, 9.5);
 }
 
 TEST(ProgramTest, PipelinesGiveTheFileConversionsBytes) {
@@ -169,7 +168,7 @@ TEST(ProgramTest, ProgressOnATerminalForLargeInputsOnly) {
   while (large.size() < (65u << 20)) large += "Ivan  12 \r\n";
   dir.write("BIG.TXT", large);
   dir.write("SMALL.TXT", "Name |Age|\r\nIvan  12 \r\n");
-  ProgramRun run{Tessmore, {"/td", "BIG.TXT", "SMALL.TXT"}, dir.path()};
+  ProgramRun run{Tessmore, {"--no-wait", "/td", "BIG.TXT", "SMALL.TXT"}, dir.path()};
   run.terminal = true;
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 0);
@@ -196,10 +195,10 @@ TEST(ProgramTest, RefusesTextsTheFormatCannotHold) {
   dir.write("MANY.TXT", many + "\r\n");
   dir.write("NOBAR.TXT", "no bar here\r\n");
   dir.write("STRAY.TXT", "Name |Age| \r\n\r\nIvan  12\r\n");
-  ProgramResult result =
-      runProgram({Tessmore,
-                  {"/td", "NAME.TXT", "WIDE.TXT", "MANY.TXT", "NOBAR.TXT", "STRAY.TXT"},
-                  dir.path()});
+  ProgramRun run{
+      Tessmore, {"/td", "NAME.TXT", "WIDE.TXT", "MANY.TXT", "NOBAR.TXT", "STRAY.TXT"}, dir.path()};
+  run.environment = {"LC_ALL=C"};  // the refused character is then shown as its byte
+  ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
   const std::string refused = "Wait...\n\aError - Incorrect input file!\n";
   EXPECT_EQ(result.errors,

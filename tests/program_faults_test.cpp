@@ -169,7 +169,7 @@ TEST(ProgramFaultTest, InputsThatCannotBeRead) {
   };
   const Case cases[] = {
       {"LOCKED.DBF", 3, "\aError - File operation failed!\nLOCKED.DBF: Permission denied\n\n"},
-      {"DIR.DBF", 2, "\aError - Incorrect input file!\n\n"}};
+      {"DIR.DBF", 2, "\aError - Incorrect input file!\na directory, not a file\n\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     // Root may read anything; the permission only holds for an ordinary user.

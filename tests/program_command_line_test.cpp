@@ -1,0 +1,204 @@
+// The real programs as scripts and terminals meet them: the pause only on a terminal and
+// Ctrl-C during it, the GNU flags beside the DOS options, and the reasons given for a
+// refused argument or input.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/program_runner.h"
+
+namespace tc::testing {
+namespace {
+
+const std::string Tessmore = TESSMORE_PATH;
+const std::string Kolvarin = KOLVARIN_PATH;
+const std::string Examples = EXAMPLES_DIR;
+
+const std::string Banner =
+    "\nConverter DBF(PBF)-TXT v.1.00\n"
+    "Table files to text and back. Free to use and share.\n\n";
+const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
+
+// Waits until `pid` is in its closing pause, where it waits for SIGINT (the kernel shows the
+// place it sleeps in). False after 20 seconds.
+bool waitForThePause(int pid) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string place;
+    std::ifstream("/proc/" + std::to_string(pid) + "/wchan") >> place;
+    if (place.find("sigtimedwait") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST(ProgramCommandLineTest, PausesOnATerminalUnlessTold) {
+  ScratchDirectory dir;
+  dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  ProgramRun run{Tessmore, {"/dt", "T.DBF"}, dir.path()};
+  run.terminal = true;
+  ProgramResult paused = runProgram(run);
+  EXPECT_EQ(paused.status, 0);
+  EXPECT_NE(paused.terminal.find("Done!"), std::string::npos);
+  EXPECT_GE(paused.seconds, 4.9);
+
+  run.arguments = {"/dt", "--no-wait", "T.DBF"};
+  ProgramResult told = runProgram(run);
+  EXPECT_EQ(told.status, 0);
+  EXPECT_NE(told.terminal.find("Done!"), std::string::npos);
+  EXPECT_LT(told.seconds, 3);
+
+  // Without a terminal, as in a script, there is no pause at all.
+  ProgramResult script = runProgram({Tessmore, {"/dt", "T.DBF"}, dir.path()});
+  EXPECT_EQ(script.status, 0);
+  EXPECT_LT(script.seconds, 3);
+}
+
+// Ctrl-C during the pause ends it; the conversion is done, and the status is the run's.
+TEST(ProgramCommandLineTest, InterruptDuringThePauseKeepsTheStatus) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{"/dt", "T.DBF"}, 0, "Done!"},
+      {{"/dt", "T.DBF", "MISSING.DBF"}, 2, "Error - Input file not found!"},
+      {{"/xx"}, 1, "Error - Incorrect key!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+    ScratchDirectory dir;
+    dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+    ProgramRun run{Tessmore, c.arguments, dir.path()};
+    run.terminal = true;
+    bool sent = false;
+    run.whileRunning = [&](int pid) {
+      // As the terminal does on Ctrl-C: to the whole foreground process group.
+      if (waitForThePause(pid)) sent = kill(-pid, SIGINT) == 0;
+    };
+    ProgramResult result = runProgram(run);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_LT(result.seconds, 4);
+    EXPECT_NE(result.terminal.find(c.shown), std::string::npos) << result.terminal;
+    if (c.status != 1) {
+      EXPECT_EQ(dir.read("T.txt"), ExampleText);
+    }
+  }
+}
+
+TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {
+  for (const std::string& program : {Tessmore, Kolvarin}) {
+    SCOPED_TRACE(program);
+    ProgramResult version = runProgram({program, {"--version"}});
+    EXPECT_EQ(version.status, 0);
+    std::string name = program == Tessmore ? "tessmore" : "kolvarin";
+    EXPECT_EQ(version.output, name + " " + TC_VERSION + "\n");
+    EXPECT_EQ(version.errors, "");
+  }
+  // On a terminal too the help goes to standard output, so that it can be piped.
+  ProgramRun help{Tessmore, {"--help"}};
+  help.terminal = true;
+  ProgramResult result = runProgram(help);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output.substr(0, Banner.size()), Banner);
+  for (const char* row : {"       /td    : text to base\n",
+                          "       -h, --help     : this message, on standard output\n",
+                          "       --version      : the program's name and version\n",
+                          "       -q, --quiet    : errors only: no banner, wait or done note\n",
+                          "       --no-wait      : no pause at the end (made only on a terminal)\n",
+                          "       --             : every later argument is a file name\n",
+                          "Several input files may follow the option; each is converted in turn.\n",
+                          "The name - reads standard input and writes standard output.\n"})
+    EXPECT_NE(result.output.find(row), std::string::npos) << row;
+  EXPECT_EQ(result.terminal, "");
+  EXPECT_LT(result.seconds, 3);
+
+  // The DOS forms keep the console.
+  ProgramResult dos = runProgram({Tessmore, {"/?"}});
+  EXPECT_EQ(dos.output, "");
+  EXPECT_NE(dos.errors.find("       /td    : text to base\n"), std::string::npos);
+}
+
+TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
+  ScratchDirectory dir;
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  dir.write("T.DBF", database);
+  dir.write("-q", database);  // "-q" gives the output name "txt"
+
+  ProgramResult quiet = runProgram({Tessmore, {"/dt", "-q", "T.DBF", "MISSING.DBF"}, dir.path()});
+  EXPECT_EQ(quiet.status, 2);
+  EXPECT_EQ(quiet.errors, "MISSING.DBF\n\aError - Input file not found!\n\n");
+  EXPECT_EQ(dir.read("T.txt"), ExampleText);
+
+  ProgramResult named = runProgram({Tessmore, {"--quiet", "/dt", "--", "-q"}, dir.path()});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.errors, "");
+  EXPECT_EQ(dir.read("txt"), ExampleText);
+
+  // A mistyped flag is named, with a pointer to the help, and nothing is converted.
+  ProgramResult typo = runProgram({Tessmore, {"/dt", "--no-wiat", "X.DBF"}, dir.path()});
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_EQ(typo.errors, Banner +
+                             "\aError - Incorrect key!\n"
+                             "\"--no-wiat\" is not an option; tessmore -h lists the options\n\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"-q", "T.DBF", "T.txt", "txt"}));
+}
+
+TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
+  ScratchDirectory dir;
+  dir.write("SHORT.DBF", "DBF");
+  mkdir((dir / "DIR.DBF").c_str(), 0755);
+  dir.write("TEXT.DBF", "Name |Age|\r\n");
+  ProgramResult result =
+      runProgram({Tessmore, {"/dt", "SHORT.DBF", "DIR.DBF", "TEXT.DBF"}, dir.path()});
+  EXPECT_EQ(result.status, 2);
+  const std::string refused = "\aError - Incorrect input file!\n";
+  EXPECT_EQ(result.errors, Banner + "SHORT.DBF\n" + refused +
+                               "3 bytes: a table file has at least 6\n\n" + "DIR.DBF\n" + refused +
+                               "a directory, not a file\n\n" + "TEXT.DBF\n" + refused +
+                               "it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n\n");
+
+  // "-" with the terminal on standard input would wait for a table to be typed in.
+  ProgramRun typed{Tessmore, {"--no-wait", "/td", "-"}};
+  typed.terminal = true;
+  typed.inChild = [] {
+    int tty = open("/dev/tty", O_RDWR);
+    if (tty == -1 || dup2(tty, 0) == -1) _exit(125);
+  };
+  ProgramResult fromTerminal = runProgram(typed);
+  EXPECT_EQ(fromTerminal.status, 2);
+  EXPECT_NE(fromTerminal.terminal.find(
+                "Error - Incorrect input file!\r\n"
+                "standard input is a terminal: redirect a file to it, or name the file\r\n"),
+            std::string::npos)
+      << fromTerminal.terminal;
+  EXPECT_EQ(fromTerminal.output, "");
+}
+
+// A stream cannot be taken back: a refusal late in a large table read through "-" leaves
+// on standard output what was already written, and says so by its status.
+TEST(ProgramCommandLineTest, RefusalThroughStandardStreamsKeepsWhatWasWritten) {
+  std::string text = "Name |Age|\r\n";
+  for (int i = 0; i < 600000; ++i) text += "Ivan  12 \r\n";
+  text += "\xFC\r\n";
+  ProgramRun run{Tessmore, {"/td", "-"}};
+  run.standardInput = text;
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.errors.find("line 600002, column 1: byte 0xFC"), std::string::npos);
+  EXPECT_GT(result.output.size(), 0u);
+  EXPECT_EQ(result.output.substr(0, 3), "DBF");
+}
+
+}  // namespace
+}  // namespace tc::testing
