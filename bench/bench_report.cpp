@@ -61,7 +61,19 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
   if (md)
     printCells(md, {"---", "---",
                     "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "---"});
-  const RowResult *slowest = nullptr, *costliest = nullptr, *largest = nullptr;
+  // The worst of each figure: least throughput, most CPU (apart for values cut short, which
+  // have a target of their own) and most memory.
+  struct Worst {
+    double value = 0;
+    const RowResult* row = nullptr;
+    void take(double candidate, const RowResult& of, bool least = false) {
+      if (row == nullptr || (least ? candidate < value : candidate > value)) {
+        value = candidate;
+        row = &of;
+      }
+    }
+    std::string where() const { return row->shape + " " + row->direction; }
+  } slowest, costliest, costliestCut, largest;
   for (const RowResult& row : report.rows) {
     if (!row.failure.empty()) {
       printCells(md, {row.shape, row.direction, "failed: " + row.failure});
@@ -78,13 +90,9 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
          number("%.3f", row.conversion.cpuSeconds), number("%.3f", row.conversion.userSeconds),
          number("%.3f", row.cat.cpuSeconds), number("%.2f", cpuRatio),
          number("%.1f", mebibytes(row.conversion.peakKiB)), joined(row.missed, "-")});
-    if (!slowest || copyRatio < slowest->copy.seconds / slowest->conversion.seconds) slowest = &row;
-    // The CPU ratio counts against each row's own target.
-    if (!costliest || cpuRatio / row.cpuTarget > costliest->conversion.cpuSeconds /
-                                                     costliest->cat.cpuSeconds /
-                                                     costliest->cpuTarget)
-      costliest = &row;
-    if (!largest || row.conversion.peakKiB > largest->conversion.peakKiB) largest = &row;
+    slowest.take(copyRatio, row, true);
+    (row.cutShort ? costliestCut : costliest).take(cpuRatio, row);
+    largest.take(mebibytes(row.conversion.peakKiB), row);
   }
 
   const FilesResult& files = report.files;
@@ -102,14 +110,16 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
           joined(files.missed, "none").c_str());
     }
   }
-  if (slowest) {
-    std::printf(
-        "\nworst: %.2f of the copy's throughput (%s %s), CPU %.2fx cat (%s %s), peak "
-        "%.1f MiB (%s %s)\n",
-        slowest->copy.seconds / slowest->conversion.seconds, slowest->shape.c_str(),
-        slowest->direction.c_str(), costliest->conversion.cpuSeconds / costliest->cat.cpuSeconds,
-        costliest->shape.c_str(), costliest->direction.c_str(),
-        mebibytes(largest->conversion.peakKiB), largest->shape.c_str(), largest->direction.c_str());
+  if (slowest.row != nullptr) {
+    std::string cpu =
+        costliest.row ? number("CPU %.2fx cat", costliest.value) + " (" + costliest.where() + ")"
+                      : std::string();
+    if (costliestCut.row)
+      cpu += (cpu.empty() ? "CPU " : ", ") + number("values cut short %.2fx", costliestCut.value) +
+             " (" + costliestCut.where() + ")";
+    std::printf("\nworst: %.2f of the copy's throughput (%s); %s; peak %.1f MiB (%s)\n",
+                slowest.value, slowest.where().c_str(), cpu.c_str(), largest.value,
+                largest.where().c_str());
   }
   const Targets& t = settings.targets;
   std::printf(

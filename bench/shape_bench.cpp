@@ -147,8 +147,8 @@ void Bench::direction(const ShapeInfo& info, const char* option, const std::stri
   RowResult row;
   row.shape = std::string(info.name);
   row.direction = option;
-  row.cpuTarget = info.shape == Shape::CutShort ? settings_.targets.cutShortCpuRatio
-                                                : settings_.targets.cpuRatio;
+  row.cutShort = info.shape == Shape::CutShort;
+  row.cpuTarget = row.cutShort ? settings_.targets.cutShortCpuRatio : settings_.targets.cpuRatio;
   const std::string scratch = path("copy.out");
   auto finish = [&](std::string failure) {
     row.failure = std::move(failure);

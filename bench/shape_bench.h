@@ -48,6 +48,7 @@ struct RowResult {
   std::uint64_t inputBytes = 0, outputBytes = 0;
   Figures conversion, copy, cat;
   double cpuTarget = 0;
+  bool cutShort = false;            // values cut short: the CPU target of their own
   std::string failure;              // the run could not be measured
   std::vector<std::string> missed;  // targets not met
 };
