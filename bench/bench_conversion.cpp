@@ -109,7 +109,7 @@ bool parseOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--generate" && i + 2 < argc) {
       options.generateShape = argv[++i];
       options.generateFile = argv[++i];
-    } else if (arg == "--size" && number() && value >= 0.001) {
+    } else if (arg == "--size" && number() && value > 0) {
       bench.sizeBytes = static_cast<std::uint64_t>(value * 1024 * 1024);
     } else if (arg == "--repeats" && number() && value >= 1) {
       bench.repeats = static_cast<int>(value);
