@@ -1,55 +1,54 @@
-// Throughput of the two conversions against a plain copy of the same file: a generated
-// database converted to text and that text back, through the real files and streams as the
-// driver uses them, each compared with read/write copying at the streams' buffer size.
-#include <fcntl.h>
+// The conversion benchmark over the shapes of tables people and the converter write. Every
+// conversion is a run of the real program, measured as a child process next to a plain
+// read/write copy and cat of the same bytes; see bench/shape_bench.h and docs/performance.md.
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <ctime>
+#include <fstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "bench/bench_files.h"
+#include "bench/shape_bench.h"
 #include "bench/table_generator.h"
-#include "convert/conversions.h"
-#include "convert/streamed_conversion.h"
-#include "driver/input_check.h"
-#include "driver/options.h"
-#include "platform/posix_platform.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr std::uint64_t Seed = 0x7E55A0E1u;
-constexpr std::uint64_t MiB = 1024 * 1024;
-
-struct Settings {
-  std::string dir = "/tmp";
-  std::uint64_t sizeMiB = 256;
-  double targetToText = 0.8;
-  double targetToDatabase = 0.8;
-  int repeats = 3;
-  bool keep = false;
-  bool generateOnly = false;
-};
+using namespace tc::bench;
 
 void usage(std::FILE* out) {
   std::fputs(
       "usage: bench_conversion [options]\n"
-      "  --dir DIR         where the run's directory of files goes (default /tmp)\n"
-      "  --size MIB        size of the generated database (default 256)\n"
-      "  --target R        lowest conversion/copy ratio accepted, both directions (0.8)\n"
-      "  --target-dt R     the same for database to text only\n"
-      "  --target-td R     the same for text to database only\n"
-      "  --repeats N       runs of each measurement, the best counts (default 3)\n"
-      "  --keep            keep the run's files, and say where they are\n"
-      "  --generate-only   write DIR/tc_bench.dbf and the text table of its records,\n"
-      "                    DIR/tc_bench.txt, written directly, and stop\n"
-      "Exit status: 0 when every ratio meets its target, 1 when one does not, 2 on failure.\n",
+      "  --program PATH      the converter (default: tessmore in the build directory that holds\n"
+      "                      this program)\n"
+      "  --dir DIR           the run's own directory is made under DIR (default /tmp) and\n"
+      "                      removed at the end\n"
+      "  --keep              keep the run's directory\n"
+      "  --size MIB          size of each generated table (default 256)\n"
+      "  --repeats N         measured runs of each kind, taken in turn; medians (default 5)\n"
+      "  --shapes A,B,...    only these shapes (see --list-shapes)\n"
+      "  --direction dt|td   only database to text, or only text to database\n"
+      "  --files N           N small databases converted in one run, against one cp of them\n"
+      "                      (default 1000; 0: none)\n"
+      "  --file-size BYTES   size of each small database (default 1024)\n"
+      "  --seed N            seed of the generated tables\n"
+      "  --markdown          print the closing table in Markdown\n"
+      "  --no-targets        report the figures without holding them against the targets\n"
+      "  --target-copy R     least throughput relative to the copy (0.8)\n"
+      "  --target-cpu R      most CPU time relative to cat (1.75)\n"
+      "  --target-cpu-cut R  the same for values cut short by a FieldMark (3)\n"
+      "  --target-rss MIB    peak RSS below this (8)\n"
+      "  --target-files R    most wall time of the small files relative to cp (2.5)\n"
+      "  --list-shapes       print the shapes and stop\n"
+      "  --generate SHAPE FILE   write one table of the shape, of --size, and stop\n"
+      "  --copy-file IN OUT      copy as the yardstick does (1 MiB read/write), and stop\n"
+      "Exit status: 0 when every target is met, 1 when one is missed, 2 when something failed.\n",
       out);
 }
 
@@ -60,27 +59,76 @@ bool parseNumber(const char* text, double& value) {
   return errno == 0 && end != text && *end == '\0' && value >= 0;
 }
 
-bool parseSettings(int argc, char** argv, Settings& settings) {
+bool parseShapes(std::string_view list, std::vector<Shape>& shapes) {
+  shapes.clear();
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    const ShapeInfo* info = findShape(list.substr(0, comma));
+    if (info == nullptr) return false;
+    shapes.push_back(info->shape);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return !shapes.empty();
+}
+
+struct Options {
+  BenchSettings bench;
+  std::string parent = "/tmp";
+  bool keep = false;
+  bool listShapes = false;
+  std::string generateShape, generateFile;
+};
+
+bool parseOptions(int argc, char** argv, Options& options) {
+  BenchSettings& bench = options.bench;
+  for (const ShapeInfo& info : allShapes()) bench.shapes.push_back(info.shape);
   for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    auto number = [&](double& value) { return i + 1 < argc && parseNumber(argv[++i], value); };
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
     double value = 0;
+    auto number = [&] { return hasValue && parseNumber(argv[++i], value); };
     if (arg == "--keep") {
-      settings.keep = true;
-    } else if (arg == "--generate-only") {
-      settings.generateOnly = true;
-    } else if (arg == "--dir" && i + 1 < argc) {
-      settings.dir = argv[++i];
-    } else if (arg == "--size" && number(value) && value >= 1) {
-      settings.sizeMiB = static_cast<std::uint64_t>(value);
-    } else if (arg == "--repeats" && number(value) && value >= 1) {
-      settings.repeats = static_cast<int>(value);
-    } else if (arg == "--target" && number(value)) {
-      settings.targetToText = settings.targetToDatabase = value;
-    } else if (arg == "--target-dt" && number(value)) {
-      settings.targetToText = value;
-    } else if (arg == "--target-td" && number(value)) {
-      settings.targetToDatabase = value;
+      options.keep = true;
+    } else if (arg == "--markdown") {
+      bench.markdown = true;
+    } else if (arg == "--no-targets") {
+      bench.targets.enabled = false;
+    } else if (arg == "--list-shapes") {
+      options.listShapes = true;
+    } else if (arg == "--program" && hasValue) {
+      bench.program = argv[++i];
+    } else if (arg == "--dir" && hasValue) {
+      options.parent = argv[++i];
+    } else if (arg == "--shapes" && hasValue) {
+      if (!parseShapes(argv[++i], bench.shapes)) return false;
+    } else if (arg == "--direction" && hasValue) {
+      const std::string_view which = argv[++i];
+      if (which != "dt" && which != "td") return false;
+      bench.toText = which == "dt";
+      bench.toDatabase = which == "td";
+    } else if (arg == "--generate" && i + 2 < argc) {
+      options.generateShape = argv[++i];
+      options.generateFile = argv[++i];
+    } else if (arg == "--size" && number() && value > 0) {
+      bench.sizeBytes = static_cast<std::uint64_t>(value * 1024 * 1024);
+    } else if (arg == "--repeats" && number() && value >= 1) {
+      bench.repeats = static_cast<int>(value);
+    } else if (arg == "--files" && number()) {
+      bench.smallFiles = static_cast<int>(value);
+    } else if (arg == "--file-size" && number() && value >= 1) {
+      bench.smallFileBytes = static_cast<std::uint64_t>(value);
+    } else if (arg == "--seed" && number()) {
+      bench.seed = static_cast<std::uint64_t>(value);
+    } else if ((arg == "--target-copy" || arg == "--target") && number()) {
+      bench.targets.copyRatio = value;
+    } else if (arg == "--target-cpu" && number()) {
+      bench.targets.cpuRatio = value;
+    } else if (arg == "--target-cpu-cut" && number()) {
+      bench.targets.cutShortCpuRatio = value;
+    } else if (arg == "--target-rss" && number()) {
+      bench.targets.peakKiB = static_cast<long>(value * 1024);
+    } else if (arg == "--target-files" && number()) {
+      bench.targets.filesRatio = value;
     } else {
       return false;
     }
@@ -88,292 +136,113 @@ bool parseSettings(int argc, char** argv, Settings& settings) {
   return true;
 }
 
-std::string reason(int error) {
-  return std::strerror(error);
+std::string selfPath() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
-// Page aligned, as cat and dd have theirs: on some processors the kernel copies markedly
-// slower into and out of a buffer that is not, and the copy is to be the fastest plain one.
-class CopyBuffer {
- public:
-  CopyBuffer()
-      : data_(static_cast<std::uint8_t*>(std::aligned_alloc(Alignment, tc::StreamBufferSize))) {
-    if (data_ == nullptr) throw std::bad_alloc();
+// tessmore of the build directory: beside bench/, or beside this program.
+std::string findProgram(const std::string& self) {
+  const std::string directory = self.substr(0, self.rfind('/'));
+  for (const std::string& candidate : {directory + "/../tessmore", directory + "/tessmore"}) {
+    char resolved[PATH_MAX];
+    if (access(candidate.c_str(), X_OK) == 0 && realpath(candidate.c_str(), resolved))
+      return resolved;
   }
-  ~CopyBuffer() { std::free(data_); }
-  CopyBuffer(const CopyBuffer&) = delete;
-  CopyBuffer& operator=(const CopyBuffer&) = delete;
-  std::uint8_t* data() { return data_; }
-  std::size_t size() const { return tc::StreamBufferSize; }
-
- private:
-  static constexpr std::size_t Alignment = 4096;
-  static_assert(tc::StreamBufferSize % Alignment == 0);
-  std::uint8_t* data_;
-};
-
-// Reads a whole file once, so that every measured run finds it in the page cache.
-int readThrough(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd == -1) return errno;
-  CopyBuffer buffer;
-  int error = 0;
-  while (true) {
-    ssize_t count = read(fd, buffer.data(), buffer.size());
-    if (count == 0) break;
-    if (count < 0 && errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-  close(fd);
-  return error;
-}
-
-// The yardstick: read() and write() of buffers of the streams' size into a new file.
-int copyFile(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in == -1) return errno;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out == -1) {
-    int error = errno;
-    close(in);
-    return error;
-  }
-  CopyBuffer buffer;
-  int error = 0;
-  while (error == 0) {
-    ssize_t count = read(in, buffer.data(), buffer.size());
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno != EINTR) error = errno;
-      continue;
-    }
-    const std::uint8_t* data = buffer.data();
-    while (count > 0) {
-      ssize_t written = write(out, data, static_cast<std::size_t>(count));
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      data += written;
-      count -= written;
-    }
-  }
-  close(in);
-  if (close(out) != 0 && error == 0) error = errno;
-  return error;
-}
-
-// One file converted the way the driver converts it, less its console output: the input
-// check, a fresh output committed by rename. Returns an empty string or what went wrong.
-std::string convertFile(tc::PosixPlatform& platform, const std::string& from, const std::string& to,
-                        tc::ConversionMode mode) {
-  tc::FileErrorLatch latch;
-  tc::CheckedInput input = tc::checkInput(platform, from, mode, latch);
-  if (input.verdict != tc::InputVerdict::Accepted) {
-    return from + ": input refused" +
-           (latch.isSet() ? " (" + reason(latch.error()->code) + ")" : std::string());
-  }
-  tc::Opened<tc::OutputFile> output = platform.createOutput(to);
-  if (!output.file) return to + ": " + reason(output.error);
-  tc::ConversionResult refused = tc::convertStreamed(*input.reader, *output.file, latch, to,
-                                                     tc::readsBinary(mode), tc::tableKind(mode));
-  if (!latch.isSet() && !refused) {
-    if (int error = output.file->commit(); error != 0) return to + ": " + reason(error);
-  }
-  if (latch.isSet()) return latch.error()->path + ": " + reason(latch.error()->code);
-  if (refused) return from + ": content refused at byte " + std::to_string(refused->byteOffset);
   return {};
 }
 
-std::uint64_t fileSize(tc::PosixPlatform& platform, const std::string& path) {
-  return platform.lookUp(path).size;
+std::string cpuModel() {
+  std::ifstream info("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(info, line))
+    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+  return "unknown processor";
 }
 
-// Empty when both files hold the same bytes.
-std::string compareFiles(const std::string& a, const std::string& b) {
-  int fa = open(a.c_str(), O_RDONLY | O_CLOEXEC);
-  int fb = open(b.c_str(), O_RDONLY | O_CLOEXEC);
-  std::string difference;
-  if (fa == -1 || fb == -1) difference = "cannot open both files";
-  std::vector<std::uint8_t> ba(tc::StreamBufferSize), bb(tc::StreamBufferSize);
-  std::uint64_t offset = 0;
-  while (difference.empty()) {
-    ssize_t na = read(fa, ba.data(), ba.size());
-    ssize_t nb = read(fb, bb.data(), bb.size());
-    if (na < 0 || nb < 0) {
-      difference = "read failed";
-    } else if (na == 0 && nb == 0) {
-      break;
-    } else if (na != nb || std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(na)) != 0) {
-      std::size_t at = 0;
-      std::size_t common = static_cast<std::size_t>(na < nb ? na : nb);
-      while (at < common && ba[at] == bb[at]) ++at;
-      difference = "first difference at byte " + std::to_string(offset + at);
-    }
-    offset += static_cast<std::uint64_t>(na);
-  }
-  if (fa != -1) close(fa);
-  if (fb != -1) close(fb);
-  return difference;
+void printSetting(const Options& options, int argc, char** argv) {
+  const BenchSettings& bench = options.bench;
+  char date[64];
+  std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  utsname system{};
+  uname(&system);
+  std::string command = "bench_conversion";
+  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+  std::printf("%s; %s, %ld CPUs; %s %s; files on %s in %s\n", date, cpuModel().c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release,
+              fileSystemOf(bench.work).c_str(), bench.work.c_str());
+  std::printf("program %s\ncommand %s\n\n", bench.program.c_str(), command.c_str());
+  std::fflush(stdout);
 }
 
-struct Direction {
-  const char* label;
-  tc::ConversionMode mode;
-  std::string input;
-  std::string output;
-  double target;
-  std::uint64_t inputBytes = 0;
-  double convertSeconds = 0;
-  double copySeconds = 0;
-};
-
-template <class Run>
-double timed(Run&& run) {
-  Clock::time_point start = Clock::now();
-  run();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Best of the repeats for the conversion and for the copy, taken in turn so that a slow
-// spell of the machine hits both alike.
-bool measure(tc::PosixPlatform& platform, Direction& direction, const std::string& copyPath,
-             int repeats) {
-  if (int error = readThrough(direction.input); error != 0) {
-    std::fprintf(stderr, "%s: %s\n", direction.input.c_str(), reason(error).c_str());
-    return false;
-  }
-  direction.inputBytes = fileSize(platform, direction.input);
-  for (int run = 0; run < repeats; ++run) {
-    unlink(direction.output.c_str());
-    std::string problem;
-    double seconds = timed([&] {
-      problem = convertFile(platform, direction.input, direction.output, direction.mode);
-    });
-    if (!problem.empty()) {
-      std::fprintf(stderr, "%s: %s\n", direction.label, problem.c_str());
-      return false;
-    }
-    if (run == 0 || seconds < direction.convertSeconds) direction.convertSeconds = seconds;
-
-    unlink(copyPath.c_str());
-    int error = 0;
-    seconds = timed([&] { error = copyFile(direction.input, copyPath); });
-    if (error != 0) {
-      std::fprintf(stderr, "%s: %s\n", copyPath.c_str(), reason(error).c_str());
-      return false;
-    }
-    if (run == 0 || seconds < direction.copySeconds) direction.copySeconds = seconds;
-  }
-  return true;
-}
-
-int generateOnly(const Settings& settings, const std::string& database, const std::string& text) {
-  const std::uint64_t bytes = settings.sizeMiB * MiB;
-  tc::bench::GeneratedTable made = tc::bench::writeDatabase(database, bytes, Seed);
-  if (made.error != 0) {
-    std::fprintf(stderr, "%s: %s\n", database.c_str(), reason(made.error).c_str());
+int generateOne(const Options& options) {
+  const ShapeInfo* info = findShape(options.generateShape);
+  if (info == nullptr) {
+    std::fprintf(stderr, "no shape %s (see --list-shapes)\n", options.generateShape.c_str());
     return 2;
   }
-  std::printf("%s: %llu bytes, %llu records\n", database.c_str(),
-              static_cast<unsigned long long>(made.bytes),
-              static_cast<unsigned long long>(made.records));
-  made = tc::bench::writeTextTable(text, made.records, Seed);
-  if (made.error != 0) {
-    std::fprintf(stderr, "%s: %s\n", text.c_str(), reason(made.error).c_str());
+  std::uint64_t records = 0;
+  int error = writeTable(options.generateFile, info->shape, options.bench.sizeBytes,
+                         options.bench.seed, nullptr, records);
+  if (error != 0) {
+    std::fprintf(stderr, "%s: %s\n", options.generateFile.c_str(), std::strerror(error));
     return 2;
   }
-  std::printf("%s: %llu bytes, %llu records\n", text.c_str(),
-              static_cast<unsigned long long>(made.bytes),
-              static_cast<unsigned long long>(made.records));
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Settings settings;
-  if (!parseSettings(argc, argv, settings)) {
+  if (argc == 4 && std::string_view(argv[1]) == "--copy-file") {
+    int error = copyFile(argv[2], argv[3]);
+    if (error != 0) std::fprintf(stderr, "copy: %s\n", std::strerror(error));
+    return error == 0 ? 0 : 1;
+  }
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    usage(stdout);
+    return 0;
+  }
+  Options options;
+  if (!parseOptions(argc, argv, options)) {
     usage(stderr);
     return 2;
   }
-  if (settings.generateOnly) {
-    const std::string base = settings.dir + "/tc_bench";
-    return generateOnly(settings, base + ".dbf", base + ".txt");
+  if (options.listShapes) {
+    for (const ShapeInfo& info : allShapes())
+      std::printf("%-13s %s %s\n", std::string(info.name).c_str(), info.text ? "text" : "db  ",
+                  std::string(info.description).c_str());
+    return 0;
+  }
+  if (!options.generateShape.empty()) return generateOne(options);
+
+  BenchSettings& bench = options.bench;
+  bench.self = selfPath();
+  if (bench.program.empty()) bench.program = findProgram(bench.self);
+  if (bench.program.empty() || access(bench.program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "no converter found: build the target tessmore, or give --program\n");
+    return 2;
   }
   // A directory of the run's own, so that runs at the same time keep apart.
-  const std::string pattern = settings.dir + "/tc_bench.XXXXXX";
-  std::string scratch = pattern;
-  if (mkdtemp(scratch.data()) == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", pattern.c_str(), reason(errno).c_str());
+  std::string work = options.parent + "/tc_bench.XXXXXX";
+  if (mkdtemp(work.data()) == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", work.c_str(), std::strerror(errno));
     return 2;
   }
-  const std::string database = scratch + "/table.dbf";
-  const std::string text = scratch + "/table.txt";
-  const std::string back = scratch + "/back.dbf";
-  const std::string copy = scratch + "/copy";
-  // Removes the run's files at every return but a kept run's.
-  struct Scratch {
-    const Settings& settings;
-    const std::string& directory;
-    std::vector<std::string> files;
-    ~Scratch() {
-      if (settings.keep) {
-        std::printf("files kept in %s\n", directory.c_str());
-        return;
-      }
-      for (const std::string& file : files) unlink(file.c_str());
-      rmdir(directory.c_str());
-    }
-  } cleanup{settings, scratch, {database, text, back, copy}};
+  // Absolute paths, since the conversions run in the work directory.
+  char resolved[PATH_MAX];
+  bench.work = realpath(work.c_str(), resolved) ? resolved : work;
+  if (realpath(bench.program.c_str(), resolved)) bench.program = resolved;
+  printSetting(options, argc, argv);
 
-  tc::PosixPlatform platform;
-  double seconds = 0;
-  tc::bench::GeneratedTable made;
-  seconds = timed([&] { made = tc::bench::writeDatabase(database, settings.sizeMiB * MiB, Seed); });
-  if (made.error != 0) {
-    std::fprintf(stderr, "%s: %s\n", database.c_str(), reason(made.error).c_str());
-    return 2;
-  }
-  std::printf("generated %s: %llu bytes, %llu records, in %.2f s\n", database.c_str(),
-              static_cast<unsigned long long>(made.bytes),
-              static_cast<unsigned long long>(made.records), seconds);
-  std::printf("buffer %zu KiB, best of %d runs, MB = 10^6 bytes of input\n",
-              tc::StreamBufferSize / 1024, settings.repeats);
-
-  Direction directions[] = {
-      {"database->text", tc::ConversionMode::DatabaseToText, database, text, settings.targetToText},
-      {"text->database", tc::ConversionMode::TextToDatabase, text, back, settings.targetToDatabase},
-  };
-  bool measured = true;
-  for (Direction& direction : directions) {
-    measured = measure(platform, direction, copy, settings.repeats);
-    if (!measured) break;
-  }
-  std::string roundTrip = measured ? compareFiles(database, back) : std::string();
-
-  int status = measured && roundTrip.empty() ? 0 : 2;
-  if (measured) {
-    std::printf("%-15s %10s %13s %10s %7s %7s\n", "direction", "input MB", "convert MB/s",
-                "copy MB/s", "ratio", "target");
-    for (const Direction& direction : directions) {
-      double megabytes = static_cast<double>(direction.inputBytes) / 1e6;
-      double convertRate = megabytes / direction.convertSeconds;
-      double copyRate = megabytes / direction.copySeconds;
-      double ratio = convertRate / copyRate;
-      bool met = ratio >= direction.target;
-      std::printf("%-15s %10.1f %13.1f %10.1f %7.3f %7.3f  %s\n", direction.label, megabytes,
-                  convertRate, copyRate, ratio, direction.target, met ? "ok" : "BELOW TARGET");
-      if (!met && status == 0) status = 1;
-    }
-    std::printf("text %llu bytes; round trip to the database %s\n",
-                static_cast<unsigned long long>(fileSize(platform, text)),
-                roundTrip.empty() ? "identical" : ("differs: " + roundTrip).c_str());
-  }
-
-  unlink(copy.c_str());
-  return status;
+  BenchReport report = runShapeBench(bench);
+  printReport(bench, report);
+  if (options.keep)
+    std::printf("files kept in %s\n", bench.work.c_str());
+  else
+    removeDirectory(bench.work);
+  if (report.failed()) return 2;
+  return bench.targets.enabled && report.targetsMissed() ? 1 : 0;
 }
