@@ -176,7 +176,7 @@ std::string convertFile(tc::PosixPlatform& platform, const std::string& from, co
     return from + ": input refused" +
            (latch.isSet() ? " (" + reason(latch.error()->code) + ")" : std::string());
   }
-  tc::Opened<tc::OutputFile> output = platform.createOutput(to);
+  tc::Opened<tc::OutputFile> output = platform.createOutput(to, 0644);
   if (!output.file) return to + ": " + reason(output.error);
   tc::ConversionResult refused = tc::convertStreamed(*input.reader, *output.file, latch, to,
                                                      tc::readsBinary(mode), tc::tableKind(mode));

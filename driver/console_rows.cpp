@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/console_text.h"
 #include "formats/table_format.h"
 
 namespace tc {
@@ -88,11 +89,20 @@ void ConsoleRows::fileDetail(const FileError& error) {
       catalogText(catalog_[Detail::StandardOutput]);
       break;
     case FileRole::Named:
-      nativeText(error.path);
+      nativeText(escapeControls(error.path));
       break;
   }
   nativeText(": ");
   nativeText(std::strerror(error.code));
+  lineEnd();
+}
+
+void ConsoleRows::outputDetail(std::string_view name) {
+  if (name.empty()) {
+    catalogText(catalog_[Detail::StandardOutput]);
+  } else {
+    nativeText(escapeControls(name));
+  }
   lineEnd();
 }
 

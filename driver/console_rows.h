@@ -41,6 +41,8 @@ class ConsoleRows {
   }
   void contentDetail(const ContentError& error);
   void fileDetail(const FileError& error);
+  // The line naming an output; an empty name stands for standard output.
+  void outputDetail(std::string_view name);
 
  private:
   Platform& platform_;

@@ -26,6 +26,8 @@ enum class Row {
   NotFound,
   SameFile,
   FileError,
+  OutputWrittenBefore,
+  OutputIsStandardOutput,
   Count
 };
 

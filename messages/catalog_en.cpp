@@ -23,6 +23,8 @@ const MessageCatalog& englishCatalog() {
           "Error - Input file not found!",
           "Error - Output file would replace the input file!",
           "Error - File operation failed!",
+          "Error - Output file was already written by this run!",
+          "Error - Output file is the standard output of this run!",
       },
       {
           "byte {offset}: more than 249 fields",

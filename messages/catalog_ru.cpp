@@ -23,6 +23,9 @@ constexpr auto DoneNote = cp866("Готово!");
 constexpr auto NotFound = cp866("Ошибка - Входной файл не найден!");
 constexpr auto SameFile = cp866("Ошибка - Выходной файл совпадает с входным!");
 constexpr auto FileErrorRow = cp866("Ошибка - Сбой при работе с файлом!");
+constexpr auto OutputWrittenBefore = cp866("Ошибка - Выходной файл уже записан в этом запуске!");
+constexpr auto OutputIsStandardOutput =
+    cp866("Ошибка - Выходной файл совпадает со стандартным выводом!");
 
 constexpr auto TooManyFields = cp866("байт {offset}: больше 249 полей");
 constexpr auto UnstorableByte =
@@ -57,6 +60,8 @@ const MessageCatalog& russianCatalog() {
                                               NotFound.view(),
                                               SameFile.view(),
                                               FileErrorRow.view(),
+                                              OutputWrittenBefore.view(),
+                                              OutputIsStandardOutput.view(),
                                           },
                                           {
                                               TooManyFields.view(),

@@ -12,42 +12,14 @@
 #include <string>
 
 #include "messages/cp866.h"
+#include "platform/posix_descriptors.h"
 #include "platform/posix_platform.h"
 #include "platform/signal_cleanup.h"
 
 namespace tc {
-namespace {
 
-// A closed standard descriptor would be handed out again by open(), and console text could
-// then land in a data file.
-void keepStandardDescriptorsOpen() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (opened != -1 && opened != fd) {
-        dup2(opened, fd);
-        close(opened);
-      }
-    }
-  }
-}
-
-void writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // a console that cannot be written to is not the conversion's failure
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
-}  // namespace
-
-PosixPlatform::PosixPlatform() {
-  keepStandardDescriptorsOpen();
+PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporaries) {
+  standardDescriptorsClosedAtStart();
   installCleanupHandlers();
   // A closed pipe must be a write error with a report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
@@ -69,6 +41,7 @@ PosixPlatform::~PosixPlatform() {
   if (ownsConsoleFd_) close(consoleFd_);
 }
 
+// A console that cannot be written to is not the conversion's failure: errors are dropped.
 void PosixPlatform::writeConsole(std::string_view bytes, TextKind kind) {
   if (kind == TextKind::Catalog && consoleIsUtf8_) {
     std::string utf8;

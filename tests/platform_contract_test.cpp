@@ -112,7 +112,7 @@ class PlatformContractTest : public ::testing::TestWithParam<std::function<Disk*
   Platform& platform() { return disk_->platform(); }
 
   int writeOutput(const std::string& name, const std::string& bytes, bool commit) {
-    Opened<OutputFile> output = platform().createOutput(disk().path(name));
+    Opened<OutputFile> output = platform().createOutput(disk().path(name), 0644);
     if (!output.file) return output.error;
     EXPECT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
               0);
