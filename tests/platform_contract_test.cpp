@@ -1,10 +1,12 @@
 // The same checks on the real and the in-memory platform, so that the fake the driver tests
 // rely on keeps the real platform's rules.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,8 @@ class Disk {
   virtual std::optional<std::string> read(const std::string& name) = 0;
   virtual unsigned mode(const std::string& name) = 0;
   virtual std::size_t entryCount() = 0;
+  // What the platform tells of standard output while it is open on `name` (as `1<> name`).
+  virtual FileFacts standardOutputOn(const std::string& name) = 0;
 };
 
 class RealDisk : public Disk {
@@ -70,6 +74,18 @@ class RealDisk : public Disk {
     struct stat status {};
     return stat(path(name).c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
   }
+  FileFacts standardOutputOn(const std::string& name) override {
+    // Nothing may be printed while descriptor 1 is on the file.
+    std::fflush(stdout);
+    int saved = dup(1);
+    int file = open(path(name).c_str(), O_RDWR);
+    dup2(file, 1);
+    close(file);
+    FileFacts facts = platform_.standardOutputFacts();
+    dup2(saved, 1);
+    close(saved);
+    return facts;
+  }
   std::size_t entryCount() override {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_)) ++count;
@@ -101,6 +117,10 @@ class FakeDisk : public Disk {
   }
   unsigned mode(const std::string& name) override { return platform_.mode(path(name)); }
   std::size_t entryCount() override { return platform_.names().size() - 1; }
+  FileFacts standardOutputOn(const std::string& name) override {
+    platform_.setStandardOutputFile(path(name));
+    return platform_.standardOutputFacts();
+  }
 
   FakeDisk() { platform_.addDirectory("root"); }
 
@@ -201,6 +221,20 @@ TEST_P(PlatformContractTest, LinksShareOrReplace) {
   EXPECT_EQ(disk().read("soft"), "new");
   EXPECT_EQ(disk().read("dangling"), "new");
   EXPECT_NE(platform().lookUp(disk().path("soft")).inode, file.inode);
+}
+
+// The driver tells a standard output that is a file the run reads by these facts.
+TEST_P(PlatformContractTest, StandardOutputIsKnownByItsFile) {
+  disk().writeFile("file", "123456", 0640);
+  disk().makeDirectory("dir");
+  FileFacts output = disk().standardOutputOn("file");
+  FileFacts file = platform().lookUp(disk().path("file"));
+  EXPECT_TRUE(output.exists && output.isRegular);
+  EXPECT_EQ(output.device, file.device);
+  EXPECT_EQ(output.inode, file.inode);
+  EXPECT_EQ(output.permissions, 0640u);
+  EXPECT_TRUE(file.isRegular);
+  EXPECT_FALSE(platform().lookUp(disk().path("dir")).isRegular);
 }
 
 // Both disks run under the umask 022.

@@ -150,7 +150,7 @@ TEST(ProgramSignalTest, ProgressOfAGrowingInputStopsAt100) {
     // end: a draw waits for a tenth of a second since the last one.
     do {
       kill(pid, SIGCONT);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       kill(pid, SIGSTOP);
       std::this_thread::sleep_for(std::chrono::milliseconds(120));
     } while (waitForOutputOpen(pid, dir.path(), "BIG.TXT", std::chrono::milliseconds(0)));
