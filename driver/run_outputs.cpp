@@ -31,9 +31,13 @@ OutputClash RunOutputs::checkStandardStreams() const {
   return OutputClash::None;
 }
 
+void RunOutputs::wrote(const FileFacts& output) {
+  if (output.exists) written_.emplace(output.device, output.inode);
+}
+
 OutputClash RunOutputs::checkNamed(const FileFacts& output) const {
-  for (const FileFacts& earlier : written_)
-    if (sameFile(output, earlier)) return OutputClash::WrittenBefore;
+  if (output.exists && written_.count({output.device, output.inode}) != 0)
+    return OutputClash::WrittenBefore;
   if (sameFile(output, standardOutput_)) return OutputClash::StandardOutput;
   return OutputClash::None;
 }

@@ -4,7 +4,10 @@
 // output may be the file standard output is open on.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -30,7 +33,7 @@ class RunOutputs {
   // For a named output, as it is now (`output` does not exist for a new file).
   OutputClash checkNamed(const FileFacts& output) const;
   // The output committed under a name, as it is then.
-  void wrote(const FileFacts& output) { written_.push_back(output); }
+  void wrote(const FileFacts& output);
   void wroteStandardOutput() { standardOutputWritten_ = true; }
 
  private:
@@ -38,7 +41,8 @@ class RunOutputs {
   FileFacts standardInput_;
   FileFacts standardOutput_;  // kept only when it is a file
   std::vector<FileFacts> namedInputs_;
-  std::vector<FileFacts> written_;
+  // Device and inode of each output written, for runs of many thousand files.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> written_;
   bool standardOutputWritten_ = false;
 };
 
