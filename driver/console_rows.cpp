@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/console_text.h"
 #include "formats/table_format.h"
 
 namespace tc {
@@ -167,7 +168,7 @@ void ConsoleRows::write(std::string_view text, TextKind kind) {
   if (heading_) {
     std::string heading = std::move(*heading_);
     heading_.reset();
-    platform_.writeConsole(heading, TextKind::Native);  // escaped once escapeControls lands
+    platform_.writeConsole(escapeControls(heading), TextKind::Native);
     platform_.writeConsole(LineEnd, TextKind::Catalog);
   }
   platform_.writeConsole(text, kind);
@@ -190,7 +191,7 @@ void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument
   std::size_t at = pattern.find(Placeholder);
   if (at == std::string_view::npos) at = pattern.size();
   catalogText(pattern.substr(0, at));
-  nativeText(*argument);  // escaped once escapeControls lands
+  nativeText(escapeControls(*argument));
   catalogText(pattern.substr(std::min(pattern.size(), at + Placeholder.size())));
   lineEnd();
 }
@@ -209,11 +210,20 @@ void ConsoleRows::fileDetail(const FileError& error) {
       catalogText(catalog_[Detail::StandardOutput]);
       break;
     case FileRole::Named:
-      nativeText(error.path);
+      nativeText(escapeControls(error.path));
       break;
   }
   nativeText(": ");
   nativeText(std::strerror(error.code));
+  lineEnd();
+}
+
+void ConsoleRows::outputDetail(std::string_view name) {
+  if (name.empty()) {
+    catalogText(catalog_[Detail::StandardOutput]);
+  } else {
+    nativeText(escapeControls(name));
+  }
   lineEnd();
 }
 

@@ -59,6 +59,8 @@ class ConsoleRows {
   void invalidInputDetail(const InvalidInput& invalid);
   // The invalid-option detail: the argument as typed, or that none was given.
   void invalidOptionDetail(const std::optional<std::string>& argument);
+  // The line naming an output; an empty name stands for standard output.
+  void outputDetail(std::string_view name);
 
  private:
   void write(std::string_view text, TextKind kind);

@@ -40,6 +40,12 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
     checked.file = std::move(opened.file);
   } else {
     FileFacts found = platform.lookUp(name);
+    if (!found.exists && found.error != 0) {
+      // The name may be there: the system says why it cannot be looked at.
+      latch.set(FileError{name, found.error});
+      checked.verdict = InputVerdict::FileFailure;
+      return checked;
+    }
     if (!found.exists) return checked;  // NotFound
     if (found.isDirectory) {
       setInvalid(checked, InvalidReason::Directory);

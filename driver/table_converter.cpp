@@ -5,9 +5,11 @@
 
 #include "convert/streamed_conversion.h"
 #include "driver/console_rows.h"
+#include "driver/console_text.h"
 #include "driver/input_check.h"
 #include "driver/options.h"
 #include "driver/output_name.h"
+#include "driver/run_outputs.h"
 #include "driver/wait_line.h"
 
 namespace tc {
@@ -70,13 +72,32 @@ int invalidOption(ConsoleRows& console, const std::optional<std::string>& argume
   return ExitInvalidOption;
 }
 
-bool sameFile(const FileFacts& a, const FileFacts& b) {
-  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+// An output that may not be written; `outName` empty for standard output.
+int outputRefusal(ConsoleRows& console, OutputClash clash, const std::string& outName) {
+  if (clash == OutputClash::ReplacesInput)
+    return plainEnding(console, Row::SameFile, ExitFileFailure);
+  console.errorRow(clash == OutputClash::WrittenBefore ? Row::OutputWrittenBefore
+                                                       : Row::OutputIsStandardOutput);
+  console.outputDetail(outName);
+  console.lineEnd();
+  return ExitFileFailure;
+}
+
+// A new output may be read by whom the input may be read, never by more; its owner may
+// always write it, so that it can be edited and converted again.
+unsigned newOutputMode(const FileFacts& input) {
+  return (input.permissions & 0666) | 0600;
 }
 
 // Converts one file; never pauses.
 int convertFile(const std::string& name, ConversionMode mode, bool quiet, Platform& platform,
-                ConsoleRows& console) {
+                ConsoleRows& console, RunOutputs& outputs) {
+  const bool standardStreams = name == StandardStreamName;
+  if (standardStreams) {
+    // Before a byte is read, so that a refused run leaves standard input as it was.
+    if (OutputClash clash = outputs.checkStandardStreams(); clash != OutputClash::None)
+      return outputRefusal(console, clash, {});
+  }
   FileErrorLatch latch;
   CheckedInput input = checkInput(platform, name, mode, latch);
   switch (input.verdict) {
@@ -93,7 +114,6 @@ int convertFile(const std::string& name, ConversionMode mode, bool quiet, Platfo
       break;
   }
 
-  const bool standardStreams = name == StandardStreamName;
   WaitLine waitLine(platform, console, standardStreams ? 0 : input.facts.size, quiet);
   std::string outName;
   auto outputError = [&](int code) {
@@ -104,23 +124,31 @@ int convertFile(const std::string& name, ConversionMode mode, bool quiet, Platfo
     output = platform.openStandardOutput();
   } else {
     outName = outputName(name, mode);
-    if (sameFile(platform.lookUp(outName), input.facts)) {
+    FileFacts existing = platform.lookUp(outName);
+    OutputClash clash =
+        sameFile(existing, input.facts) ? OutputClash::ReplacesInput : outputs.checkNamed(existing);
+    if (clash != OutputClash::None) {
       waitLine.finish(false);
-      return plainEnding(console, Row::SameFile, ExitFileFailure);
+      return outputRefusal(console, clash, outName);
     }
-    output = platform.createOutput(outName);
+    output = platform.createOutput(outName, newOutputMode(input.facts));
   }
   if (!output.file) {
     waitLine.finish(false);
     return fileFailure(console, outputError(output.error));
   }
+  if (standardStreams) outputs.wroteStandardOutput();
 
   waitLine.follow(*input.reader);
   ContentWarnings warnings;
   ConversionResult refused = convertStreamed(*input.reader, *output.file, latch, outName,
                                              readsBinary(mode), tableKind(mode), &warnings);
   if (!latch.isSet() && !refused) {
-    if (int error = output.file->commit(); error != 0) latch.set(outputError(error));
+    if (int error = output.file->commit(); error != 0) {
+      latch.set(outputError(error));
+    } else if (!standardStreams) {
+      outputs.wrote(platform.lookUp(outName));
+    }
   }
   waitLine.finish(!latch.isSet() && !refused);
   // An output that was not committed is removed here, leaving an older file as it was.
@@ -142,10 +170,11 @@ int convertAll(const CommandLine& command, Platform& platform, ConsoleRows& cons
   std::vector<std::string> names = command.names;
   if (names.empty()) names.emplace_back();
   int status = ExitConverted;
+  RunOutputs outputs(platform, names);
   for (const std::string& name : names) {
     if (names.size() > 1) console.headingForNext(name);
-    status =
-        std::max(status, convertFile(name, command.mode, command.flags.quiet, platform, console));
+    status = std::max(status, convertFile(name, command.mode, command.flags.quiet, platform,
+                                          console, outputs));
     console.dropHeading();
   }
   return status;

@@ -1,6 +1,7 @@
 // Drawing of the wait line and its progress.
 #include "driver/wait_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tc {
@@ -29,7 +30,9 @@ void WaitLine::onRefill(void* self, std::uint64_t offset) {
   auto& line = *static_cast<WaitLine*>(self);
   auto now = line.platform_.now();
   if (line.shownPercent_ >= 0 && now - line.lastDrawn_ < ProgressInterval) return;
-  int percent = static_cast<int>(offset * 100 / line.inputSize_);
+  // An input that grows while it is read would go past its size at the start.
+  int percent =
+      static_cast<int>(std::min<std::uint64_t>(offset, line.inputSize_) * 100 / line.inputSize_);
   if (percent == line.shownPercent_) return;
   line.lastDrawn_ = now;
   line.draw(percent);

@@ -33,6 +33,8 @@ enum class Row {
   OptionEndOfFlags,
   NamesNote,
   StandardStreamNote,
+  OutputWrittenBefore,
+  OutputIsStandardOutput,
   Count
 };
 

@@ -30,6 +30,8 @@ const MessageCatalog& englishCatalog() {
           "       --             : every later argument is a file name",
           "Several input files may follow the option; each is converted in turn.",
           "The name - reads standard input and writes standard output.",
+          "Error - Output file was already written by this run!",
+          "Error - Output file is the standard output of this run!",
       },
       {
           "byte {offset}: more than 249 fields",

@@ -23,6 +23,9 @@ constexpr auto DoneNote = cp866("Готово!");
 constexpr auto NotFound = cp866("Ошибка - Входной файл не найден!");
 constexpr auto SameFile = cp866("Ошибка - Выходной файл совпадает с входным!");
 constexpr auto FileErrorRow = cp866("Ошибка - Сбой при работе с файлом!");
+constexpr auto OutputWrittenBefore = cp866("Ошибка - Выходной файл уже записан в этом запуске!");
+constexpr auto OutputIsStandardOutput =
+    cp866("Ошибка - Выходной файл совпадает со стандартным выводом!");
 
 constexpr auto TooManyFields = cp866("байт {offset}: больше 249 полей");
 constexpr auto UnstorableByte =
@@ -106,6 +109,8 @@ const MessageCatalog& russianCatalog() {
           OptionEndOfFlags.view(),
           NamesNote.view(),
           StandardStreamNote.view(),
+          OutputWrittenBefore.view(),
+          OutputIsStandardOutput.view(),
       },
       {
           TooManyFields.view(),    UnstorableByte.view(),     CellTooWide.view(),

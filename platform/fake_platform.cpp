@@ -8,9 +8,24 @@
 namespace tc {
 namespace {
 
+// As on Linux: the longest name component, and the links followed in one look-up.
+constexpr std::size_t NameMax = 255;
+constexpr int MaxSymlinkHops = 40;
+
 std::string directoryOf(const std::string& name) {
   std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+bool hasLongComponent(const std::string& name) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (end - start > NameMax) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -43,14 +58,20 @@ void FakePlatform::addSymlink(const std::string& name, const std::string& target
   entries_[name] = Entry{nullptr, target};
 }
 
-const FakePlatform::Entry* FakePlatform::resolve(const std::string& name) const {
+const FakePlatform::Entry* FakePlatform::resolve(const std::string& name, int* error) const {
+  if (error != nullptr) *error = 0;
   std::string current = name;
-  for (int hops = 0; hops < 8; ++hops) {
+  for (int hops = 0; hops <= MaxSymlinkHops; ++hops) {
+    if (hasLongComponent(current)) {
+      if (error != nullptr) *error = ENAMETOOLONG;
+      return nullptr;
+    }
     auto found = entries_.find(current);
     if (found == entries_.end()) return nullptr;
     if (found->second.node) return &found->second;
     current = found->second.linkTarget;
   }
+  if (error != nullptr) *error = ELOOP;
   return nullptr;
 }
 
@@ -93,19 +114,21 @@ std::chrono::steady_clock::time_point FakePlatform::now() {
 }
 
 FileFacts FakePlatform::lookUp(const std::string& name) {
-  const Entry* entry = resolve(name);
-  if (entry == nullptr) return {};
   FileFacts facts;
+  const Entry* entry = resolve(name, &facts.error);
+  if (entry == nullptr) return facts;
   facts.exists = true;
   facts.isDirectory = entry->node->isDirectory;
+  facts.isRegular = !facts.isDirectory;
   facts.size = facts.isDirectory ? 0 : entry->node->bytes.size();
   facts.inode = entry->node->inode;
+  facts.permissions = entry->node->mode & 0777;
   return facts;
 }
 
 Opened<InputFile> FakePlatform::openInput(const std::string& name) {
   FileFacts facts = lookUp(name);
-  if (!facts.exists) return {nullptr, ENOENT};
+  if (!facts.exists) return {nullptr, facts.error != 0 ? facts.error : ENOENT};
   const Entry* entry = resolve(name);
   if ((entry->node->mode & 0444) == 0) return {nullptr, EACCES};
   if (facts.isDirectory) {
@@ -116,10 +139,13 @@ Opened<InputFile> FakePlatform::openInput(const std::string& name) {
   return {std::make_unique<MemoryInputFile>(entry->node->bytes, 0, failAt, facts), 0};
 }
 
-Opened<OutputFile> FakePlatform::createOutput(const std::string& name) {
-  unsigned mode = 0644;
-  if (const Entry* target = resolve(name); target != nullptr && target->node->isDirectory)
-    return {nullptr, EISDIR};
+Opened<OutputFile> FakePlatform::createOutput(const std::string& name, unsigned newFileMode) {
+  unsigned mode = newFileMode & 0777 & ~umask_;
+  int error = 0;
+  const Entry* target = resolve(name, &error);
+  if (target != nullptr && target->node->isDirectory) return {nullptr, EISDIR};
+  // A loop of links is replaced like any link; a name too long is never created.
+  if (error == ENAMETOOLONG) return {nullptr, error};
   auto found = entries_.find(name);
   if (found != entries_.end() && found->second.node) {
     if ((found->second.node->mode & 0222) == 0) return {nullptr, EACCES};
@@ -151,10 +177,33 @@ Opened<OutputFile> FakePlatform::createOutput(const std::string& name) {
 }
 
 Opened<InputFile> FakePlatform::openStandardInput() {
-  return {std::make_unique<MemoryInputFile>(standardInput_), 0};
+  if (standardInputClosed_) return {nullptr, EBADF};
+  return {
+      std::make_unique<MemoryInputFile>(standardInput_, 0, std::string::npos, standardInputFacts()),
+      0};
+}
+
+FileFacts FakePlatform::standardFacts(bool closed, const std::string& file,
+                                      std::uint64_t pipeInode) {
+  if (closed) return {};
+  if (!file.empty()) return lookUp(file);
+  FileFacts pipe;
+  pipe.exists = true;
+  pipe.inode = pipeInode;
+  return pipe;
+}
+
+// Without a file, each stream is a pipe of its own, numbered far from the files.
+FileFacts FakePlatform::standardInputFacts() {
+  return standardFacts(standardInputClosed_, standardInputFile_, ~std::uint64_t{0});
+}
+
+FileFacts FakePlatform::standardOutputFacts() {
+  return standardFacts(standardOutputClosed_, standardOutputFile_, ~std::uint64_t{0} - 1);
 }
 
 Opened<OutputFile> FakePlatform::openStandardOutput() {
+  if (standardOutputClosed_) return {nullptr, EBADF};
   // Like a pipe, standard output takes the bytes as they come.
   struct Output : OutputFile {
     explicit Output(std::string& sink) : sink_(sink) {}

@@ -29,6 +29,14 @@ class FakePlatform : public Platform {
   void addHardLink(const std::string& existing, const std::string& name);
   void addSymlink(const std::string& name, const std::string& target);
   void setStandardInput(std::string bytes) { standardInput_ = std::move(bytes); }
+  // The standard streams as the file `name` shows them (as after `< name` or `1<> name`);
+  // the bytes read and written stay those of setStandardInput() and standardOutput().
+  void setStandardInputFile(const std::string& name) { standardInputFile_ = name; }
+  void setStandardOutputFile(const std::string& name) { standardOutputFile_ = name; }
+  // As if the program had been started with standard input or output closed.
+  void closeStandardInput() { standardInputClosed_ = true; }
+  void closeStandardOutput() { standardOutputClosed_ = true; }
+  void setUmask(unsigned mask) { umask_ = mask; }
   // Reads of `name` fail with EIO once `offset` bytes have been read.
   void failReadsAt(const std::string& name, std::size_t offset) { readFailures_[name] = offset; }
   // Writes to new outputs fail with ENOSPC once the output holds `size` bytes.
@@ -62,9 +70,11 @@ class FakePlatform : public Platform {
 
   FileFacts lookUp(const std::string& name) override;
   Opened<InputFile> openInput(const std::string& name) override;
-  Opened<OutputFile> createOutput(const std::string& name) override;
+  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override;
   Opened<InputFile> openStandardInput() override;
   Opened<OutputFile> openStandardOutput() override;
+  FileFacts standardInputFacts() override;
+  FileFacts standardOutputFacts() override;
 
  private:
   struct Node {
@@ -78,7 +88,10 @@ class FakePlatform : public Platform {
     std::string linkTarget;
   };
 
-  const Entry* resolve(const std::string& name) const;
+  // The entry a name leads to, following links; nullptr with `error` 0 (not there) or ELOOP,
+  // ENAMETOOLONG.
+  const Entry* resolve(const std::string& name, int* error = nullptr) const;
+  FileFacts standardFacts(bool closed, const std::string& file, std::uint64_t pipeInode);
   std::shared_ptr<Node> newNode();
 
   std::map<std::string, Entry> entries_;
@@ -88,6 +101,11 @@ class FakePlatform : public Platform {
   int liveTemporaries_ = 0;
   std::string standardInput_;
   std::string standardOutput_;
+  std::string standardInputFile_;
+  std::string standardOutputFile_;
+  bool standardInputClosed_ = false;
+  bool standardOutputClosed_ = false;
+  unsigned umask_ = 022;
   bool terminal_ = false;
   bool standardInputIsTerminal_ = false;
   int standardOutputTextError_ = 0;

@@ -16,9 +16,14 @@ namespace tc {
 struct FileFacts {
   bool exists = false;
   bool isDirectory = false;
+  bool isRegular = false;
   std::uint64_t size = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  unsigned permissions = 0;  // the mode's 0777 bits
+  // Why the name could not be looked up (an errno value), when exists is false for another
+  // reason than a name that is not there (ENOENT, ENOTDIR): EACCES, ELOOP, ENAMETOOLONG...
+  int error = 0;
 };
 
 struct ReadResult {
@@ -35,7 +40,8 @@ class InputFile {
 };
 
 // An output that becomes visible under its name only when committed: until then it is a
-// temporary file beside the name, removed when the object goes without a commit.
+// temporary file in the name's directory, unnamed where the file system allows it, removed
+// when the object goes without a commit.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -73,11 +79,17 @@ class Platform {
   virtual FileFacts lookUp(const std::string& name) = 0;
   virtual Opened<InputFile> openInput(const std::string& name) = 0;
   // Refuses a directory and an existing file without any write permission bit; replaces a
-  // symbolic link itself, never its target.
-  virtual Opened<OutputFile> createOutput(const std::string& name) = 0;
-  // Standard input and output as files, for the name "-".
+  // symbolic link itself, never its target. A replaced file keeps its permissions and, where
+  // the process may set them, its owner, group and extended attributes; a new file takes the
+  // permission bits `newFileMode` less the umask.
+  virtual Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) = 0;
+  // Standard input and output as files, for the name "-"; EBADF when the descriptor was
+  // closed when the program started.
   virtual Opened<InputFile> openStandardInput() = 0;
   virtual Opened<OutputFile> openStandardOutput() = 0;
+  // What the standard streams are open on; nothing when closed at start.
+  virtual FileFacts standardInputFacts() = 0;
+  virtual FileFacts standardOutputFacts() = 0;
 };
 
 }  // namespace tc

@@ -13,39 +13,13 @@
 #include <string>
 
 #include "messages/cp866.h"
+#include "platform/posix_descriptors.h"
 #include "platform/posix_platform.h"
 #include "platform/signal_cleanup.h"
 
 namespace tc {
+
 namespace {
-
-// A closed standard descriptor would be handed out again by open(), and console text could
-// then land in a data file.
-void keepStandardDescriptorsOpen() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (opened != -1 && opened != fd) {
-        dup2(opened, fd);
-        close(opened);
-      }
-    }
-  }
-}
-
-// Returns 0 or the errno value of the failed write.
-int writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
-}
 
 // Messages follow the encoding of the locale, whether or not they go to a terminal.
 bool localeIsUtf8() {
@@ -57,8 +31,8 @@ bool localeIsUtf8() {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform() {
-  keepStandardDescriptorsOpen();
+PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporaries) {
+  standardDescriptorsClosedAtStart();
   installCleanupHandlers();
   // A closed pipe must be a write error with a report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);

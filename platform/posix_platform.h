@@ -1,15 +1,19 @@
 // The real platform: the terminal (or standard error without one), a pause, and files
-// through POSIX calls. Outputs are written to a temporary file beside their name and renamed
-// over it on commit; SIGINT, SIGTERM and SIGHUP remove that file before the process dies.
+// through POSIX calls. Outputs are written to an unnamed temporary file in their directory
+// (or a named one where the file system has no unnamed files) and named on commit; the
+// signals that would end the process remove a named temporary file first.
 #pragma once
 
 #include "platform/platform.h"
 
 namespace tc {
 
+// Whether outputs may start as unnamed files; Named is the fallback, forced for its tests.
+enum class TemporaryFiles { UnnamedWhereSupported, Named };
+
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform();
+  explicit PosixPlatform(TemporaryFiles temporaries = TemporaryFiles::UnnamedWhereSupported);
   ~PosixPlatform() override;
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
@@ -23,13 +27,16 @@ class PosixPlatform : public Platform {
 
   FileFacts lookUp(const std::string& name) override;
   Opened<InputFile> openInput(const std::string& name) override;
-  Opened<OutputFile> createOutput(const std::string& name) override;
+  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override;
   Opened<InputFile> openStandardInput() override;
   Opened<OutputFile> openStandardOutput() override;
+  FileFacts standardInputFacts() override;
+  FileFacts standardOutputFacts() override;
 
  private:
   int writeText(int fd, std::string_view bytes, TextKind kind) const;
 
+  TemporaryFiles temporaries_;
   int consoleFd_ = 2;
   bool ownsConsoleFd_ = false;
   bool consoleIsTerminal_ = false;

@@ -1,18 +1,23 @@
-// Removal of the temporary output when SIGINT, SIGTERM or SIGHUP arrives, after which the
-// process dies by that signal so that its caller sees it. One temporary file at a time.
+// Removal of a named temporary output when a signal arrives that would end the process
+// (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+// SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals), after which the process dies
+// by that signal so that its caller sees it. Signals that report a fault of the program
+// itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP) keep their default
+// action. One temporary file at a time.
 #pragma once
 
 #include <csignal>
-#include <string>
 
 namespace tc {
 
 void installCleanupHandlers();
-// Names the temporary file to remove on a signal; an empty name forgets it.
-void setCleanupPath(const std::string& path);
+// Names the temporary file to remove on a signal: `name` (one path component, copied) in the
+// directory open as `directory`, so that the removal works after the directory was renamed.
+void setCleanupTarget(int directory, const char* name);
+void clearCleanupTarget();
 
-// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that a temporary file can be
-// created and named for removal with no signal in between; a held signal arrives after.
+// Holds the cleanup signals back while it lives, so that a temporary file can be created or
+// named and marked for removal with no signal in between; a held signal arrives after.
 class CleanupSignalsHeld {
  public:
   CleanupSignalsHeld();
@@ -22,6 +27,16 @@ class CleanupSignalsHeld {
 
  private:
   sigset_t previous_;
+};
+
+// While one lives, SIGXFSZ is ignored, so a write beyond the file size limit fails with
+// EFBIG and is reported like any other write error.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored();
+  ~FileSizeSignalIgnored();
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 };
 
 }  // namespace tc

@@ -616,5 +616,169 @@ TEST(DriverTest, FileNamesAreNotCatalogText) {
   EXPECT_EQ(catalog.find("Таблица"), std::string::npos);
 }
 
+// A run writes each output once: a later name whose output is already written is refused,
+// whether it names that file itself or through a link, and the first output stays.
+TEST(DriverTest, OneOutputPerRun) {
+  FakePlatform platform;
+  platform.addFile("X.DBF", ExampleDatabase);
+  platform.addFile("X.PBF", std::string("PBF\x05\x04Name\xFD", 11));
+  platform.addFile("L.DBF", ExampleDatabase);
+  platform.addSymlink("L.txt", "X.txt");
+  int status = run(platform, {"/dt", "X.DBF", "X.PBF", "L.DBF"});
+  EXPECT_EQ(status, 3);
+  const std::string refused = row(Row::WaitNote) + Bell + row(Row::OutputWrittenBefore);
+  EXPECT_EQ(platform.console(), Banner + "X.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) +
+                                    "X.PBF\n" + refused + "X.txt\n\n" + "L.DBF\n" + refused +
+                                    "L.txt\n\n");
+  EXPECT_EQ(platform.file("X.txt"), ExampleText);
+  EXPECT_EQ(platform.liveTemporaries(), 0);
+}
+
+// With "-", standard output holds a table: it may not be a file the run reads, nor be
+// written twice, nor be replaced by a named output. Nothing is read or written on a refusal.
+TEST(DriverTest, StandardOutputClashes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* inputFile;   // what standard input is open on; empty for a pipe
+    const char* outputFile;  // the same for standard output
+    int status;
+    std::string console;
+    std::string standardOutput;
+  };
+  const std::string done = row(Row::WaitNote) + row(Row::DoneNote);
+  const std::string sameFile = Bell + row(Row::SameFile) + "\n";
+  const std::string isStandardOutput =
+      row(Row::WaitNote) + Bell + row(Row::OutputIsStandardOutput) + "B.txt\n\n";
+  const Case cases[] = {
+      {"standard input is standard output", {"/dt", "-"}, "X.DBF", "X.DBF", 3, sameFile, ""},
+      {"standard output is a later input",
+       {"/dt", "-", "A.DBF"},
+       "",
+       "A.DBF",
+       3,
+       "-\n" + sameFile + "A.DBF\n" + done,
+       ""},
+      {"standard output is an earlier input",
+       {"/dt", "A.DBF", "-"},
+       "",
+       "A.DBF",
+       3,
+       "A.DBF\n" + done + "-\n" + sameFile,
+       ""},
+      {"a later output is standard output",
+       {"/dt", "-", "B.DBF"},
+       "",
+       "B.txt",
+       3,
+       "-\n" + done + "B.DBF\n" + isStandardOutput,
+       ExampleText},
+      {"an earlier output is standard output",
+       {"/dt", "B.DBF", "-"},
+       "",
+       "B.txt",
+       3,
+       "B.DBF\n" + isStandardOutput + "-\n" + done,
+       ExampleText},
+      {"standard output twice",
+       {"/dt", "-", "-"},
+       "",
+       "",
+       3,
+       "-\n" + done + "-\n" + Bell + row(Row::OutputWrittenBefore) + "standard output\n\n",
+       ExampleText},
+      {"no \"-\" in the run", {"/dt", "B.DBF"}, "", "B.txt", 0, done, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform platform;
+    platform.addFile("X.DBF", ExampleDatabase);
+    platform.addFile("A.DBF", ExampleDatabase);
+    platform.addFile("B.DBF", ExampleDatabase);
+    platform.addFile("B.txt", "old");
+    platform.setStandardInput(ExampleDatabase);
+    if (*c.inputFile) platform.setStandardInputFile(c.inputFile);
+    if (*c.outputFile) platform.setStandardOutputFile(c.outputFile);
+    int status = run(platform, c.arguments);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(platform.console(), Banner + c.console);
+    EXPECT_EQ(platform.standardOutput(), c.standardOutput);
+    EXPECT_EQ(platform.file("X.DBF"), ExampleDatabase);
+    EXPECT_EQ(platform.file("A.DBF"), ExampleDatabase);
+    EXPECT_EQ(platform.file("B.txt"), c.status == 0 ? ExampleText : "old");
+    EXPECT_EQ(platform.liveTemporaries(), 0);
+  }
+}
+
+TEST(DriverTest, StandardStreamsClosedAtStart) {
+  struct Case {
+    bool closeInput;
+    std::string console;
+  };
+  const Case cases[] = {
+      {true, Bell + row(Row::FileError) + "standard input: Bad file descriptor\n\n"},
+      {false, row(Row::WaitNote) + Bell + row(Row::FileError) +
+                  "standard output: Bad file descriptor\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closeInput ? "input" : "output");
+    FakePlatform platform;
+    platform.setStandardInput(ExampleDatabase);
+    c.closeInput ? platform.closeStandardInput() : platform.closeStandardOutput();
+    EXPECT_EQ(run(platform, {"/dt", "-"}), 3);
+    EXPECT_EQ(platform.console(), Banner + c.console);
+    EXPECT_EQ(platform.standardOutput(), "");
+  }
+}
+
+// Only a name that is not there is "not found"; any other reason is told as it is.
+TEST(DriverTest, LookUpErrorsAreFileErrors) {
+  const std::string longName = std::string(300, 'A') + ".DBF";
+  FakePlatform platform;
+  platform.addSymlink("LOOP.DBF", "LOOP.DBF");
+  platform.addFile(longName, ExampleDatabase);
+  int status = run(platform, {"/dt", "LOOP.DBF", longName});
+  EXPECT_EQ(status, 3);
+  const std::string failed = Bell + row(Row::FileError);
+  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed +
+                                    "LOOP.DBF: Too many levels of symbolic links\n\n" + longName +
+                                    "\n" + failed + longName + ": File name too long\n\n");
+}
+
+// Names reach the disk as they are, and the console with their control characters escaped.
+TEST(DriverTest, ControlCharactersInNamesAreEscaped) {
+  FakePlatform platform;
+  platform.addFile("E\x1B[2J.DBF", ExampleDatabase);
+  platform.addFile("R\x1B[31m.DBF", ExampleDatabase);
+  platform.addFile("R\x1B[31m.txt", "old", 0444);
+  int status = run(platform, {"/dt", "E\x1B[2J.DBF", "R\x1B[31m.DBF", "N\nL.DBF"});
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(platform.console(), Banner + "E\\033[2J.DBF\n" + row(Row::WaitNote) +
+                                    row(Row::DoneNote) + "R\\033[31m.DBF\n" + row(Row::WaitNote) +
+                                    Bell + row(Row::FileError) +
+                                    "R\\033[31m.txt: Permission denied\n\n" + "N\\nL.DBF\n" + Bell +
+                                    row(Row::NotFound) + "\n");
+  EXPECT_EQ(platform.file("E\x1B[2J.txt"), ExampleText);
+}
+
+// A new output is readable by no one the input keeps out, and always its owner's to write.
+TEST(DriverTest, NewOutputModeFollowsTheInput) {
+  struct Case {
+    unsigned input;
+    unsigned umask;
+    unsigned output;
+  };
+  const Case cases[] = {{0640, 022, 0640}, {0600, 022, 0600}, {0666, 022, 0644},
+                        {0444, 022, 0644}, {0755, 022, 0644}, {0644, 077, 0600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    FakePlatform platform;
+    platform.setUmask(c.umask);
+    platform.addFile("T.DBF", ExampleDatabase, c.input);
+    ASSERT_EQ(run(platform, {"/dt", "T.DBF"}), 0);
+    EXPECT_EQ(platform.mode("T.txt"), c.output);
+  }
+}
+
 }  // namespace
 }  // namespace tc

@@ -1,10 +1,12 @@
 // The same checks on the real and the in-memory platform, so that the fake the driver tests
 // rely on keeps the real platform's rules.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,15 +34,19 @@ class Disk {
   virtual std::optional<std::string> read(const std::string& name) = 0;
   virtual unsigned mode(const std::string& name) = 0;
   virtual std::size_t entryCount() = 0;
+  // What the platform tells of standard output while it is open on `name` (as `1<> name`).
+  virtual FileFacts standardOutputOn(const std::string& name) = 0;
 };
 
 class RealDisk : public Disk {
  public:
-  RealDisk() {
+  explicit RealDisk(TemporaryFiles temporaries) : platform_(temporaries) {
     char pattern[] = "/tmp/contract-XXXXXX";
     root_ = mkdtemp(pattern);
+    previousUmask_ = umask(022);
   }
   ~RealDisk() override {
+    umask(previousUmask_);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -68,6 +74,18 @@ class RealDisk : public Disk {
     struct stat status {};
     return stat(path(name).c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
   }
+  FileFacts standardOutputOn(const std::string& name) override {
+    // Nothing may be printed while descriptor 1 is on the file.
+    std::fflush(stdout);
+    int saved = dup(1);
+    int file = open(path(name).c_str(), O_RDWR);
+    dup2(file, 1);
+    close(file);
+    FileFacts facts = platform_.standardOutputFacts();
+    dup2(saved, 1);
+    close(saved);
+    return facts;
+  }
   std::size_t entryCount() override {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_)) ++count;
@@ -77,6 +95,7 @@ class RealDisk : public Disk {
  private:
   std::string root_;
   PosixPlatform platform_;
+  mode_t previousUmask_ = 0;
 };
 
 class FakeDisk : public Disk {
@@ -98,6 +117,10 @@ class FakeDisk : public Disk {
   }
   unsigned mode(const std::string& name) override { return platform_.mode(path(name)); }
   std::size_t entryCount() override { return platform_.names().size() - 1; }
+  FileFacts standardOutputOn(const std::string& name) override {
+    platform_.setStandardOutputFile(path(name));
+    return platform_.standardOutputFacts();
+  }
 
   FakeDisk() { platform_.addDirectory("root"); }
 
@@ -111,8 +134,9 @@ class PlatformContractTest : public ::testing::TestWithParam<std::function<Disk*
   Disk& disk() { return *disk_; }
   Platform& platform() { return disk_->platform(); }
 
-  int writeOutput(const std::string& name, const std::string& bytes, bool commit) {
-    Opened<OutputFile> output = platform().createOutput(disk().path(name));
+  int writeOutput(const std::string& name, const std::string& bytes, bool commit,
+                  unsigned newFileMode = 0644) {
+    Opened<OutputFile> output = platform().createOutput(disk().path(name), newFileMode);
     if (!output.file) return output.error;
     EXPECT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
               0);
@@ -199,10 +223,76 @@ TEST_P(PlatformContractTest, LinksShareOrReplace) {
   EXPECT_NE(platform().lookUp(disk().path("soft")).inode, file.inode);
 }
 
+// The driver tells a standard output that is a file the run reads by these facts.
+TEST_P(PlatformContractTest, StandardOutputIsKnownByItsFile) {
+  disk().writeFile("file", "123456", 0640);
+  disk().makeDirectory("dir");
+  FileFacts output = disk().standardOutputOn("file");
+  FileFacts file = platform().lookUp(disk().path("file"));
+  EXPECT_TRUE(output.exists && output.isRegular);
+  EXPECT_EQ(output.device, file.device);
+  EXPECT_EQ(output.inode, file.inode);
+  EXPECT_EQ(output.permissions, 0640u);
+  EXPECT_TRUE(file.isRegular);
+  EXPECT_FALSE(platform().lookUp(disk().path("dir")).isRegular);
+}
+
+// Both disks run under the umask 022.
+TEST_P(PlatformContractTest, NewOutputTakesItsModeLessTheUmask) {
+  ASSERT_EQ(writeOutput("group", "x", true, 0640), 0);
+  ASSERT_EQ(writeOutput("wide", "x", true, 0666), 0);
+  EXPECT_EQ(disk().mode("group"), 0640u);
+  EXPECT_EQ(disk().mode("wide"), 0644u);
+  // A replaced file keeps its own.
+  disk().writeFile("old", "old", 0604);
+  ASSERT_EQ(writeOutput("old", "x", true, 0640), 0);
+  EXPECT_EQ(disk().mode("old"), 0604u);
+}
+
+// Only a name that is not there (ENOENT, ENOTDIR) looks like nothing at all.
+TEST_P(PlatformContractTest, LookUpTellsWhyANameCannotBeSeen) {
+  disk().writeFile("file", "123456", 0644);
+  disk().symlink("loop", "loop");
+  const std::string tooLong(300, 'A');
+  struct Case {
+    std::string name;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing", 0}, {"file/below", 0}, {"loop", ELOOP}, {tooLong, ENAMETOOLONG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 20));
+    FileFacts facts = platform().lookUp(disk().path(c.name));
+    EXPECT_FALSE(facts.exists);
+    EXPECT_EQ(facts.error, c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(platform().openInput(disk().path(c.name)).error, c.error);
+    }
+  }
+  EXPECT_EQ(writeOutput(tooLong, "x", true), ENAMETOOLONG);
+  // A loop of links as the output name is replaced like any link.
+  ASSERT_EQ(writeOutput("loop", "new", true), 0);
+  EXPECT_EQ(disk().read("loop"), "new");
+  EXPECT_EQ(disk().entryCount(), 2u);
+}
+
+Disk* unnamedTemporaries() {
+  return new RealDisk(TemporaryFiles::UnnamedWhereSupported);
+}
+Disk* namedTemporaries() {
+  return new RealDisk(TemporaryFiles::Named);
+}
+Disk* inMemory() {
+  return new FakeDisk;
+}
+std::string platformName(const ::testing::TestParamInfo<std::function<Disk*()>>& info) {
+  static const char* const Names[] = {"Posix", "PosixNamedTemporaries", "Fake"};
+  return Names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Platforms, PlatformContractTest,
-                         ::testing::Values([]() -> Disk* { return new RealDisk; },
-                                           []() -> Disk* { return new FakeDisk; }),
-                         [](const auto& info) { return info.index == 0 ? "Posix" : "Fake"; });
+                         ::testing::Values(unnamedTemporaries, namedTemporaries, inMemory),
+                         platformName);
 
 }  // namespace
 }  // namespace tc

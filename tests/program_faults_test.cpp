@@ -2,21 +2,25 @@
 // After each: the status and the message, no temporary file in the directory, the input
 // unchanged, and an older output unchanged. Mounts and user switches are made and undone by
 // the tests themselves; those that need root are skipped, saying so, without it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "tests/program_runner.h"
+#include "tests/program_tables.h"
 
 namespace tc::testing {
 namespace {
@@ -24,34 +28,6 @@ namespace {
 const std::string Tessmore = TESSMORE_PATH;
 const std::string Examples = EXAMPLES_DIR;
 const std::string Nobody = "65534";
-
-std::string largeText(std::size_t size) {
-  std::string text = "Name      |Age|City                |\r\n\r\n";
-  text.reserve(size + 64);
-  while (text.size() < size) text += "Ivanov     34  Moscow              \r\n";
-  return text;
-}
-
-// A database made of the same record many times.
-std::string largeDatabase(std::size_t size) {
-  std::string bytes(
-      "DBF\x05\x04Name\xFE\x03\x03"
-      "Age\xFD",
-      16);
-  bytes.reserve(size + 64);
-  while (bytes.size() < size)
-    bytes += std::string(
-        "\xFA\xFC"
-        "Ivan \xFC"
-        "12 \xFC\xFC",
-        13);
-  bytes += std::string(
-      "\xFA\xFC"
-      "Petr \xFC"
-      "7  \xFC\xFB\xFF\xFF\xFF",
-      16);
-  return bytes;
-}
 
 bool isRoot() {
   return geteuid() == 0;
@@ -184,34 +160,6 @@ TEST(ProgramFaultTest, InputsThatCannotBeRead) {
   expectOnly(dir, {"DIR.DBF", "LOCKED.DBF"});
 }
 
-TEST(ProgramFaultTest, SignalsRemoveTheTemporaryFileAndKill) {
-  const std::string text = largeText(192u << 20);
-  ScratchDirectory dir;
-  dir.write("T.TXT", text);
-  dir.write("T.dbf", "old");
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signalNumber));
-    ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
-    bool sent = false;
-    run.whileRunning = [&](int pid) {
-      // Wait for the temporary output to appear, then interrupt the conversion.
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!sent && std::chrono::steady_clock::now() < deadline) {
-        if (dir.entries().size() > 2) {
-          kill(pid, signalNumber);
-          sent = true;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
-    };
-    ProgramResult result = runProgram(run);
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(result.signal, signalNumber);
-    expectOnly(dir, {"T.TXT", "T.dbf"});
-    EXPECT_EQ(dir.read("T.dbf"), "old");
-  }
-}
-
 TEST(ProgramFaultTest, OutputNamesThatAreNotPlainFiles) {
   const std::string database = readFile(Examples + "/EXAMPLE.DBF");
   const std::string text = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
@@ -270,6 +218,160 @@ TEST(ProgramFaultTest, ClosedOrFullStandardStreams) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(dir.read("T.txt"), "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ");
   }
+}
+
+// An input path of 4090 bytes converts: the temporary file adds nothing to the path.
+TEST(ProgramFaultTest, InputPathOf4090Bytes) {
+  ScratchDirectory dir;
+  // 16 directories of 250 bytes and a name of 74: 16 * 251 + 74 bytes.
+  const std::string component(250, 'd');
+  const std::string fileName = std::string(70, 'T') + ".DBF";
+  std::string path;
+  int directory = open(dir.path().c_str(), O_PATH | O_DIRECTORY);
+  for (int level = 0; level < 16; ++level) {
+    ASSERT_EQ(mkdirat(directory, component.c_str(), 0755), 0);
+    int below = openat(directory, component.c_str(), O_PATH | O_DIRECTORY);
+    close(directory);
+    directory = below;
+    path += component + "/";
+  }
+  path += fileName;
+  ASSERT_EQ(path.size(), 4090u);
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  int input = openat(directory, fileName.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(write(input, database.data(), database.size()), static_cast<ssize_t>(database.size()));
+  close(input);
+
+  ProgramResult result = runProgram({Tessmore, {"/dt", path}, dir.path()});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(result.errors.find("Wait...\nDone!\n"), std::string::npos) << result.errors;
+  std::string outputName = fileName.substr(0, fileName.size() - 3) + "txt";
+  int output = openat(directory, outputName.c_str(), O_RDONLY);
+  ASSERT_NE(output, -1);
+  char text[256];
+  ssize_t size = read(output, text, sizeof text);
+  close(output);
+  EXPECT_EQ(std::string(text, static_cast<std::size_t>(std::max<ssize_t>(size, 0))),
+            "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ");
+  // The input and its output, nothing else.
+  int entries = 0;
+  if (DIR* list = fdopendir(openat(directory, ".", O_RDONLY | O_DIRECTORY))) {
+    while (dirent* entry = readdir(list)) entries += entry->d_name[0] != '.';
+    closedir(list);
+  }
+  EXPECT_EQ(entries, 2);
+  close(directory);
+}
+
+// A replaced output keeps its ACL, its extended attributes and its owner; a new output may
+// be read by no one its input keeps out.
+TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  ScratchDirectory dir;
+  for (const char* input : {"A.DBF", "B.DBF", "C.DBF", "D.DBF"}) dir.write(input, database);
+  dir.write("A.txt", "old");
+  dir.write("B.txt", "old");
+  chmod((dir / "A.txt").c_str(), 0664);
+  chmod((dir / "C.DBF").c_str(), 0640);
+  chmod((dir / "D.DBF").c_str(), 0444);
+  // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as the kernel stores it.
+  const std::string acl(
+      "\x02\x00\x00\x00"
+      "\x01\x00\x06\x00\xFF\xFF\xFF\xFF"
+      "\x02\x00\x06\x00\xFE\xFF\x00\x00"
+      "\x04\x00\x04\x00\xFF\xFF\xFF\xFF"
+      "\x10\x00\x06\x00\xFF\xFF\xFF\xFF"
+      "\x20\x00\x04\x00\xFF\xFF\xFF\xFF",
+      44);
+  const std::string a = dir / "A.txt";
+  const bool acls = setxattr(a.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  ASSERT_EQ(setxattr(a.c_str(), "user.origin", "kept", 4, 0), 0);
+  if (isRoot()) {
+    ASSERT_EQ(chown((dir / "B.txt").c_str(), 65534, 65534), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(a.c_str(), &before), 0);
+
+  ProgramRun run(Tessmore, {"/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF"}, dir.path());
+  run.inChild = [] { umask(022); };
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  expectOnly(dir, {"A.DBF", "A.txt", "B.DBF", "B.txt", "C.DBF", "C.txt", "D.DBF", "D.txt"});
+
+  struct stat status {};
+  ASSERT_EQ(stat(a.c_str(), &status), 0);
+  EXPECT_NE(status.st_ino, before.st_ino);
+  EXPECT_EQ(status.st_mode & 0777, before.st_mode & 0777);
+  char value[64];
+  ssize_t size = getxattr(a.c_str(), "user.origin", value, sizeof value);
+  EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), "kept");
+  if (acls) {
+    size = getxattr(a.c_str(), "system.posix_acl_access", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), acl);
+  } else {
+    std::printf("note: /tmp takes no ACLs, only the other attribute was checked\n");
+  }
+  ASSERT_EQ(stat((dir / "B.txt").c_str(), &status), 0);
+  if (isRoot()) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  } else {
+    std::printf("note: not root, the owner of another user's output was not checked\n");
+  }
+  ASSERT_EQ(stat((dir / "C.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  ASSERT_EQ(stat((dir / "D.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+// Only a name that is not there is "not found"; a name that cannot be looked at is a file
+// error with the system's reason.
+TEST(ProgramFaultTest, NamesThatCannotBeLookedUp) {
+  ScratchDirectory dir;
+  chmod(dir.path().c_str(), 0755);
+  mkdir((dir / "closed").c_str(), 0700);
+  dir.write("closed/T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  chmod((dir / "closed").c_str(), 0600);
+  ASSERT_EQ(symlink("LOOP.DBF", (dir / "LOOP.DBF").c_str()), 0);
+  const std::string longName = std::string(296, 'L') + ".DBF";
+  std::vector<std::string> arguments = {"/dt", "closed/T.DBF", "LOOP.DBF", longName};
+  // Root may search any directory; the permission only holds for an ordinary user.
+  ProgramRun run =
+      isRoot() ? asNobody(arguments, dir.path()) : ProgramRun(Tessmore, arguments, dir.path());
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 3);
+  const std::string failed = "\aError - File operation failed!\n";
+  EXPECT_EQ(result.errors.substr(result.errors.find("closed/T.DBF\n")),
+            "closed/T.DBF\n" + failed + "closed/T.DBF: Permission denied\n\n" + "LOOP.DBF\n" +
+                failed + "LOOP.DBF: Too many levels of symbolic links\n\n" + longName + "\n" +
+                failed + longName + ": File name too long\n\n");
+  chmod((dir / "closed").c_str(), 0700);
+  expectOnly(dir, {"LOOP.DBF", "closed"});
+}
+
+// Control characters in names reach the terminal escaped and the disk as they are.
+TEST(ProgramFaultTest, ControlCharactersInNames) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  ScratchDirectory dir;
+  dir.write("E\x1B[2J.DBF", database);
+  dir.write("R\x1B[31m.DBF", database);
+  dir.write("R\x1B[31m.txt", "old");
+  chmod((dir / "R\x1B[31m.txt").c_str(), 0444);
+  ProgramRun run(Tessmore, {"/dt", "E\x1B[2J.DBF", "R\x1B[31m.DBF", "N\nL\xC2\x9B.DBF"},
+                 dir.path());
+  run.terminal = true;
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.terminal.find("E\\033[2J.DBF\r\nWait...\r\nDone!\r\n"
+                                 "R\\033[31m.DBF\r\nWait...\r\n\aError - File operation failed!\r\n"
+                                 "R\\033[31m.txt: Permission denied\r\n\r\n"
+                                 "N\\nL\\302\\233.DBF\r\n\aError - Input file not found!\r\n"),
+            std::string::npos)
+      << result.terminal;
+  EXPECT_EQ(result.terminal.find('\x1B'), std::string::npos);
+  EXPECT_EQ(dir.read("E\x1B[2J.txt"), "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ");
+  EXPECT_EQ(dir.read("R\x1B[31m.txt"), "old");
+  expectOnly(dir, {"E\x1B[2J.DBF", "E\x1B[2J.txt", "R\x1B[31m.DBF", "R\x1B[31m.txt"});
 }
 
 }  // namespace

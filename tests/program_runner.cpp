@@ -2,6 +2,7 @@
 // collection of everything the child wrote until it ends.
 #include "tests/program_runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace tc::testing {
 namespace {
@@ -116,6 +118,30 @@ ProgramResult runProgram(const ProgramRun& run) {
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+bool waitForOutputOpen(int pid, const std::string& directory, const std::string& input,
+                       std::chrono::milliseconds timeout) {
+  const std::string prefix = directory + "/";
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    // Read with readdir: the entries vanish when the process ends.
+    if (DIR* open = opendir(fds.c_str())) {
+      bool found = false;
+      while (dirent* entry = readdir(open)) {
+        char target[4096];
+        ssize_t size = readlinkat(dirfd(open), entry->d_name, target, sizeof target);
+        if (size <= 0) continue;
+        std::string file(target, static_cast<std::size_t>(size));
+        found = found || (file.compare(0, prefix.size(), prefix) == 0 && file != prefix + input);
+      }
+      closedir(open);
+      if (found) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 ScratchDirectory::ScratchDirectory() {

@@ -3,6 +3,7 @@
 // (messages then go to standard error) or a pseudo-terminal that records what it showed.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ struct ProgramResult {
 };
 
 ProgramResult runProgram(const ProgramRun& run);
+
+// Waits until the process has a file in `directory` open other than `input`: its output,
+// named or not. False when that did not happen within `timeout` (0: looks once).
+bool waitForOutputOpen(int pid, const std::string& directory, const std::string& input,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // A fresh directory under /tmp, removed by the destructor.
 class ScratchDirectory {

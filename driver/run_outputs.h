@@ -1,0 +1,49 @@
+// What one run may write. Each output at most once: a later name whose output this run has
+// already written is refused, and the earlier output stays. When "-" is among the names,
+// standard output holds a table too, so it may not be a file the run reads, and no named
+// output may be the file standard output is open on.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tc {
+
+bool sameFile(const FileFacts& a, const FileFacts& b);
+
+enum class OutputClash {
+  None,
+  ReplacesInput,   // standard output is standard input, or a file the run reads
+  WrittenBefore,   // this run has written that output already
+  StandardOutput,  // a named output is the file standard output is open on
+};
+
+class RunOutputs {
+ public:
+  // Looks at the standard streams and the named inputs once, before the first conversion.
+  RunOutputs(Platform& platform, const std::vector<std::string>& names);
+
+  // For "-", before anything is read.
+  OutputClash checkStandardStreams() const;
+  // For a named output, as it is now (`output` does not exist for a new file).
+  OutputClash checkNamed(const FileFacts& output) const;
+  // The output committed under a name, as it is then.
+  void wrote(const FileFacts& output);
+  void wroteStandardOutput() { standardOutputWritten_ = true; }
+
+ private:
+  bool standardStreamsUsed_ = false;
+  FileFacts standardInput_;
+  FileFacts standardOutput_;  // kept only when it is a file
+  std::vector<FileFacts> namedInputs_;
+  // Device and inode of each output written, for runs of many thousand files.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> written_;
+  bool standardOutputWritten_ = false;
+};
+
+}  // namespace tc

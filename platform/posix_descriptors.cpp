@@ -1,0 +1,63 @@
+// Whole writes, stat facts and the standard descriptors closed at start.
+#include "platform/posix_descriptors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/signal_cleanup.h"
+
+namespace tc {
+namespace {
+
+unsigned reopenClosedStandardDescriptors() {
+  unsigned closed = 0;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      closed |= 1u << fd;
+      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened != -1 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+      }
+    }
+  }
+  return closed;
+}
+
+}  // namespace
+
+int writeAll(int fd, const void* data, std::size_t size) {
+  FileSizeSignalIgnored sizeLimitIsAnError;
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+FileFacts factsOf(const struct stat& status) {
+  FileFacts facts;
+  facts.exists = true;
+  facts.isDirectory = S_ISDIR(status.st_mode);
+  facts.isRegular = S_ISREG(status.st_mode);
+  facts.size = facts.isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
+  facts.device = static_cast<std::uint64_t>(status.st_dev);
+  facts.inode = static_cast<std::uint64_t>(status.st_ino);
+  facts.permissions = static_cast<unsigned>(status.st_mode & 0777);
+  return facts;
+}
+
+unsigned standardDescriptorsClosedAtStart() {
+  static const unsigned closed = reopenClosedStandardDescriptors();
+  return closed;
+}
+
+}  // namespace tc

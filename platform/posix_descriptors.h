@@ -1,0 +1,24 @@
+// Small pieces the POSIX console and files share: whole writes, the facts of a stat, and
+// which standard descriptors the program was started without.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+
+#include "platform/platform.h"
+
+namespace tc {
+
+// Writes all `size` bytes, again after EINTR and short writes; 0 or an errno value. A write
+// beyond the file size limit fails with EFBIG instead of ending the process.
+int writeAll(int fd, const void* data, std::size_t size);
+
+FileFacts factsOf(const struct stat& status);
+
+// The standard descriptors (bit 0 for 0, and so on) that were closed when the program
+// started. The first call opens them on /dev/null, so that no file opened later takes their
+// number and console text can never land in it.
+unsigned standardDescriptorsClosedAtStart();
+
+}  // namespace tc

@@ -1,0 +1,175 @@
+// The real programs when something steps in during a conversion: a signal, the file size
+// limit, the output's directory renamed, the input growing. After each: how the program
+// ended, no temporary file, the input unchanged and an older output unchanged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/program_runner.h"
+#include "tests/program_tables.h"
+
+namespace tc::testing {
+namespace {
+
+const std::string Tessmore = TESSMORE_PATH;
+
+void expectOnly(const ScratchDirectory& dir, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(dir.entries(), names);
+}
+
+void noCoreDumps() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+// Every signal that ends the process ends it, mid-run, by that signal, and leaves nothing
+// behind; on a file system with unnamed files (as /tmp here) not even SIGKILL does.
+TEST(ProgramSignalTest, SignalsMidRunLeaveNothingBehind) {
+  const std::string text = largeText(64u << 20);
+  ScratchDirectory dir;
+  dir.write("T.TXT", text);
+  dir.write("T.dbf", "old");
+  for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                           SIGPROF, SIGXCPU, SIGXFSZ, SIGRTMIN, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
+    run.inChild = noCoreDumps;
+    bool sent = false;
+    run.whileRunning = [&](int pid) {
+      sent = waitForOutputOpen(pid, dir.path(), "T.TXT") && kill(pid, signalNumber) == 0;
+    };
+    ProgramResult result = runProgram(run);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(result.signal, signalNumber) << result.errors;
+    expectOnly(dir, {"T.TXT", "T.dbf"});
+    EXPECT_EQ(dir.read("T.dbf"), "old");
+  }
+  EXPECT_EQ(dir.read("T.TXT"), text);
+}
+
+// `ulimit -f`: the write that would pass the limit fails, and is told like a full disk.
+TEST(ProgramSignalTest, FileSizeLimitIsAFileError) {
+  const std::string database = largeDatabase(3u << 20);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"named output", {"/dt", "M.DBF"}, "M.txt: File too large\n"},
+      {"standard output", {"/dt", "-"}, "standard output: File too large\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("M.DBF", database);
+    dir.write("M.txt", "old");
+    ProgramRun run(Tessmore, c.arguments, dir.path());
+    const std::string standardOutput = dir / "OUT";
+    run.inChild = [&] {
+      noCoreDumps();
+      if (c.arguments[1] == "-") {
+        int input = open("M.DBF", O_RDONLY);
+        int output = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (input == -1 || output == -1 || dup2(input, 0) != 0 || dup2(output, 1) != 1) _exit(125);
+      }
+      rlimit oneMebibyte{1u << 20, 1u << 20};
+      setrlimit(RLIMIT_FSIZE, &oneMebibyte);
+    };
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.errors.find("Wait...\n\aError - File operation failed!\n" + c.detail + "\n"),
+              std::string::npos)
+        << result.errors;
+    if (c.arguments[1] == "-") {
+      expectOnly(dir, {"M.DBF", "M.txt", "OUT"});
+    } else {
+      expectOnly(dir, {"M.DBF", "M.txt"});
+    }
+    EXPECT_EQ(dir.read("M.DBF"), database);
+    EXPECT_EQ(dir.read("M.txt"), "old");
+  }
+}
+
+// The output stays beside its input: it lands in the directory under its new name.
+TEST(ProgramSignalTest, OutputDirectoryRenamedDuringTheRun) {
+  ScratchDirectory dir;
+  const std::string text = largeText(64u << 20);
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  dir.write("sub/T.TXT", text);
+  dir.write("sub/T.dbf", "old");
+  ProgramRun run(Tessmore, {"/td", "sub/T.TXT"}, dir.path());
+  bool renamed = false;
+  run.whileRunning = [&](int pid) {
+    if (!waitForOutputOpen(pid, dir / "sub", "T.TXT")) return;
+    kill(pid, SIGSTOP);
+    renamed = rename((dir / "sub").c_str(), (dir / "moved").c_str()) == 0;
+    kill(pid, SIGCONT);
+  };
+  ProgramResult result = runProgram(run);
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.errors.find("Wait...\nDone!\n"), std::string::npos) << result.errors;
+  expectOnly(dir, {"moved"});
+  EXPECT_EQ(dir.read("moved/T.dbf")->substr(0, 4), "DBF\x0A");
+  EXPECT_EQ(dir.read("moved/T.TXT"), text);
+  std::error_code ignored;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "moved", ignored),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+// The share is of the size at the start; an input that grows meanwhile stays at 100%.
+TEST(ProgramSignalTest, ProgressOfAGrowingInputStopsAt100) {
+  ScratchDirectory dir;
+  const std::string text = largeText(65u << 20);
+  dir.write("BIG.TXT", text);
+  ProgramRun run(Tessmore, {"/td", "BIG.TXT"}, dir.path());
+  run.terminal = true;
+  bool grown = false;
+  run.whileRunning = [&](int pid) {
+    if (!waitForOutputOpen(pid, dir.path(), "BIG.TXT")) return;
+    kill(pid, SIGSTOP);
+    std::ofstream(dir / "BIG.TXT", std::ios::binary | std::ios::app)
+        << text.substr(text.find("Ivanov"));
+    grown = true;
+    // Held back a little at a time, so that the share is drawn on the way, not only at the
+    // end: a draw waits for a tenth of a second since the last one.
+    do {
+      kill(pid, SIGCONT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      kill(pid, SIGSTOP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    } while (waitForOutputOpen(pid, dir.path(), "BIG.TXT", std::chrono::milliseconds(0)));
+    kill(pid, SIGCONT);
+  };
+  ProgramResult result = runProgram(run);
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(result.status, 0);
+  int shares = 0;
+  for (std::size_t at = result.terminal.find("Wait... "); at != std::string::npos;
+       at = result.terminal.find("Wait... ", at + 1)) {
+    int share = std::atoi(result.terminal.c_str() + at + 8);
+    EXPECT_LE(share, 100);
+    ++shares;
+  }
+  EXPECT_GE(shares, 2);
+  EXPECT_NE(result.terminal.find("\rWait... 100%\r\nDone!"), std::string::npos);
+  expectOnly(dir, {"BIG.TXT", "BIG.dbf"});
+}
+
+}  // namespace
+}  // namespace tc::testing
