@@ -173,8 +173,8 @@ int convertAll(const CommandLine& command, Platform& platform, ConsoleRows& cons
   RunOutputs outputs(platform, names);
   for (const std::string& name : names) {
     if (names.size() > 1) console.headingForNext(name);
-    status = std::max(status, convertFile(name, command.mode, command.flags.quiet, platform,
-                                          console, outputs));
+    status = std::max(
+        status, convertFile(name, command.mode, command.flags.quiet, platform, console, outputs));
     console.dropHeading();
   }
   return status;
