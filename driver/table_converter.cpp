@@ -2,6 +2,8 @@
 #include "driver/table_converter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 #include "convert/streamed_conversion.h"
 #include "driver/console_rows.h"
@@ -45,8 +47,8 @@ bool sameFile(const FileFacts& a, const FileFacts& b) {
 }
 
 // Converts one file; never pauses.
-int convertFile(const std::string& name, ConversionMode mode, Platform& platform,
-                ConsoleRows& console) {
+int convertFileOrThrow(const std::string& name, ConversionMode mode, Platform& platform,
+                       ConsoleRows& console) {
   FileErrorLatch latch;
   CheckedInput input = checkInput(platform, name, mode, latch);
   switch (input.verdict) {
@@ -100,6 +102,20 @@ int convertFile(const std::string& name, ConversionMode mode, Platform& platform
   }
   console.line(Row::DoneNote);
   return ExitConverted;
+}
+
+// A buffer that cannot be allocated fails this file alone, as a file error; the output's
+// temporary file is gone by the time the exception arrives here.
+int convertFile(const std::string& name, ConversionMode mode, Platform& platform,
+                ConsoleRows& console) {
+  try {
+    return convertFileOrThrow(name, mode, platform, console);
+  } catch (const std::bad_alloc&) {
+    const bool standardStreams = name == StandardStreamName;
+    return fileFailure(console,
+                       FileError{standardStreams ? std::string() : name, ENOMEM,
+                                 standardStreams ? FileRole::StandardInput : FileRole::Named});
+  }
 }
 
 }  // namespace
