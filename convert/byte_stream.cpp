@@ -14,14 +14,35 @@ FileError errorOf(const std::string& name, int code, FileRole stream) {
   return FileError{name, code, name.empty() ? stream : FileRole::Named};
 }
 
+void release(std::uint8_t* bytes) {
+  ::operator delete (bytes, std::align_val_t{PageSize});
+}
+
+// The stream buffers a thread's last reader and writer left: one file's pair.
+struct SpareBuffers {
+  std::uint8_t* buffers[2] = {};
+  int count = 0;
+  ~SpareBuffers() {
+    while (count > 0) release(buffers[--count]);
+  }
+};
+thread_local SpareBuffers spares;
+
+std::uint8_t* allocate(std::size_t size) {
+  if (size == StreamBufferSize && spares.count > 0) return spares.buffers[--spares.count];
+  return static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{PageSize}));
+}
+
 }  // namespace
 
-PageBuffer::PageBuffer(std::size_t size)
-    : bytes_(static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{PageSize}))),
-      size_(size) {}
+PageBuffer::PageBuffer(std::size_t size) : bytes_(allocate(size)), size_(size) {}
 
-void PageBuffer::Free::operator()(std::uint8_t* bytes) const {
-  ::operator delete (bytes, std::align_val_t{PageSize});
+PageBuffer::~PageBuffer() {
+  if (size_ == StreamBufferSize && spares.count < 2) {
+    spares.buffers[spares.count++] = bytes_;
+  } else {
+    release(bytes_);
+  }
 }
 
 ByteReader::ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 
@@ -22,18 +21,20 @@ namespace tc {
 inline constexpr std::size_t StreamBufferSize = std::size_t{2} * 1024 * 1024;
 
 // A stream buffer that starts on a page boundary: the kernel copies to and from such a
-// buffer about twice as fast as to one that malloc placed 16 bytes into a page.
+// buffer about twice as fast as to one that malloc placed 16 bytes into a page. Buffers of
+// StreamBufferSize are kept for the next streams of the thread, so that a run over many
+// small files does not map and unmap them for each file.
 class PageBuffer {
  public:
   explicit PageBuffer(std::size_t size);
-  std::uint8_t* data() const { return bytes_.get(); }
+  ~PageBuffer();
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+  std::uint8_t* data() const { return bytes_; }
   std::size_t size() const { return size_; }
 
  private:
-  struct Free {
-    void operator()(std::uint8_t* bytes) const;
-  };
-  std::unique_ptr<std::uint8_t, Free> bytes_;
+  std::uint8_t* bytes_;
   std::size_t size_;
 };
 

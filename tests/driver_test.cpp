@@ -2,7 +2,10 @@
 // leaves on the disk and its exit status, for each way a run can end.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/output_name.h"
@@ -321,6 +324,45 @@ TEST(DriverTest, SeveralFilesInOneRun) {
                                     Bell + row(Row::InvalidInput) + "\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
   EXPECT_EQ(platform.pauses(), std::vector<std::chrono::milliseconds>{EndingPause});
+}
+
+// The fake platform, but the outputs of one name fail to allocate on their first write.
+class PlatformShortOfMemory : public FakePlatform {
+ public:
+  explicit PlatformShortOfMemory(std::string failing) : failing_(std::move(failing)) {}
+  Opened<OutputFile> createOutput(const std::string& name) override {
+    Opened<OutputFile> opened = FakePlatform::createOutput(name);
+    if (opened.file && name == failing_)
+      opened.file = std::make_unique<Failing>(std::move(opened.file));
+    return opened;
+  }
+
+ private:
+  class Failing : public OutputFile {
+   public:
+    explicit Failing(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
+    int write(const std::uint8_t*, std::size_t) override { throw std::bad_alloc(); }
+    int commit() override { return file_->commit(); }
+
+   private:
+    std::unique_ptr<OutputFile> file_;
+  };
+  std::string failing_;
+};
+
+TEST(DriverTest, AFailedAllocationIsAFileErrorOfThatFileAlone) {
+  PlatformShortOfMemory platform("A.txt");
+  platform.addFile("A.DBF", ExampleDatabase);
+  platform.addFile("A.txt", "old");
+  platform.addFile("B.DBF", ExampleDatabase);
+  int status = run(platform, {"/dt", "A.DBF", "B.DBF"});
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + Bell +
+                                    row(Row::FileError) + "A.DBF: Cannot allocate memory\n\n" +
+                                    "B.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote));
+  EXPECT_EQ(platform.file("A.txt"), "old");
+  EXPECT_EQ(platform.liveTemporaries(), 0);
+  EXPECT_EQ(platform.file("B.txt"), ExampleText);
 }
 
 TEST(DriverTest, WorstStatusOfSeveralFilesWins) {
