@@ -1,55 +1,42 @@
 // Buffered byte streams over the platform's files. The conversions read and write through
-// these, a buffer refilled or drained by one call at a time; a failed call sets the run's
-// FileErrorLatch, after which the reader reports the end of its input and the writer drops
-// what it is given, so a conversion winds down without testing every call.
-//
-// In the background mode the writer keeps two buffers and a worker thread, and writes the
-// last buffer while the conversion fills the next, so the conversion waits for the disk only
-// where the disk is slower than the conversion. The reader needs no such thread: the kernel
-// reads ahead of a file read in order, and a thread of ours would only move every byte from
-// one processor's cache to another's once more.
-//
-// Taking turns, reader and writer keep a pair of buffers each, one for each of the two
-// threads of a TurnTaking: whenever the input runs out, the conversion moves to the other
-// thread, and the thread it leaves writes the output it made there.
+// these, on the conversion's own thread: one buffer each, refilled or drained by one call at
+// a time. A failed call sets the run's FileErrorLatch, after which the reader reports the
+// end of its input and the writer drops what it is given, so a conversion winds down
+// without testing every call. A buffer that cannot be allocated throws std::bad_alloc.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 
-#include "convert/io_worker.h"
-#include "convert/turn_taking.h"
 #include "platform/file_error.h"
 #include "platform/platform.h"
 
 namespace tc {
 
+// Reading or writing takes one call per buffer, a few per megabyte; the reader's and the
+// writer's buffer are most of a conversion's memory.
 inline constexpr std::size_t StreamBufferSize = std::size_t{2} * 1024 * 1024;
 
-enum class StreamMode { Inline, Background };
-
 // A stream buffer that starts on a page boundary: the kernel copies to and from such a
-// buffer about twice as fast as to one that malloc placed 16 bytes into a page.
+// buffer about twice as fast as to one that malloc placed 16 bytes into a page. Buffers of
+// StreamBufferSize are kept for the next streams of the thread, so that a run over many
+// small files does not map and unmap them for each file.
 class PageBuffer {
  public:
   explicit PageBuffer(std::size_t size);
-  std::uint8_t* data() const { return bytes_.get(); }
+  ~PageBuffer();
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+  std::uint8_t* data() const { return bytes_; }
   std::size_t size() const { return size_; }
 
  private:
-  struct Free {
-    void operator()(std::uint8_t* bytes) const;
-  };
-  std::unique_ptr<std::uint8_t, Free> bytes_;
+  std::uint8_t* bytes_;
   std::size_t size_;
 };
-
-class ByteWriter;
 
 class ByteReader {
  public:
@@ -63,11 +50,6 @@ class ByteReader {
   // ends; true when they are there. Lets a pipe be tested for a minimum size; only before
   // the first byte is taken.
   bool ensure(std::size_t count);
-  // From here on the conversion moves to the other thread of `turns`, and `writer` leaves
-  // its output behind, at every refill; only outside the turns' work.
-  void takeTurns(TurnTaking& turns, ByteWriter& writer);
-  // Back to refilling on the calling thread, once the turns have ended.
-  void stopTurns() { turns_ = nullptr; }
   // Called with offset() each time the buffer is refilled, for a progress display.
   void setRefillObserver(void (*observer)(void*, std::uint64_t), void* context) {
     observer_ = observer;
@@ -90,7 +72,7 @@ class ByteReader {
   void skip(std::size_t count) { next_ += count; }
   // Bytes taken since the start of the file.
   std::uint64_t offset() const {
-    return consumedBefore_ + static_cast<std::uint64_t>(next_ - start_);
+    return consumedBefore_ + static_cast<std::uint64_t>(next_ - buffer_.data());
   }
 
  private:
@@ -99,13 +81,10 @@ class ByteReader {
   InputFile& file_;
   FileErrorLatch& latch_;
   std::string name_;
-  PageBuffer buffers_[2];  // the second only when taking turns
-  std::uint8_t* start_;    // of the buffer in use
-  TurnTaking* turns_ = nullptr;
-  ByteWriter* turnWriter_ = nullptr;
+  PageBuffer buffer_;
   const std::uint8_t* next_;
   const std::uint8_t* end_;
-  std::uint64_t consumedBefore_ = 0;
+  std::uint64_t consumedBefore_ = 0;  // bytes taken before the buffer's first byte
   bool ended_ = false;
   void (*observer_)(void*, std::uint64_t) = nullptr;
   void* observerContext_ = nullptr;
@@ -115,64 +94,47 @@ class ByteWriter {
  public:
   // `name` as for ByteReader; empty for standard output.
   ByteWriter(OutputFile& file, FileErrorLatch& latch, std::string name,
-             std::size_t bufferSize = StreamBufferSize, StreamMode mode = StreamMode::Inline);
-  ~ByteWriter() { worker_.reset(); }
+             std::size_t bufferSize = StreamBufferSize);
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;
 
   void put(std::uint8_t byte) {
     if (used_ == capacity()) drain();
-    buffer()[used_++] = byte;
+    buffer_.data()[used_++] = byte;
   }
   void write(std::span<const std::uint8_t> bytes) {
     if (bytes.size() <= capacity() - used_) {
-      std::memcpy(buffer() + used_, bytes.data(), bytes.size());
+      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
     } else {
       writeSlow(bytes);
     }
   }
   void fill(std::uint8_t byte, std::size_t count);
-  std::size_t capacity() const { return buffers_[0].size(); }
+  std::size_t capacity() const { return buffer_.size(); }
   // All the room left in the buffer, at least `count` bytes (at most capacity()), for bytes
   // to be written in place and then taken with advance(). Saves a copy where the bytes are
   // put together in place.
   std::span<std::uint8_t> room(std::size_t count) {
     if (capacity() - used_ < count) drain();
-    return {buffer() + used_, capacity() - used_};
+    return {buffer_.data() + used_, capacity() - used_};
   }
   void advance(std::size_t count) { used_ += count; }
-  // Hands everything buffered to the file and waits for it; false after any file error of
-  // the run.
+  // Writes everything buffered to the file; false after any file error of the run.
   bool flush();
-  // As ByteReader::takeTurns, which calls this, with buffers of `bufferSize`; the writer
-  // must be in the inline mode, with nothing buffered.
-  void takeTurns(TurnTaking& turns, std::size_t bufferSize);
-  // Leaves what is buffered to this thread to write, and goes on on the other one.
-  void passTurn();
   // Bytes given to the writer so far.
   std::uint64_t written() const { return drained_ + used_; }
 
  private:
-  std::uint8_t* buffer() const { return buffers_[current_].data(); }
   void drain();
-  // Writes on the thread that calls it, unless a write behind has failed; and the first
-  // such failure, latched on the conversion's thread.
-  void writeBehind(const std::uint8_t* data, std::size_t size);
-  void latchBehind();
   void writeSlow(std::span<const std::uint8_t> bytes);
-  void settle();
 
   OutputFile& file_;
   FileErrorLatch& latch_;
   std::string name_;
-  PageBuffer buffers_[2];
-  int current_ = 0;
+  PageBuffer buffer_;
   std::size_t used_ = 0;
   std::uint64_t drained_ = 0;
-  std::atomic<int> behind_ = 0;  // the first failure of a write behind
-  std::unique_ptr<IoWorker> worker_;
-  TurnTaking* turns_ = nullptr;
 };
 
 }  // namespace tc

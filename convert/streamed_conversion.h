@@ -1,6 +1,5 @@
 // A whole conversion over the program's streams, as the driver and the benchmark run it: on
-// two threads taking turns where they can, else with the writes behind on a worker thread;
-// the output flushed at the end, not committed.
+// the calling thread, with one output buffer; the output flushed at the end, not committed.
 #pragma once
 
 #include <string>
@@ -14,7 +13,8 @@
 
 namespace tc {
 
-// `toText` picks the direction; file errors go to `latch`, as the streams report them.
+// `toText` picks the direction; file errors go to `latch`, as the streams report them. A
+// buffer that cannot be allocated throws std::bad_alloc.
 ConversionResult convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
                                  const std::string& outputName, bool toText, TableKind kind,
                                  ContentWarnings* warnings = nullptr);

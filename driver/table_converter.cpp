@@ -2,6 +2,8 @@
 #include "driver/table_converter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 #include "convert/streamed_conversion.h"
 #include "driver/console_rows.h"
@@ -90,8 +92,8 @@ unsigned newOutputMode(const FileFacts& input) {
 }
 
 // Converts one file; never pauses.
-int convertFile(const std::string& name, ConversionMode mode, bool quiet, Platform& platform,
-                ConsoleRows& console, RunOutputs& outputs) {
+int convertFileOrThrow(const std::string& name, ConversionMode mode, bool quiet, Platform& platform,
+                       ConsoleRows& console, RunOutputs& outputs) {
   const bool standardStreams = name == StandardStreamName;
   if (standardStreams) {
     // Before a byte is read, so that a refused run leaves standard input as it was.
@@ -163,6 +165,20 @@ int convertFile(const std::string& name, ConversionMode mode, bool quiet, Platfo
   if (!quiet) console.line(Row::DoneNote);
   console.warnings(warnings);
   return ExitConverted;
+}
+
+// A buffer that cannot be allocated fails this file alone, as a file error; the output's
+// temporary file is gone by the time the exception arrives here.
+int convertFile(const std::string& name, ConversionMode mode, bool quiet, Platform& platform,
+                ConsoleRows& console, RunOutputs& outputs) {
+  try {
+    return convertFileOrThrow(name, mode, quiet, platform, console, outputs);
+  } catch (const std::bad_alloc&) {
+    const bool standardStreams = name == StandardStreamName;
+    return fileFailure(console,
+                       FileError{standardStreams ? std::string() : name, ENOMEM,
+                                 standardStreams ? FileRole::StandardInput : FileRole::Named});
+  }
 }
 
 int convertAll(const CommandLine& command, Platform& platform, ConsoleRows& console) {

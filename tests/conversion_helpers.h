@@ -62,9 +62,4 @@ inline void expectConverted(Direction direction, const std::string& input, Table
   }
 }
 
-// Bytes from a string literal that may hold NULs and high bytes: bytes("DBF\x05\x04").
-inline std::string bytes(const char* text, std::size_t size) {
-  return std::string(text, size);
-}
-
 }  // namespace tc::testing

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/output_name.h"
@@ -531,6 +534,45 @@ TEST(DriverTest, SeveralFilesInOneRun) {
                                     Bell + row(Row::InvalidInput) + detail(Detail::InputDirectory) +
                                     "\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
+}
+
+// The fake platform, but the outputs of one name fail to allocate on their first write.
+class PlatformShortOfMemory : public FakePlatform {
+ public:
+  explicit PlatformShortOfMemory(std::string failing) : failing_(std::move(failing)) {}
+  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override {
+    Opened<OutputFile> opened = FakePlatform::createOutput(name, newFileMode);
+    if (opened.file && name == failing_)
+      opened.file = std::make_unique<Failing>(std::move(opened.file));
+    return opened;
+  }
+
+ private:
+  class Failing : public OutputFile {
+   public:
+    explicit Failing(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
+    int write(const std::uint8_t*, std::size_t) override { throw std::bad_alloc(); }
+    int commit() override { return file_->commit(); }
+
+   private:
+    std::unique_ptr<OutputFile> file_;
+  };
+  std::string failing_;
+};
+
+TEST(DriverTest, AFailedAllocationIsAFileErrorOfThatFileAlone) {
+  PlatformShortOfMemory platform("A.txt");
+  platform.addFile("A.DBF", ExampleDatabase);
+  platform.addFile("A.txt", "old");
+  platform.addFile("B.DBF", ExampleDatabase);
+  int status = run(platform, {"/dt", "A.DBF", "B.DBF"});
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + Bell +
+                                    row(Row::FileError) + "A.DBF: Cannot allocate memory\n\n" +
+                                    "B.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote));
+  EXPECT_EQ(platform.file("A.txt"), "old");
+  EXPECT_EQ(platform.liveTemporaries(), 0);
+  EXPECT_EQ(platform.file("B.txt"), ExampleText);
 }
 
 TEST(DriverTest, WorstStatusOfSeveralFilesWins) {

@@ -19,8 +19,19 @@
 #include <string>
 #include <thread>
 
+#include "convert/byte_stream.h"
 #include "tests/program_runner.h"
 #include "tests/program_tables.h"
+
+// The address sanitizer reserves terabytes of address space at the start, so no limit of it
+// leaves room for the program to start.
+#if defined(__SANITIZE_ADDRESS__)
+#define TC_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TC_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace tc::testing {
 namespace {
@@ -33,10 +44,12 @@ bool isRoot() {
   return geteuid() == 0;
 }
 
-// Runs the program as the user nobody when we are root (permissions then apply).
-ProgramRun asNobody(std::vector<std::string> arguments, const std::string& directory) {
+// Runs the program, or `program` with the arguments, as the user nobody when we are root
+// (permissions then apply).
+ProgramRun asNobody(std::vector<std::string> arguments, const std::string& directory,
+                    const std::string& program = Tessmore) {
   std::vector<std::string> wrapped = {"--reuid=" + Nobody, "--regid=" + Nobody, "--clear-groups",
-                                      Tessmore};
+                                      program};
   wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
   return ProgramRun("/usr/bin/setpriv", wrapped, directory);
 }
@@ -58,6 +71,21 @@ class Mount {
   std::string target_;
   bool mounted_ = false;
 };
+
+const std::string Prlimit = "/usr/bin/prlimit";
+
+bool runnable(const std::string& path) {
+  return access(path.c_str(), X_OK) == 0;
+}
+
+// Runs the program under a limit that prlimit sets ("--nproc=1:1"), as the user nobody when
+// we are root, since root is held to no limit of processes.
+ProgramRun limited(const std::string& limit, std::vector<std::string> arguments,
+                   const std::string& directory) {
+  arguments.insert(arguments.begin(), {limit, Tessmore});
+  if (isRoot()) return asNobody(arguments, directory, Prlimit);
+  return ProgramRun(Prlimit, arguments, directory);
+}
 
 void expectOnly(const ScratchDirectory& dir, std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -372,6 +400,77 @@ TEST(ProgramFaultTest, ControlCharactersInNames) {
   EXPECT_EQ(dir.read("E\x1B[2J.txt"), "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ");
   EXPECT_EQ(dir.read("R\x1B[31m.txt"), "old");
   expectOnly(dir, {"E\x1B[2J.DBF", "E\x1B[2J.txt", "R\x1B[31m.DBF", "R\x1B[31m.txt"});
+}
+
+TEST(ProgramFaultTest, ABufferThatCannotBeAllocatedFailsItsFileAlone) {
+#if defined(TC_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "the address sanitizer cannot start under a limit of address space";
+#else
+  if (!runnable(Prlimit) || (isRoot() && !runnable("/usr/bin/setpriv")))
+    GTEST_SKIP() << "needs prlimit, and setpriv when run as root";
+  // The least address space the program starts in, to 256 KiB, from the help, which ends
+  // at once and needs no stream buffer.
+  std::size_t start = 0;
+  for (std::size_t limit = 1u << 20; limit <= 256u << 20 && start == 0; limit += 256u << 10) {
+    if (runProgram(limited("--as=" + std::to_string(limit), {"/?"}, {})).status == 0) start = limit;
+  }
+  ASSERT_NE(start, 0u) << "the help does not start under 256 MiB of address space";
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  struct Case {
+    const char* name;
+    std::size_t room;  // address space beyond what the program starts in
+    const char* before;
+  };
+  // With room for half a buffer the input's buffer fails, before the output is created;
+  // with room for one and a half, the output's, once its temporary file exists.
+  const Case cases[] = {{"input buffer", StreamBufferSize / 2, "\n"},
+                        {"output buffer", StreamBufferSize * 3 / 2, "\nWait...\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    chmod(dir.path().c_str(), 0777);
+    dir.write("A.DBF", database);
+    dir.write("A.txt", "old");
+    chmod((dir / "A.txt").c_str(), 0666);
+    dir.write("B.DBF", database);
+    ProgramResult result = runProgram(
+        limited("--as=" + std::to_string(start + c.room), {"/dt", "A.DBF", "B.DBF"}, dir.path()));
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 3);
+    for (const char* name : {"A.DBF", "B.DBF"}) {
+      EXPECT_NE(result.errors.find(std::string("\n") + name + c.before +
+                                   "\aError - File operation failed!\n" + name +
+                                   ": Cannot allocate memory\n\n"),
+                std::string::npos)
+          << result.errors;
+    }
+    expectOnly(dir, {"A.DBF", "A.txt", "B.DBF"});
+    EXPECT_EQ(dir.read("A.txt"), "old");
+  }
+#endif
+}
+
+TEST(ProgramFaultTest, ConvertsWhereNoProcessOrThreadCanStart) {
+  if (!runnable(Prlimit) || (isRoot() && !runnable("/usr/bin/setpriv")))
+    GTEST_SKIP() << "needs prlimit, and setpriv when run as root";
+  const std::string example = readFile(Examples + "/EXAMPLE.DBF");
+  const std::string large = largeDatabase(5u << 20);
+  ScratchDirectory dir;
+  chmod(dir.path().c_str(), 0777);
+  dir.write("A.DBF", example);
+  dir.write("B.DBF", large);
+  ProgramRun run = limited("--nproc=1:1", {"/dt", "A.DBF", "B.DBF"}, dir.path());
+  // The leak check at the end of a sanitizer build runs on a thread of its own.
+  run.environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(dir.read("A.txt"), "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ");
+  // Every record but the last is Ivan's, each a line of 14 bytes.
+  const std::size_t records = (large.size() - 16 - 16) / 13;
+  EXPECT_EQ(dir.read("B.txt"),
+            "Name |Age|\r\n\r\n" + repeated("Ivan  12    \r\n", records) + "Petr  7     ");
+  expectOnly(dir, {"A.DBF", "A.txt", "B.DBF", "B.txt"});
 }
 
 }  // namespace

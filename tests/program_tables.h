@@ -34,4 +34,11 @@ inline std::string largeDatabase(std::size_t size) {
   return bytes;
 }
 
+inline std::string repeated(const std::string& piece, std::size_t count) {
+  std::string bytes;
+  bytes.reserve(piece.size() * count);
+  while (count-- > 0) bytes += piece;
+  return bytes;
+}
+
 }  // namespace tc::testing
