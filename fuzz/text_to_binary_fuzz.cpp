@@ -31,7 +31,8 @@ Converted convert(decltype(&tc::convertTextToBinary) conversion, const std::stri
   tc::ByteWriter writer(out, latch, "out", bufferSize);
   for (std::size_t i = 0; i < skipFirst && !reader.atEnd(); ++i) reader.get();
   Converted converted;
-  converted.result = conversion(reader, writer, kind);
+  tc::ContentWarnings warnings;  // gathered too, so that their steps are fuzzed as well
+  converted.result = conversion(reader, writer, kind, &warnings);
   require(writer.flush());
   converted.bytes = out.bytes();
   return converted;
