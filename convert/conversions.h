@@ -2,6 +2,8 @@
 // table through `output`; neither opens, closes or renames anything.
 #pragma once
 
+#include <cstdint>
+
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
 #include "formats/table_format.h"
@@ -12,7 +14,16 @@ namespace tc {
 // (from the option, not from the signature) says whether records follow the header.
 ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind);
 
-// A text table, from its first byte, to a database or pattern file of `kind`.
-ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind);
+// Which way a conversion took its records, for tests and benchmarks to see the fast path at
+// work.
+struct ConversionStats {
+  std::uint64_t fastPathRecords = 0;
+  std::uint64_t byteStepRecords = 0;
+};
+
+// A text table, from its first byte, to a database or pattern file of `kind`; `stats`, when
+// given, gets the count of records taken each way.
+ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
+                                     ConversionStats* stats = nullptr);
 
 }  // namespace tc

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/conversions.h"
-#include "convert/record_copy.h"
+#include "convert/text_line_copy.h"
 
 namespace tc {
 namespace {
@@ -50,13 +50,9 @@ class LineTracker {
  public:
   // `offsetAfter` is the reader's offset just behind `byte`.
   void note(std::uint8_t byte, std::uint64_t offsetAfter) {
-    if (byte == CarriageReturn) {
-      ++line_;
-      lineStart_ = crEnd_ = offsetAfter;
-    } else if (byte == LineFeed) {
-      if (offsetAfter - 1 != crEnd_) ++line_;  // the LF of CR LF ends no further line
-      lineStart_ = offsetAfter;
-    }
+    if (endsLine(byte, offsetAfter - 1 == crEnd_)) ++line_;
+    if (isLineEnd(byte)) lineStart_ = offsetAfter;
+    if (byte == CarriageReturn) crEnd_ = offsetAfter;
   }
   // `count` line ends passed at once, the last of them just before `lineStart`.
   void pass(std::uint64_t count, std::uint64_t lineStart) {
@@ -73,10 +69,20 @@ class LineTracker {
   std::uint64_t crEnd_ = UINT64_MAX;
 };
 
+// The most marks that wait between two value bytes: behind a record's last value at most one
+// for each field and the doubled closing one, then the next record's RecordMark and
+// FieldMark, a FieldMark for each empty field in front of its first value, and the FieldMark
+// and EndMark of the file's end.
+constexpr std::size_t MaxPendingMarks = 2 * MaxFields + 5;
+
+// The most lines the steps take after a line the fast path did not, before it tries again.
+constexpr unsigned MaxFastLineBackoff = 64;
+
 class TextToBinary {
  public:
-  TextToBinary(ByteReader& input, ByteWriter& output) : input_(input), output_(output) {
-    pendingMarks_.reserve(4 * std::size_t{FieldWidths::Capacity});
+  TextToBinary(ByteReader& input, ByteWriter& output, ConversionStats& stats)
+      : input_(input), output_(output), stats_(stats) {
+    pendingMarks_.reserve(MaxPendingMarks);
   }
 
   ConversionResult run(TableKind kind) {
@@ -156,14 +162,21 @@ class TextToBinary {
     }
 
     TextLineLayout layout(widths_);
-    const std::size_t runRoom = 4 * std::size_t{FieldWidths::Capacity} + layout.prefixLength() +
-                                layout.length() + RecordCopySlack;
-    const bool fastLines = runRoom <= output_.capacity();
     for (;;) {
       mark(RecordMark);
       mark(FieldMark);
       if (!skipControlBytes()) return finishData();
-      if (fastLines && copyFullLines(layout, runRoom)) continue;
+      if (fastLineWait_ > 0) {
+        --fastLineWait_;
+      } else if (copyLines(layout)) {
+        fastLineBackoff_ = 0;
+        continue;
+      } else {
+        // The line goes to the steps; so do the next ones, more of them after each miss.
+        fastLineWait_ = fastLineBackoff_;
+        fastLineBackoff_ = std::min(std::max(1u, 2 * fastLineBackoff_), MaxFastLineBackoff);
+      }
+      ++stats_.byteStepRecords;
       // The record's first byte stays unread: it is the first field's first value byte, or,
       // when that field has width 0, its separator.
       int field = 0;
@@ -200,23 +213,23 @@ class TextToBinary {
     }
   }
 
-  // A run of lines as written goes into its records in one step: the marks pending before
-  // the first, then the records, with the marks behind the last record's values left
-  // pending. False when not even the first line is one; else the reader stands behind the
-  // control bytes that followed the last line taken.
-  bool copyFullLines(const TextLineLayout& layout, std::size_t runRoom) {
-    std::span<const std::uint8_t> window = input_.window();
-    if (window.size() < layout.length() + RecordCopySlack) return false;
+  // A run of lines goes into its records in one step: the marks pending before the first,
+  // then the records, with the marks behind the last record's values left pending. False
+  // when not even the first line could be taken; else the reader stands behind the control
+  // bytes that followed the last line taken.
+  bool copyLines(const TextLineLayout& layout) {
     const std::size_t marks = pendingMarks_.size();
-    std::span<std::uint8_t> room = output_.room(runRoom);
-    CopiedRun run = layout.copyToRecords(window, room.subspan(marks));
+    if (marks + layout.runRoom() > output_.capacity()) return false;
+    std::span<std::uint8_t> room = output_.room(marks + layout.runRoom());
+    CopiedLines run = layout.copyToRecords(input_.window(), room.subspan(marks));
     if (run.records == 0) return false;
     std::copy(pendingMarks_.begin(), pendingMarks_.end(), room.begin());
     output_.advance(marks + run.written);
-    pendingMarks_.assign(layout.marksAfterValues(), FieldMark);
+    pendingMarks_.assign(run.marksBehind, FieldMark);
     wroteValue_ = true;
     lines_.pass(run.lineEnds, input_.offset() + run.lineStart);
     input_.skip(run.read);
+    stats_.fastPathRecords += run.records;
     return true;
   }
 
@@ -323,18 +336,23 @@ class TextToBinary {
 
   ByteReader& input_;
   ByteWriter& output_;
+  ConversionStats& stats_;
   LineTracker lines_;
   FieldWidths widths_;
   std::uint8_t cell_[MaxStoredWidth];
   std::vector<std::uint8_t> pendingMarks_;
   bool wroteValue_ = false;
   ContentError refusal_;
+  unsigned fastLineWait_ = 0;  // lines left to the steps before the fast path is tried again
+  unsigned fastLineBackoff_ = 0;
 };
 
 }  // namespace
 
-ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind) {
-  return TextToBinary(input, output).run(kind);
+ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
+                                     ConversionStats* stats) {
+  ConversionStats unused;
+  return TextToBinary(input, output, stats != nullptr ? *stats : unused).run(kind);
 }
 
 }  // namespace tc

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "convert/conversions.h"
-#include "convert/record_copy.h"
 #include "platform/memory_files.h"
 
 namespace {
@@ -66,14 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t pieceSize = (data[0] & 0x07) + 1;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  // Read whole, the text takes the fast paths wherever it allows, at every width.
-  tc::limitVectorWidth(tc::VectorWidth::Bytes1);
-  const Converted narrow = convert(tc::convertTextToBinary, text, kind, 0, 4096);
-  tc::limitVectorWidth(tc::VectorWidth::Bytes32);
+  // Read whole, the text takes the fast path wherever it allows; in pieces, the steps alone.
   const Converted whole = convert(tc::convertTextToBinary, text, kind, 0, 4096);
   const Converted pieces = convert(tc::convertTextToBinary, text, kind, pieceSize, 5);
-  require(sameResult(whole.result, pieces.result) && sameResult(narrow.result, pieces.result));
-  require(whole.bytes == pieces.bytes && narrow.bytes == pieces.bytes);
+  require(sameResult(whole.result, pieces.result));
+  require(whole.bytes == pieces.bytes);
   if (whole.result) return 0;
 
   require(whole.bytes.compare(0, 3, kind == tc::TableKind::Database ? "DBF" : "PBF") == 0);

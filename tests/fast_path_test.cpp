@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/record_copy.h"
 #include "tests/conversion_helpers.h"
 
 namespace tc {
@@ -59,27 +58,7 @@ std::string databaseHeader(const std::vector<int>& widths) {
   return header;
 }
 
-class FastPathTest : public ::testing::TestWithParam<VectorWidth> {
- protected:
-  void SetUp() override { limitVectorWidth(GetParam()); }
-  void TearDown() override { limitVectorWidth(VectorWidth::Bytes32); }
-};
-
-std::vector<VectorWidth> availableWidths() {
-  std::vector<VectorWidth> widths;
-  for (VectorWidth width : {VectorWidth::Bytes1, VectorWidth::Bytes16, VectorWidth::Bytes32})
-    if (width <= widestVectorWidth()) widths.push_back(width);
-  return widths;
-}
-
-INSTANTIATE_TEST_SUITE_P(Widths, FastPathTest, ::testing::ValuesIn(availableWidths()),
-                         [](const ::testing::TestParamInfo<VectorWidth>& info) {
-                           return info.param == VectorWidth::Bytes1    ? std::string("Bytes1")
-                                  : info.param == VectorWidth::Bytes16 ? std::string("Bytes16")
-                                                                       : std::string("Bytes32");
-                         });
-
-TEST_P(FastPathTest, DatabaseRecordsOfEveryShape) {
+TEST(FastPathTest, DatabaseRecordsOfEveryShape) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Mixer mix(seed);
@@ -113,7 +92,7 @@ TEST_P(FastPathTest, DatabaseRecordsOfEveryShape) {
   }
 }
 
-TEST_P(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
+TEST(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
   // Records as written, then one closed by an EndMark where the next RecordMark would stand,
   // then more records that must not be converted.
   const std::vector<int> widths = {3, 5};
@@ -134,7 +113,7 @@ TEST_P(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
   EXPECT_EQ(steps.substr(steps.size() - 13), "xyz uvwxy    ");
 }
 
-TEST_P(FastPathTest, TextLinesOfEveryShape) {
+TEST(FastPathTest, TextLinesOfEveryShape) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Mixer mix(seed);
@@ -187,7 +166,7 @@ std::string emptyLines(int lines) {
   return blank;
 }
 
-TEST_P(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
+TEST(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
   struct Case {
     std::string ending;  // behind every line
     std::uint64_t lineEnds;
