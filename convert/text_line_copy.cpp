@@ -51,7 +51,7 @@ class ControlPlaces {
  private:
   // The first place from `from` on that holds a control byte (`flip` 0) or that does not
   // (`flip` all ones); None when it lies behind the last whole mask.
-  
+
   std::size_t next(std::size_t from, std::uint64_t flip) {
     for (;;) {
       if (from - base_ >= Places) {
@@ -135,9 +135,9 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
     out[length + full] = RecordMark;
     out[length + full + 1] = FieldMark;
 
-    const bool oneLineEnd = next - end == 1 ? isLineEnd(in[end])
-                                            : next - end == 2 && in[end] == CarriageReturn &&
-                                                  in[end + 1] == LineFeed;
+    const bool oneLineEnd =
+        next - end == 1 ? isLineEnd(in[end])
+                        : next - end == 2 && in[end] == CarriageReturn && in[end + 1] == LineFeed;
     if (!oneLineEnd) {
       ++otherLines;
       for (std::size_t at = end; at < next; ++at) {
@@ -145,7 +145,7 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
         if (isLineEnd(in[at])) lineStart = in + at + 1;
       }
     } else {
-      lineStart = nullptr;  // the line behind starts one
+      lineStart = in + next;
     }
     in += next;
     out += length + full + 2;
@@ -159,7 +159,7 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
                      static_cast<std::size_t>(out - records) - (length + lastFull + 2) + valueEnd,
                      length - valueEnd + lastFull,
                      count - otherLines + otherLineEnds,
-                     lineStart == nullptr ? read : static_cast<std::size_t>(lineStart - lines)};
+                     lineStart == nullptr ? 0 : static_cast<std::size_t>(lineStart - lines)};
 }
 
 }  // namespace
