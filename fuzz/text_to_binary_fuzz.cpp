@@ -20,9 +20,15 @@ struct Converted {
 };
 
 // Small stream buffers keep runs fast and make refills and drains happen inside fields.
-Converted convert(decltype(&tc::convertTextToBinary) conversion, const std::string& input,
-                  tc::TableKind kind, std::size_t pieceSize, std::size_t bufferSize,
-                  std::size_t skipFirst = 0) {
+using Conversion = tc::ConversionResult (*)(tc::ByteReader&, tc::ByteWriter&, tc::TableKind);
+
+tc::ConversionResult textToBinary(tc::ByteReader& input, tc::ByteWriter& output,
+                                  tc::TableKind kind) {
+  return tc::convertTextToBinary(input, output, kind);
+}
+
+Converted convert(Conversion conversion, const std::string& input, tc::TableKind kind,
+                  std::size_t pieceSize, std::size_t bufferSize, std::size_t skipFirst = 0) {
   tc::MemoryInputFile in(input, pieceSize);
   tc::MemoryOutputFile out;
   tc::FileErrorLatch latch;
@@ -66,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   // Read whole, the text takes the fast path wherever it allows; in pieces, the steps alone.
-  const Converted whole = convert(tc::convertTextToBinary, text, kind, 0, 4096);
-  const Converted pieces = convert(tc::convertTextToBinary, text, kind, pieceSize, 5);
+  const Converted whole = convert(textToBinary, text, kind, 0, 4096);
+  const Converted pieces = convert(textToBinary, text, kind, pieceSize, 5);
   require(sameResult(whole.result, pieces.result));
   require(whole.bytes == pieces.bytes);
   if (whole.result) return 0;
