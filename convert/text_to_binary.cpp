@@ -1,7 +1,9 @@
 // Text tables to database and pattern files: the header line's "|"-ended cells become field
 // descriptors, each record line one record of values cut or padded to their column widths.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,11 +71,34 @@ class LineTracker {
   std::uint64_t crEnd_ = UINT64_MAX;
 };
 
-// The most marks that wait between two value bytes: behind a record's last value at most one
-// for each field and the doubled closing one, then the next record's RecordMark and
-// FieldMark, a FieldMark for each empty field in front of its first value, and the FieldMark
-// and EndMark of the file's end.
-constexpr std::size_t MaxPendingMarks = 2 * MaxFields + 5;
+// The most marks that wait between two value bytes: a FieldMark for each field from the last
+// one with a value of a record to the first one with a value of the next (at most one for
+// each field, both having the same fields), the doubled closing FieldMark, the RecordMark
+// and FieldMark that open a record, and the FieldMark and EndMark of the file's end.
+constexpr std::size_t MaxPendingMarks = MaxFields + 5;
+
+// Marks wait here until a value byte follows them, so that the file's end can still be laid
+// over the marks behind the last value byte.
+class PendingMarks {
+ public:
+  void add(std::uint8_t mark) {
+    assert(count_ < marks_.size());
+    marks_[count_++] = mark;
+  }
+  // Only FieldMarks wait.
+  void setFieldMarks(std::size_t count) {
+    assert(count <= marks_.size());
+    std::fill_n(marks_.begin(), count, FieldMark);
+    count_ = count;
+  }
+  void clear() { count_ = 0; }
+  std::size_t size() const { return count_; }
+  std::span<const std::uint8_t> bytes() const { return std::span(marks_).first(count_); }
+
+ private:
+  std::array<std::uint8_t, MaxPendingMarks> marks_;
+  std::size_t count_ = 0;
+};
 
 // The most lines the steps take after a line the fast path did not, before it tries again.
 constexpr unsigned MaxFastLineBackoff = 64;
@@ -81,9 +106,7 @@ constexpr unsigned MaxFastLineBackoff = 64;
 class TextToBinary {
  public:
   TextToBinary(ByteReader& input, ByteWriter& output, ConversionStats& stats)
-      : input_(input), output_(output), stats_(stats) {
-    pendingMarks_.reserve(MaxPendingMarks);
-  }
+      : input_(input), output_(output), stats_(stats) {}
 
   ConversionResult run(TableKind kind) {
     output_.put(kindLetter(kind));
@@ -223,9 +246,9 @@ class TextToBinary {
     std::span<std::uint8_t> room = output_.room(marks + layout.runRoom());
     CopiedLines run = layout.copyToRecords(input_.window(), room.subspan(marks));
     if (run.records == 0) return false;
-    std::copy(pendingMarks_.begin(), pendingMarks_.end(), room.begin());
+    std::ranges::copy(pendingMarks_.bytes(), room.begin());
     output_.advance(marks + run.written);
-    pendingMarks_.assign(run.marksBehind, FieldMark);
+    pendingMarks_.setFieldMarks(run.marksBehind);
     wroteValue_ = true;
     lines_.pass(run.lineEnds, input_.offset() + run.lineStart);
     input_.skip(run.read);
@@ -297,25 +320,44 @@ class TextToBinary {
     }
   }
 
-  // Marks wait in pendingMarks_ until a value byte follows them, so that the file's end can
-  // still be laid over the marks behind the last value byte.
-  void mark(std::uint8_t marker) { pendingMarks_.push_back(marker); }
+  void mark(std::uint8_t marker) { pendingMarks_.add(marker); }
 
   void startValue() {
-    if (!pendingMarks_.empty()) {
-      output_.write(pendingMarks_);
+    if (pendingMarks_.size() > 0) {
+      output_.write(pendingMarks_.bytes());
       pendingMarks_.clear();
     }
     wroteValue_ = true;
   }
+  // The marks waiting and the value go into the writer's buffer in one step where they fit.
   void writeValue(std::span<const std::uint8_t> bytes) {
-    startValue();
-    output_.write(bytes);
+    if (std::uint8_t* at = roomBehindMarks(bytes.size())) {
+      std::memcpy(at, bytes.data(), bytes.size());
+    } else {
+      startValue();
+      output_.write(bytes);
+    }
   }
   void writeSpaces(std::size_t count) {
     if (count == 0) return;
-    startValue();
-    output_.fill(Space, count);
+    if (std::uint8_t* at = roomBehindMarks(count)) {
+      std::memset(at, Space, count);
+    } else {
+      startValue();
+      output_.fill(Space, count);
+    }
+  }
+  // Writes the marks waiting, and leaves room for `count` value bytes behind them; null when
+  // the writer's buffer cannot hold both.
+  std::uint8_t* roomBehindMarks(std::size_t count) {
+    const std::size_t marks = pendingMarks_.size();
+    if (marks + count > output_.capacity()) return nullptr;
+    std::uint8_t* at = output_.room(marks + count).data();
+    for (std::uint8_t marker : pendingMarks_.bytes()) *at++ = marker;
+    output_.advance(marks + count);
+    pendingMarks_.clear();
+    wroteValue_ = true;
+    return at;
   }
 
   // The file ends as if the first EndMark had been looked for, and from there, back over the
@@ -330,7 +372,7 @@ class TextToBinary {
                                               TrailerFill};
     output_.write(Ending);
     if (pendingMarks_.size() > std::size(Ending))
-      output_.write(std::span(pendingMarks_).subspan(std::size(Ending)));
+      output_.write(pendingMarks_.bytes().subspan(std::size(Ending)));
     return std::nullopt;
   }
 
@@ -340,7 +382,7 @@ class TextToBinary {
   LineTracker lines_;
   FieldWidths widths_;
   std::uint8_t cell_[MaxStoredWidth];
-  std::vector<std::uint8_t> pendingMarks_;
+  PendingMarks pendingMarks_;
   bool wroteValue_ = false;
   ContentError refusal_;
   unsigned fastLineWait_ = 0;  // lines left to the steps before the fast path is tried again

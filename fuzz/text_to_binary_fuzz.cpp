@@ -71,11 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t pieceSize = (data[0] & 0x07) + 1;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  // Read whole, the text takes the fast path wherever it allows; in pieces, the steps alone.
+  // Read whole, the text takes the fast path wherever it allows; in reads of 64 to 512 bytes,
+  // lines also stand across the ends of the reads; in pieces, the steps alone.
+  const std::size_t windowSize = 64 + ((data[0] >> 3) & 0x0F) * 32;
   const Converted whole = convert(textToBinary, text, kind, 0, 4096);
+  const Converted windows = convert(textToBinary, text, kind, windowSize, 4096);
   const Converted pieces = convert(textToBinary, text, kind, pieceSize, 5);
-  require(sameResult(whole.result, pieces.result));
-  require(whole.bytes == pieces.bytes);
+  require(sameResult(whole.result, pieces.result) && sameResult(windows.result, pieces.result));
+  require(whole.bytes == pieces.bytes && windows.bytes == pieces.bytes);
   if (whole.result) return 0;
 
   require(whole.bytes.compare(0, 3, kind == tc::TableKind::Database ? "DBF" : "PBF") == 0);
