@@ -50,8 +50,8 @@ class ControlPlaces {
 
  private:
   // The first place from `from` on that holds a control byte (`flip` 0) or that does not
-  // (`flip` all ones); None when it lies behind the last whole mask.
-
+  // (`flip` all ones); None when it lies behind the last whole mask, after which the masks
+  // are of no further use.
   std::size_t next(std::size_t from, std::uint64_t flip) {
     for (;;) {
       if (from - base_ >= Places) {

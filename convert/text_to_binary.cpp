@@ -9,7 +9,6 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "convert/conversions.h"
 #include "convert/text_line_copy.h"
