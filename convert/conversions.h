@@ -2,6 +2,8 @@
 // table through `output`; neither opens, closes or renames anything.
 #pragma once
 
+#include <cstdint>
+
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
 #include "convert/content_warning.h"
@@ -15,8 +17,17 @@ namespace tc {
 ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind,
                                      ContentWarnings* warnings = nullptr);
 
-// A text table, from its first byte, to a database or pattern file of `kind`.
+// Which way a conversion took its records, for tests and benchmarks to see the fast path at
+// work.
+struct ConversionStats {
+  std::uint64_t fastPathRecords = 0;
+  std::uint64_t byteStepRecords = 0;
+};
+
+// A text table, from its first byte, to a database or pattern file of `kind`. Warnings go to
+// `warnings` and the count of records taken each way to `stats`, when given.
 ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
-                                     ContentWarnings* warnings = nullptr);
+                                     ContentWarnings* warnings = nullptr,
+                                     ConversionStats* stats = nullptr);
 
 }  // namespace tc

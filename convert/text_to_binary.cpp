@@ -1,16 +1,17 @@
 // Text tables to database and pattern files: the header line's "|"-ended cells become field
 // descriptors, each record line one record of values cut or padded to their column widths.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "convert/conversions.h"
-#include "convert/record_copy.h"
+#include "convert/text_line_copy.h"
 #include "convert/utf8_sniff.h"
 
 namespace tc {
@@ -51,13 +52,9 @@ class LineTracker {
  public:
   // `offsetAfter` is the reader's offset just behind `byte`.
   void note(std::uint8_t byte, std::uint64_t offsetAfter) {
-    if (byte == CarriageReturn) {
-      ++line_;
-      lineStart_ = crEnd_ = offsetAfter;
-    } else if (byte == LineFeed) {
-      if (offsetAfter - 1 != crEnd_) ++line_;  // the LF of CR LF ends no further line
-      lineStart_ = offsetAfter;
-    }
+    if (endsLine(byte, offsetAfter - 1 == crEnd_)) ++line_;
+    if (isLineEnd(byte)) lineStart_ = offsetAfter;
+    if (byte == CarriageReturn) crEnd_ = offsetAfter;
   }
   // `count` line ends passed at once, the last of them just before `lineStart`.
   void pass(std::uint64_t count, std::uint64_t lineStart) {
@@ -72,6 +69,35 @@ class LineTracker {
   std::uint64_t line_ = 1;
   std::uint64_t lineStart_ = 0;
   std::uint64_t crEnd_ = UINT64_MAX;
+};
+
+// The most marks that wait between two value bytes: a FieldMark for each field from the last
+// one with a value of a record to the first one with a value of the next (at most one for
+// each field, both having the same fields), the doubled closing FieldMark, the RecordMark
+// and FieldMark that open a record, and the FieldMark and EndMark of the file's end.
+constexpr std::size_t MaxPendingMarks = MaxFields + 5;
+
+// Marks wait here until a value byte follows them, so that the file's end can still be laid
+// over the marks behind the last value byte.
+class PendingMarks {
+ public:
+  void add(std::uint8_t mark) {
+    assert(count_ < marks_.size());
+    marks_[count_++] = mark;
+  }
+  // Only FieldMarks wait.
+  void setFieldMarks(std::size_t count) {
+    assert(count <= marks_.size());
+    std::fill_n(marks_.begin(), count, FieldMark);
+    count_ = count;
+  }
+  void clear() { count_ = 0; }
+  std::size_t size() const { return count_; }
+  std::span<const std::uint8_t> bytes() const { return std::span(marks_).first(count_); }
+
+ private:
+  std::array<std::uint8_t, MaxPendingMarks> marks_;
+  std::size_t count_ = 0;
 };
 
 // Where an unterminated header went wrong. The header is meant to be one line ending in "|";
@@ -111,12 +137,14 @@ class HeaderLine {
   std::optional<ContentError> end_;
 };
 
+// The most lines the steps take after a line the fast path did not, before it tries again.
+constexpr unsigned MaxFastLineBackoff = 64;
+
 class TextToBinary {
  public:
-  TextToBinary(ByteReader& input, ByteWriter& output, ContentWarnings* warnings)
-      : input_(input), output_(output), warnings_(warnings) {
-    pendingMarks_.reserve(4 * std::size_t{FieldWidths::Capacity});
-  }
+  TextToBinary(ByteReader& input, ByteWriter& output, ContentWarnings* warnings,
+               ConversionStats& stats)
+      : input_(input), output_(output), warnings_(warnings), stats_(stats) {}
 
   ConversionResult run(TableKind kind) {
     output_.put(kindLetter(kind));
@@ -202,14 +230,21 @@ class TextToBinary {
     }
 
     TextLineLayout layout(widths_);
-    const std::size_t runRoom = 4 * std::size_t{FieldWidths::Capacity} + layout.prefixLength() +
-                                layout.length() + RecordCopySlack;
-    const bool fastLines = runRoom <= output_.capacity();
     for (;;) {
       mark(RecordMark);
       mark(FieldMark);
       if (!skipControlBytes()) return finishData();
-      if (fastLines && copyFullLines(layout, runRoom)) continue;
+      if (fastLineWait_ > 0) {
+        --fastLineWait_;
+      } else if (copyLines(layout)) {
+        fastLineBackoff_ = 0;
+        continue;
+      } else {
+        // The line goes to the steps; so do the next ones, more of them after each miss.
+        fastLineWait_ = fastLineBackoff_;
+        fastLineBackoff_ = std::min(std::max(1u, 2 * fastLineBackoff_), MaxFastLineBackoff);
+      }
+      ++stats_.byteStepRecords;
       // The record's first byte stays unread: it is the first field's first value byte, or,
       // when that field has width 0, its separator.
       int field = 0;
@@ -248,23 +283,23 @@ class TextToBinary {
     }
   }
 
-  // A run of lines as written goes into its records in one step: the marks pending before
-  // the first, then the records, with the marks behind the last record's values left
-  // pending. False when not even the first line is one; else the reader stands behind the
-  // control bytes that followed the last line taken.
-  bool copyFullLines(const TextLineLayout& layout, std::size_t runRoom) {
-    std::span<const std::uint8_t> window = input_.window();
-    if (window.size() < layout.length() + RecordCopySlack) return false;
+  // A run of lines goes into its records in one step: the marks pending before the first,
+  // then the records, with the marks behind the last record's values left pending. False
+  // when not even the first line could be taken; else the reader stands behind the control
+  // bytes that followed the last line taken.
+  bool copyLines(const TextLineLayout& layout) {
     const std::size_t marks = pendingMarks_.size();
-    std::span<std::uint8_t> room = output_.room(runRoom);
-    CopiedRun run = layout.copyToRecords(window, room.subspan(marks));
+    if (marks + layout.runRoom() > output_.capacity()) return false;
+    std::span<std::uint8_t> room = output_.room(marks + layout.runRoom());
+    CopiedLines run = layout.copyToRecords(input_.window(), room.subspan(marks));
     if (run.records == 0) return false;
-    std::copy(pendingMarks_.begin(), pendingMarks_.end(), room.begin());
+    std::ranges::copy(pendingMarks_.bytes(), room.begin());
     output_.advance(marks + run.written);
-    pendingMarks_.assign(layout.marksAfterValues(), FieldMark);
+    pendingMarks_.setFieldMarks(run.marksBehind);
     wroteValue_ = true;
     lines_.pass(run.lineEnds, input_.offset() + run.lineStart);
     input_.skip(run.read);
+    stats_.fastPathRecords += run.records;
     return true;
   }
 
@@ -378,25 +413,44 @@ class TextToBinary {
       warnings_->add(ContentWarning{ContentNotice::LooksLikeUtf8});
   }
 
-  // Marks wait in pendingMarks_ until a value byte follows them, so that the file's end can
-  // still be laid over the marks behind the last value byte.
-  void mark(std::uint8_t marker) { pendingMarks_.push_back(marker); }
+  void mark(std::uint8_t marker) { pendingMarks_.add(marker); }
 
   void startValue() {
-    if (!pendingMarks_.empty()) {
-      output_.write(pendingMarks_);
+    if (pendingMarks_.size() > 0) {
+      output_.write(pendingMarks_.bytes());
       pendingMarks_.clear();
     }
     wroteValue_ = true;
   }
+  // The marks waiting and the value go into the writer's buffer in one step where they fit.
   void writeValue(std::span<const std::uint8_t> bytes) {
-    startValue();
-    output_.write(bytes);
+    if (std::uint8_t* at = roomBehindMarks(bytes.size())) {
+      std::memcpy(at, bytes.data(), bytes.size());
+    } else {
+      startValue();
+      output_.write(bytes);
+    }
   }
   void writeSpaces(std::size_t count) {
     if (count == 0) return;
-    startValue();
-    output_.fill(Space, count);
+    if (std::uint8_t* at = roomBehindMarks(count)) {
+      std::memset(at, Space, count);
+    } else {
+      startValue();
+      output_.fill(Space, count);
+    }
+  }
+  // Writes the marks waiting, and leaves room for `count` value bytes behind them; null when
+  // the writer's buffer cannot hold both.
+  std::uint8_t* roomBehindMarks(std::size_t count) {
+    const std::size_t marks = pendingMarks_.size();
+    if (marks + count > output_.capacity()) return nullptr;
+    std::uint8_t* at = output_.room(marks + count).data();
+    for (std::uint8_t marker : pendingMarks_.bytes()) *at++ = marker;
+    output_.advance(marks + count);
+    pendingMarks_.clear();
+    wroteValue_ = true;
+    return at;
   }
 
   // The file ends as if the first EndMark had been looked for, and from there, back over the
@@ -411,31 +465,35 @@ class TextToBinary {
                                               TrailerFill};
     output_.write(Ending);
     if (pendingMarks_.size() > std::size(Ending))
-      output_.write(std::span(pendingMarks_).subspan(std::size(Ending)));
+      output_.write(pendingMarks_.bytes().subspan(std::size(Ending)));
     return std::nullopt;
   }
 
   ByteReader& input_;
   ByteWriter& output_;
+  ContentWarnings* warnings_;
+  ConversionStats& stats_;
   LineTracker lines_;
   HeaderLine headerLine_;
   FieldWidths widths_;
   std::uint8_t cell_[MaxStoredWidth];
-  std::vector<std::uint8_t> pendingMarks_;
+  PendingMarks pendingMarks_;
   bool wroteValue_ = false;
-  ContentWarnings* warnings_;
+  ContentError refusal_;
+  unsigned fastLineWait_ = 0;  // lines left to the steps before the fast path is tried again
+  unsigned fastLineBackoff_ = 0;
   bool inRecords_ = false;
   bool droppedPastEnd_ = false;          // on the line being dropped
   std::optional<ContentWarning> cutAt_;  // a control byte that may cut a line
   static constexpr std::size_t LookedAtStart = 64 * 1024;
-  ContentError refusal_;
 };
 
 }  // namespace
 
 ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
-                                     ContentWarnings* warnings) {
-  return TextToBinary(input, output, warnings).run(kind);
+                                     ContentWarnings* warnings, ConversionStats* stats) {
+  ConversionStats unused;
+  return TextToBinary(input, output, warnings, stats != nullptr ? *stats : unused).run(kind);
 }
 
 }  // namespace tc

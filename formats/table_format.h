@@ -50,6 +50,10 @@ inline constexpr bool isControl(std::uint8_t byte) {
 inline constexpr bool isLineEnd(std::uint8_t byte) {
   return byte == CarriageReturn || byte == LineFeed;
 }
+// A CR ends a line, and so does an LF but right behind a CR: CR LF is one line end.
+inline constexpr bool endsLine(std::uint8_t byte, bool behindCarriageReturn) {
+  return byte == CarriageReturn || (byte == LineFeed && !behindCarriageReturn);
+}
 inline constexpr std::uint8_t kindLetter(TableKind kind) {
   return kind == TableKind::Database ? DatabaseLetter : PatternLetter;
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "convert/conversions.h"
-#include "convert/record_copy.h"
 #include "platform/memory_files.h"
 
 namespace {
@@ -63,12 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Converted database = convert(file, TableKind::Database, pieceSize, bufferSize);
   const Converted pattern = convert(file, TableKind::Pattern, pieceSize, bufferSize);
-  // Read in one piece, the file takes the fast paths wherever it allows, at every width.
-  tc::limitVectorWidth(tc::VectorWidth::Bytes1);
-  const Converted narrow = convert(file, wholeReadKind, 0, file.size() + 1);
-  tc::limitVectorWidth(tc::VectorWidth::Bytes32);
+  // Read in one piece, the file takes the fast paths wherever it allows.
   const Converted whole = convert(file, wholeReadKind, 0, file.size() + 1);
-  require(sameResult(whole, narrow), "every vector width converts alike");
 
   require(!database.fileError && !pattern.fileError, "memory files never fail");
   require(sameResult(whole, wholeReadKind == TableKind::Database ? database : pattern),

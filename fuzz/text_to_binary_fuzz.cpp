@@ -6,7 +6,6 @@
 #include <string>
 
 #include "convert/conversions.h"
-#include "convert/record_copy.h"
 #include "platform/memory_files.h"
 
 namespace {
@@ -21,9 +20,16 @@ struct Converted {
 };
 
 // Small stream buffers keep runs fast and make refills and drains happen inside fields.
-Converted convert(decltype(&tc::convertTextToBinary) conversion, const std::string& input,
-                  tc::TableKind kind, std::size_t pieceSize, std::size_t bufferSize,
-                  std::size_t skipFirst = 0) {
+using Conversion = tc::ConversionResult (*)(tc::ByteReader&, tc::ByteWriter&, tc::TableKind,
+                                            tc::ContentWarnings*);
+
+tc::ConversionResult textToBinary(tc::ByteReader& input, tc::ByteWriter& output, tc::TableKind kind,
+                                  tc::ContentWarnings* warnings) {
+  return tc::convertTextToBinary(input, output, kind, warnings);
+}
+
+Converted convert(Conversion conversion, const std::string& input, tc::TableKind kind,
+                  std::size_t pieceSize, std::size_t bufferSize, std::size_t skipFirst = 0) {
   tc::MemoryInputFile in(input, pieceSize);
   tc::MemoryOutputFile out;
   tc::FileErrorLatch latch;
@@ -67,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t pieceSize = (data[0] & 0x07) + 1;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  // Read whole, the text takes the fast paths wherever it allows, at every width.
-  tc::limitVectorWidth(tc::VectorWidth::Bytes1);
-  const Converted narrow = convert(tc::convertTextToBinary, text, kind, 0, 4096);
-  tc::limitVectorWidth(tc::VectorWidth::Bytes32);
-  const Converted whole = convert(tc::convertTextToBinary, text, kind, 0, 4096);
-  const Converted pieces = convert(tc::convertTextToBinary, text, kind, pieceSize, 5);
-  require(sameResult(whole.result, pieces.result) && sameResult(narrow.result, pieces.result));
-  require(whole.bytes == pieces.bytes && narrow.bytes == pieces.bytes);
+  // Read whole, the text takes the fast path wherever it allows; in reads of 64 to 512 bytes,
+  // lines also stand across the ends of the reads; in pieces, the steps alone.
+  const std::size_t windowSize = 64 + ((data[0] >> 3) & 0x0F) * 32;
+  const Converted whole = convert(textToBinary, text, kind, 0, 4096);
+  const Converted windows = convert(textToBinary, text, kind, windowSize, 4096);
+  const Converted pieces = convert(textToBinary, text, kind, pieceSize, 5);
+  require(sameResult(whole.result, pieces.result) && sameResult(windows.result, pieces.result));
+  require(whole.bytes == pieces.bytes && windows.bytes == pieces.bytes);
   if (whole.result) return 0;
 
   require(whole.bytes.compare(0, 3, kind == tc::TableKind::Database ? "DBF" : "PBF") == 0);

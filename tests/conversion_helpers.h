@@ -15,6 +15,7 @@ struct Converted {
   std::string bytes;        // what the conversion wrote
   ConversionResult result;  // what it refused, if anything
   bool fileError = false;
+  ConversionStats stats;  // text to binary only
 };
 
 enum class Direction { BinaryToText, TextToBinary };
@@ -33,7 +34,7 @@ inline Converted convert(Direction direction, const std::string& input, TableKin
     for (std::size_t i = 0; i < SignatureSize && !reader.atEnd(); ++i) reader.get();
     converted.result = convertBinaryToText(reader, writer, kind);
   } else {
-    converted.result = convertTextToBinary(reader, writer, kind);
+    converted.result = convertTextToBinary(reader, writer, kind, nullptr, &converted.stats);
   }
   writer.flush();
   converted.bytes = out.bytes();

@@ -5,11 +5,11 @@
 // processor has is tried.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "convert/record_copy.h"
 #include "tests/conversion_helpers.h"
 
 namespace tc {
@@ -59,27 +59,7 @@ std::string databaseHeader(const std::vector<int>& widths) {
   return header;
 }
 
-class FastPathTest : public ::testing::TestWithParam<VectorWidth> {
- protected:
-  void SetUp() override { limitVectorWidth(GetParam()); }
-  void TearDown() override { limitVectorWidth(VectorWidth::Bytes32); }
-};
-
-std::vector<VectorWidth> availableWidths() {
-  std::vector<VectorWidth> widths;
-  for (VectorWidth width : {VectorWidth::Bytes1, VectorWidth::Bytes16, VectorWidth::Bytes32})
-    if (width <= widestVectorWidth()) widths.push_back(width);
-  return widths;
-}
-
-INSTANTIATE_TEST_SUITE_P(Widths, FastPathTest, ::testing::ValuesIn(availableWidths()),
-                         [](const ::testing::TestParamInfo<VectorWidth>& info) {
-                           return info.param == VectorWidth::Bytes1    ? std::string("Bytes1")
-                                  : info.param == VectorWidth::Bytes16 ? std::string("Bytes16")
-                                                                       : std::string("Bytes32");
-                         });
-
-TEST_P(FastPathTest, DatabaseRecordsOfEveryShape) {
+TEST(FastPathTest, DatabaseRecordsOfEveryShape) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Mixer mix(seed);
@@ -113,7 +93,7 @@ TEST_P(FastPathTest, DatabaseRecordsOfEveryShape) {
   }
 }
 
-TEST_P(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
+TEST(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
   // Records as written, then one closed by an EndMark where the next RecordMark would stand,
   // then more records that must not be converted.
   const std::vector<int> widths = {3, 5};
@@ -134,7 +114,7 @@ TEST_P(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
   EXPECT_EQ(steps.substr(steps.size() - 13), "xyz uvwxy    ");
 }
 
-TEST_P(FastPathTest, TextLinesOfEveryShape) {
+TEST(FastPathTest, TextLinesOfEveryShape) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Mixer mix(seed);
@@ -144,7 +124,8 @@ TEST_P(FastPathTest, TextLinesOfEveryShape) {
     text += "\r\n\r\n";
     const int lines = mix.number(200, 600);
     for (int line = 0; line < lines; ++line) {
-      const int shape = mix.number(0, 13);
+      // Half the lines as written, the rest of every other kind.
+      const int shape = mix.chance(2) ? 0 : mix.number(1, 15);
       for (std::size_t field = 0; field < widths.size(); ++field) {
         const int width = widths[field];
         if (shape == 1 && field + 1 == widths.size()) break;  // a short line
@@ -158,8 +139,8 @@ TEST_P(FastPathTest, TextLinesOfEveryShape) {
         const bool last = field + 1 == widths.size();
         if (shape == 2 && last) break;  // no last separator
         if (shape == 3 && field == 0) {
-          text += '\xFC';  // a marker in a separator place is dropped
-        } else if (shape == 4 && field == 0) {
+          text += mix.chance(2) ? '\xFC' : '\xFF';  // a marker in a separator place is dropped
+        } else if (shape == 4 && (field == 0 || last)) {
           text += '\t';  // a tab there is dropped too
         } else if (shape == 5 && !last) {
           text += "\n";  // a line end there ends the line
@@ -173,11 +154,114 @@ TEST_P(FastPathTest, TextLinesOfEveryShape) {
       text += shape == 8 ? "\n" : shape == 9 ? "\r" : "\r\n";
       if (shape == 10) text += "\r\n\r\n";
       if (shape == 12) text += "\x01\n\t";  // control bytes of any kind between lines
+      if (shape == 14) {
+        while (text.back() == ' ') text.pop_back();  // trailing spaces trimmed
+      }
+      if (shape == 15) text += "\r\n";  // a line end inside the next one's columns
     }
     const testing::Converted steps = textToBinary(text, TableKind::Database, 5);
     ASSERT_FALSE(steps.result.has_value());
-    EXPECT_EQ(textToBinary(text, TableKind::Database).bytes, steps.bytes);
+    ASSERT_EQ(steps.stats.fastPathRecords, 0u);
+    // Whole reads, and reads that end inside lines.
+    for (std::size_t pieceSize : {0, 100, 777}) {
+      SCOPED_TRACE("piece size " + std::to_string(pieceSize));
+      const testing::Converted fast = textToBinary(text, TableKind::Database, pieceSize);
+      EXPECT_EQ(fast.bytes, steps.bytes);
+      // Lines that lose bytes other than spaces are the steps', which warn of them, and the
+      // lines behind a miss wait a while: a tenth of the lines still take the fast path.
+      const bool values = std::any_of(widths.begin(), widths.end(), [](int w) { return w > 0; });
+      if (pieceSize == 0 && values) {
+        EXPECT_GE(10 * fast.stats.fastPathRecords, static_cast<std::uint64_t>(lines));
+      }
+    }
   }
+}
+
+// The shapes of the tables people write and save, each a text of `lines` record lines.
+struct TextShape {
+  const char* name;
+  std::vector<int> widths;
+  bool trimmed = false;                          // trailing spaces removed, as editors save
+  std::vector<std::string> lineEnds = {"\r\n"};  // one picked for each line
+  int droppedColumns = 0;                        // up to this many last columns missing
+  int emptyValues = 0;                           // in percent
+  std::string behind = " ";  // behind the last separator, as the closing marks give it
+  bool cyrillic = false;     // code page 866 letters
+};
+
+std::string textOf(const TextShape& shape, int lines) {
+  Mixer mix(7);
+  std::string text;
+  for (int width : shape.widths) text += std::string(static_cast<std::size_t>(width), 'N') + "|";
+  text += "\r\n\r\n";
+  static const std::string Latin = "Ivan Petr Maria 0123456789";
+  static const std::string Cyrillic = "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0 \x8C\xA0\xE0\xA8\xEF";
+  const std::string& letters = shape.cyrillic ? Cyrillic : Latin;
+  for (int line = 0; line < lines; ++line) {
+    const int columns = static_cast<int>(shape.widths.size()) - mix.number(0, shape.droppedColumns);
+    for (int column = 0; column < columns; ++column) {
+      const int width = shape.widths[static_cast<std::size_t>(column)];
+      const int length = mix.number(1, 100) <= shape.emptyValues ? 0 : mix.number(0, width);
+      std::string value;
+      for (int i = 0; i < length; ++i)
+        value +=
+            letters[static_cast<std::size_t>(mix.number(0, static_cast<int>(letters.size()) - 1))];
+      text += value + std::string(static_cast<std::size_t>(width - length), ' ') + " ";
+    }
+    if (columns == static_cast<int>(shape.widths.size())) text += shape.behind;
+    if (shape.trimmed) {
+      while (text.back() == ' ') text.pop_back();
+    }
+    if (text.back() == '\n') text += "0";  // a line of empty values has its first byte
+    text += shape.lineEnds[static_cast<std::size_t>(
+        mix.number(0, static_cast<int>(shape.lineEnds.size()) - 1))];
+  }
+  return text;
+}
+
+void PrintTo(const TextShape& shape, std::ostream* out) {
+  *out << shape.name;
+}
+
+class TextShapeTest : public ::testing::TestWithParam<TextShape> {};
+
+const std::vector<int> SomeColumns = {10, 20, 8, 30, 5, 12};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TextShapeTest,
+    ::testing::Values(
+        TextShape{.name = "AsWritten", .widths = SomeColumns},
+        TextShape{.name = "LineEndsTrimmed", .widths = SomeColumns, .trimmed = true},
+        TextShape{.name = "LineFeeds", .widths = SomeColumns, .lineEnds = {"\n"}},
+        TextShape{.name = "CarriageReturns", .widths = SomeColumns, .lineEnds = {"\r"}},
+        TextShape{.name = "MixedLineEndsAndEmptyLines",
+                  .widths = SomeColumns,
+                  .lineEnds = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\n\n"}},
+        TextShape{
+            .name = "ShortLines", .widths = SomeColumns, .trimmed = true, .droppedColumns = 4},
+        TextShape{.name = "LongLines", .widths = SomeColumns, .behind = "         "},
+        TextShape{.name = "OneNarrowColumn", .widths = {2}},
+        TextShape{.name = "ManyColumnsOfWidthOne", .widths = std::vector<int>(220, 1)},
+        TextShape{.name = "WideColumns", .widths = {200, 230, 248}},
+        TextShape{.name = "MostlyEmptyTrimmed",
+                  .widths = std::vector<int>(16, 12),
+                  .trimmed = true,
+                  .emptyValues = 90},
+        TextShape{.name = "Cp866", .widths = SomeColumns, .cyrillic = true},
+        TextShape{.name = "ColumnsOfWidthZero", .widths = {0, 6, 0, 0, 4, 0, 0}}),
+    [](const ::testing::TestParamInfo<TextShape>& info) { return std::string(info.param.name); });
+
+TEST_P(TextShapeTest, TakesTheFastPathAndConvertsAsTheSteps) {
+  const std::string text = textOf(GetParam(), 2000);
+  const testing::Converted steps = textToBinary(text, TableKind::Database, 5);
+  ASSERT_FALSE(steps.result.has_value());
+  ASSERT_EQ(steps.stats.fastPathRecords, 0u);
+  ASSERT_EQ(steps.stats.byteStepRecords, 2000u);
+  const testing::Converted fast = textToBinary(text, TableKind::Database);
+  EXPECT_EQ(fast.bytes, steps.bytes);
+  EXPECT_EQ(fast.stats.fastPathRecords + fast.stats.byteStepRecords, 2000u);
+  // Only the lines in the last few vectors of the input go to the steps.
+  EXPECT_GE(fast.stats.fastPathRecords, 1980u);
 }
 
 // Empty lines, as many as a read may end among.
@@ -187,7 +271,7 @@ std::string emptyLines(int lines) {
   return blank;
 }
 
-TEST_P(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
+TEST(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
   struct Case {
     std::string ending;  // behind every line
     std::uint64_t lineEnds;
@@ -214,6 +298,51 @@ TEST_P(FastPathTest, RefusalsAreFoundInsideWholeRecords) {
       }
     }
   }
+}
+
+TEST(FastPathTest, RefusalsBehindLinesCutByOtherControlBytesCountFromTheLineStart) {
+  // A control byte other than a line end starts a record on the same line: the column of a
+  // refused byte still counts from the line's first byte.
+  struct Case {
+    std::string line;    // 500 of these
+    std::string marked;  // then this one
+    std::uint64_t column;
+  };
+  const Case cases[] = {
+      {"Ivan\x01"
+       "12\r\n",
+       "Ivan\x01"
+       "1\xFF\r\n",
+       7},
+      {"Ivan\t12\r\n", "Ivan\t1\xFA\r\n", 7},
+      {std::string("Ivan  12\x00\r\n", 11), "Ivan  1\xFC\r\n", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.marked));
+    std::string text = "Name |Age|\r\n\r\n";
+    for (int line = 0; line < 500; ++line) text += c.line;
+    text += c.marked;
+    for (int line = 0; line < 500; ++line) text += c.line;
+    for (std::size_t pieceSize : {0, 5, 777}) {
+      testing::Converted converted = textToBinary(text, TableKind::Database, pieceSize);
+      ASSERT_TRUE(converted.result.has_value());
+      EXPECT_EQ(converted.result->line, 503u);
+      EXPECT_EQ(converted.result->column, c.column);
+    }
+  }
+}
+
+TEST(FastPathTest, LinesTheStepsTakeDoNotKeepTheFastPathOff) {
+  // Lines with a tab in a separator place go to the steps; the lines as written behind them
+  // take the fast path again, after a few more the steps take while it backs off.
+  std::string text = "Name |Age|\r\n\r\n";
+  for (int line = 0; line < 3000; ++line) text += "Ivan \t12 \r\n";
+  for (int line = 0; line < 3000; ++line) text += "Ivan  12  \r\n";
+  const testing::Converted steps = textToBinary(text, TableKind::Database, 5);
+  const testing::Converted fast = textToBinary(text, TableKind::Database);
+  EXPECT_EQ(fast.bytes, steps.bytes);
+  EXPECT_GE(fast.stats.byteStepRecords, 3000u);
+  EXPECT_GE(fast.stats.fastPathRecords, 2900u);
 }
 
 }  // namespace

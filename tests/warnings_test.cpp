@@ -151,6 +151,38 @@ TEST(WarningsTest, EachKindWithItsPlace) {
   }
 }
 
+// Among many lines that the fast path takes, the few that lose bytes are still told.
+TEST(WarningsTest, LinesAmongManyOthersAreToldToo) {
+  std::string text = "Name |Age|\r\n\r\n";
+  for (int line = 3; line <= 2000; ++line) {
+    if (line == 700) {
+      text += "Ivan X12 \r\n";
+    } else if (line == 900) {
+      text += "Ivan\t12 \r\n";
+    } else if (line == 1500) {
+      text += "Ivan  12  lost\n";
+    } else {
+      text += line % 3 == 0 ? "Ivan  12    \r\n" : "Petr  7\r\n";
+    }
+  }
+  const std::vector<Expected> expected = {{SeparatorDropped, 700, 6, 'X'},
+                                          {ControlInLine, 900, 5, '\t'},
+                                          {TextPastLastField, 1500, 11, 'l'}};
+  const std::string silent = testing::textToBinary(text, Database).bytes;
+  EXPECT_GT(testing::textToBinary(text, Database).stats.fastPathRecords, 1900u);
+  for (std::size_t pieceSize : {0, 777}) {
+    Warned warned = convertWarned(ToBinary, text, Database, pieceSize);
+    EXPECT_EQ(warned.bytes, silent);
+    ASSERT_EQ(warned.warnings.count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(warned.warnings.kept()[i].notice, expected[i].notice);
+      EXPECT_EQ(warned.warnings.kept()[i].line, expected[i].line);
+      EXPECT_EQ(warned.warnings.kept()[i].column, expected[i].column);
+      EXPECT_EQ(warned.warnings.kept()[i].byte, expected[i].byte);
+    }
+  }
+}
+
 TEST(WarningsTest, KeepsTheFirstTenAndCountsTheRest) {
   std::string text = "Name |Age|\r\n";
   for (int line = 0; line < 25; ++line) text += "IvanX12\r\n";

@@ -1,0 +1,103 @@
+// The byte vectors of the record fast paths: SSE2 on x86-64, where every processor has it,
+// and eight bytes in a 64-bit word everywhere else (or wherever TC_PORTABLE_VECTORS asks for
+// it). Both give the same results; the loops are written once against `Lanes`.
+//
+// Lanes provides: Vector, Width (bytes), load, store, zero, subtract, subtractOrZero
+// (unsigned, saturating at 0), max (unsigned), both (and), either (or), flip (xor), isZero,
+// and placesBelow (a bit for each place, the first place's lowest, set where the byte is below
+// a bound that is a power of two).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) && !defined(TC_PORTABLE_VECTORS)
+#include <emmintrin.h>
+#endif
+
+namespace tc {
+
+#if defined(__SSE2__) && !defined(TC_PORTABLE_VECTORS)
+
+struct Lanes {
+  using Vector = __m128i;
+  static constexpr std::size_t Width = 16;
+  static Vector load(const std::uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
+  static void store(std::uint8_t* at, Vector v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+  }
+  static Vector zero() { return _mm_setzero_si128(); }
+  static Vector subtract(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
+  static Vector subtractOrZero(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
+  static Vector max(Vector a, Vector b) { return _mm_max_epu8(a, b); }
+  static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static Vector flip(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+  static bool isZero(Vector v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) == 0xFFFF; }
+  static unsigned placesBelow(Vector v, std::uint8_t bound) {
+    // A byte is below the bound where the smaller of it and bound - 1 is the byte itself.
+    const Vector highest = _mm_set1_epi8(static_cast<char>(bound - 1));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, highest), v)));
+  }
+};
+
+#else
+
+// A word holds the bytes of eight places, the first place in its lowest byte whatever the
+// byte order, so that "the first place" is the lowest flagged byte. Each operation works on
+// the eight bytes apart, with no carry or borrow from one into the next.
+struct Lanes {
+  using Vector = std::uint64_t;
+  static constexpr std::size_t Width = 8;
+  static constexpr Vector Ones = 0x0101010101010101;
+  static constexpr Vector Highs = Ones * 0x80;
+
+  static Vector load(const std::uint8_t* at) {
+    Vector v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = byteSwapped(v);
+    return v;
+  }
+  static void store(std::uint8_t* at, Vector v) {
+    if constexpr (std::endian::native == std::endian::big) v = byteSwapped(v);
+    std::memcpy(at, &v, sizeof v);
+  }
+  static Vector zero() { return 0; }
+  static Vector subtract(Vector a, Vector b) {
+    // Each byte's low seven bits apart, its top bit put back by the xor.
+    return ((a | Highs) - (b & ~Highs)) ^ ((a ^ ~b) & Highs);
+  }
+  static Vector subtractOrZero(Vector a, Vector b) { return subtract(a, b) & ~below(a, b); }
+  static Vector max(Vector a, Vector b) {
+    const Vector smaller = below(a, b);
+    return (a & ~smaller) | (b & smaller);
+  }
+  static Vector both(Vector a, Vector b) { return a & b; }
+  static Vector either(Vector a, Vector b) { return a | b; }
+  static Vector flip(Vector a, Vector b) { return a ^ b; }
+  static bool isZero(Vector v) { return v == 0; }
+  static unsigned placesBelow(Vector v, std::uint8_t bound) {
+    // A byte is below a power of two where none of its bits from there up is set; adding
+    // 0x7F to the low seven bits of a byte carries into its top bit where any is set.
+    const Vector high = v & (Ones * static_cast<std::uint8_t>(-bound));
+    const Vector below = ~((((high & ~Highs) + ~Highs) | high) & Highs) & Highs;
+    // The top bits gathered, the first place's into bit 0.
+    return static_cast<unsigned>(((below >> 7) * 0x0102040810204080) >> 56);
+  }
+
+ private:
+  // 0xFF in each byte where a is below b: the borrow out of that byte's a - b.
+  static Vector below(Vector a, Vector b) {
+    const Vector borrow = ((~a & b) | (~(a ^ b) & subtract(a, b))) & Highs;
+    return (borrow >> 7) * 0xFF;
+  }
+  static Vector byteSwapped(Vector v) { return __builtin_bswap64(v); }
+};
+
+#endif
+
+}  // namespace tc

@@ -1,0 +1,88 @@
+// The byte vectors of the fast paths work on each byte apart, as the same operation on single
+// bytes: every pair of byte values is tried at every place of a vector. Built with
+// TC_PORTABLE_VECTORS, this tests the word-at-a-time form.
+#include "convert/vector_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace tc {
+namespace {
+
+using Bytes = std::array<std::uint8_t, Lanes::Width>;
+
+Bytes bytesOf(Lanes::Vector v) {
+  Bytes bytes;
+  Lanes::store(bytes.data(), v);
+  return bytes;
+}
+
+// Calls `check` with vectors a and b, and their bytes, for every pair of byte values, each
+// pair at each place.
+void forEveryPair(const std::function<void(const Bytes&, const Bytes&)>& check) {
+  Bytes a;
+  Bytes b;
+  for (unsigned pair = 0; pair < 0x10000; pair += Lanes::Width) {
+    for (std::size_t place = 0; place < Lanes::Width; ++place) {
+      // Neighbouring places hold neighbouring values, so that a carry or borrow from one
+      // byte into the next would show.
+      const unsigned value = (pair + place * 0x101) & 0xFFFF;
+      a[place] = static_cast<std::uint8_t>(value >> 8);
+      b[place] = static_cast<std::uint8_t>(value);
+    }
+    check(a, b);
+  }
+}
+
+TEST(VectorLanes, ByteOperationsWorkOnEachByteApart) {
+  forEveryPair([](const Bytes& a, const Bytes& b) {
+    const Lanes::Vector va = Lanes::load(a.data());
+    const Lanes::Vector vb = Lanes::load(b.data());
+    const Bytes subtracted = bytesOf(Lanes::subtract(va, vb));
+    const Bytes orZero = bytesOf(Lanes::subtractOrZero(va, vb));
+    const Bytes greater = bytesOf(Lanes::max(va, vb));
+    const Bytes both = bytesOf(Lanes::both(va, vb));
+    const Bytes either = bytesOf(Lanes::either(va, vb));
+    const Bytes flipped = bytesOf(Lanes::flip(va, vb));
+    for (std::size_t place = 0; place < Lanes::Width; ++place) {
+      SCOPED_TRACE(::testing::Message() << "a " << int{a[place]} << " b " << int{b[place]});
+      EXPECT_EQ(subtracted[place], static_cast<std::uint8_t>(a[place] - b[place]));
+      EXPECT_EQ(orZero[place], a[place] > b[place] ? a[place] - b[place] : 0);
+      EXPECT_EQ(greater[place], std::max(a[place], b[place]));
+      EXPECT_EQ(both[place], a[place] & b[place]);
+      EXPECT_EQ(either[place], a[place] | b[place]);
+      EXPECT_EQ(flipped[place], a[place] ^ b[place]);
+    }
+  });
+}
+
+TEST(VectorLanes, PlacesBelowABoundAreFlaggedInOrder) {
+  for (std::uint8_t bound : {0x01, 0x20, 0x80}) {
+    forEveryPair([bound](const Bytes& a, const Bytes&) {
+      unsigned expected = 0;
+      for (std::size_t place = 0; place < Lanes::Width; ++place)
+        if (a[place] < bound) expected |= 1u << place;
+      EXPECT_EQ(Lanes::placesBelow(Lanes::load(a.data()), bound), expected);
+    });
+  }
+}
+
+TEST(VectorLanes, OnlyAVectorOfZerosIsZero) {
+  Bytes bytes{};
+  EXPECT_TRUE(Lanes::isZero(Lanes::load(bytes.data())));
+  EXPECT_TRUE(Lanes::isZero(Lanes::zero()));
+  for (std::size_t place = 0; place < Lanes::Width; ++place) {
+    for (std::uint8_t value : {0x01, 0x80, 0xFF}) {
+      bytes.fill(0);
+      bytes[place] = value;
+      EXPECT_FALSE(Lanes::isZero(Lanes::load(bytes.data())));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tc
