@@ -2,15 +2,26 @@
 // table through `output`; neither opens, closes or renames anything.
 #pragma once
 
+#include <cstdint>
+
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
 #include "formats/table_format.h"
 
 namespace tc {
 
+// What a conversion did with the records, for tests and measurements.
+struct ConversionStats {
+  std::uint64_t records = 0;        // ended by the RecordMark behind them
+  std::uint64_t fastRecords = 0;    // of those, taken whole by the whole-record copy
+  std::uint64_t steppedFields = 0;  // fields taken through the reader, across buffer ends
+};
+
 // A database or pattern file, positioned behind its signature, to a text table. `kind`
-// (from the option, not from the signature) says whether records follow the header.
-ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind);
+// (from the option, not from the signature) says whether records follow the header. Fills
+// `stats` when given.
+ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind,
+                                     ConversionStats* stats = nullptr);
 
 // A text table, from its first byte, to a database or pattern file of `kind`.
 ConversionResult convertTextToBinary(ByteReader& input, ByteWriter& output, TableKind kind);
