@@ -434,11 +434,15 @@ class BinaryToText {
 
 }  // namespace
 
+ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind) {
+  return BinaryToText(input, output).run(kind);
+}
+
 ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind,
-                                     ConversionStats* stats) {
+                                     ConversionStats& stats) {
   BinaryToText conversion(input, output);
   ConversionResult result = conversion.run(kind);
-  if (stats != nullptr) *stats = conversion.stats();
+  stats = conversion.stats();
   return result;
 }
 

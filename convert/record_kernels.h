@@ -50,14 +50,11 @@ struct Kernels {
     // The longest record, closed twice, and its line.
     const std::size_t need = fields + 3 + tc::RecordCopySlack;
     if (available < need || room < need + 1) return run;
-    const std::size_t lastRead = available - need;      // the last places a record and a line
-    const std::size_t lastWritten = room - (need + 1);  // may start at
-    std::size_t read = 0;
-    std::size_t written = 0;
-    std::size_t count = 0;
-    while (read <= lastRead && written <= lastWritten) {
-      const std::uint8_t* in = records + read;
-      std::uint8_t* out = text + written;
+    const std::uint8_t* const lastRead = records + (available - need);   // the last places a
+    const std::uint8_t* const lastWritten = text + (room - (need + 1));  // record, a line start
+    const std::uint8_t* in = records;
+    std::uint8_t* out = text;
+    while (in <= lastRead && out <= lastWritten) {
       // The line is the record moved on by one byte, each mark in it turned into a space.
       V wrong;
       if constexpr (OneVector) {
@@ -79,13 +76,13 @@ struct Kernels {
       out[fields + 1] = tc::Space;
       out[fields + closing] = tc::CarriageReturn;
       out[fields + closing + 1] = tc::LineFeed;
-      read += fields + closing + 1;
-      written += fields + closing + 2;
-      ++count;
+      in += fields + closing + 1;
+      out += fields + closing + 2;
     }
-    run.records = count;
-    run.read = read;
-    run.written = written;
+    // Each line is one byte longer than its record.
+    run.read = static_cast<std::size_t>(in - records);
+    run.written = static_cast<std::size_t>(out - text);
+    run.records = run.written - run.read;
     return run;
   }
 

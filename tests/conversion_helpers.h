@@ -32,7 +32,7 @@ inline Converted convert(Direction direction, const std::string& input, TableKin
   Converted converted;
   if (direction == Direction::BinaryToText) {
     for (std::size_t i = 0; i < SignatureSize && !reader.atEnd(); ++i) reader.get();
-    converted.result = convertBinaryToText(reader, writer, kind, &converted.stats);
+    converted.result = convertBinaryToText(reader, writer, kind, converted.stats);
   } else {
     converted.result = convertTextToBinary(reader, writer, kind);
   }
