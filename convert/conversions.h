@@ -11,18 +11,23 @@
 
 namespace tc {
 
-// A database or pattern file, positioned behind its signature, to a text table. `kind`
-// (from the option, not from the signature) says whether records follow the header.
-// What it notices and converts anyway goes to `warnings`, when given.
-ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind,
-                                     ContentWarnings* warnings = nullptr);
-
-// Which way a conversion took its records, for tests and benchmarks to see the fast path at
-// work.
+// What a conversion did with the records, for tests and measurements: how many the vector
+// fast path took whole, and how many the byte steps.
 struct ConversionStats {
   std::uint64_t fastPathRecords = 0;
-  std::uint64_t byteStepRecords = 0;
+  std::uint64_t byteStepRecords = 0;  // text to database
+  std::uint64_t records = 0;          // database to text: the records whose line was ended
+  // Database to text: fields taken through the reader, as across the ends of its buffers.
+  std::uint64_t steppedFields = 0;
 };
+
+// A database or pattern file, positioned behind its signature, to a text table. `kind`
+// (from the option, not from the signature) says whether records follow the header.
+// What it notices and converts anyway goes to `warnings`, and what it did with the records
+// to `stats`, when given.
+ConversionResult convertBinaryToText(ByteReader& input, ByteWriter& output, TableKind kind,
+                                     ContentWarnings* warnings = nullptr,
+                                     ConversionStats* stats = nullptr);
 
 // A text table, from its first byte, to a database or pattern file of `kind`. Warnings go to
 // `warnings` and the count of records taken each way to `stats`, when given.

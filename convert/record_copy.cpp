@@ -20,28 +20,28 @@ static_assert(RecordMark < EndMark && EndMark < FieldMark);
 }  // namespace
 
 DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths) : allowed_(0) {
-  std::size_t length = 0;
-  for (int field = 0; field < widths.count(); ++field) length += 1 + std::size_t{widths[field]};
-  const std::size_t stride = length + 3;
-  const std::size_t chunks = chunksOver(stride, Lanes::Width);
+  std::size_t fields = 0;
+  for (int field = 0; field < widths.count(); ++field) fields += 1 + std::size_t{widths[field]};
+  // The vectors test the values, the marks before them and the first closing mark; the
+  // loop looks at the bytes behind that one by one.
+  const std::size_t tested = fields + 1;
+  const std::size_t chunks = chunksOver(tested, Lanes::Width);
   const std::size_t size = chunks * Lanes::Width;
   allowed_ = ByteRanges(size);
-  for (std::size_t at = 0; at < stride; ++at) allowed_.allow(at, NotMarksFirst, NotMarksLast);
+  for (std::size_t at = 0; at < tested; ++at) allowed_.allow(at, NotMarksFirst, NotMarksLast);
   // Each mark becomes a space in the line, one place further on.
   flip_.assign(size, 0);
-  auto mark = [&](std::size_t at, std::uint8_t byte) {
-    allowed_.allow(at, byte, byte);
-    if (at > 0) flip_[at - 1] = byte ^ Space;
+  auto mark = [&](std::size_t at) {
+    allowed_.allow(at, FieldMark, FieldMark);
+    if (at > 0) flip_[at - 1] = FieldMark ^ Space;
   };
   std::size_t offset = 0;
   for (int field = 0; field < widths.count(); ++field) {
-    mark(offset, FieldMark);
+    mark(offset);
     offset += 1 + std::size_t{widths[field]};
   }
-  mark(length, FieldMark);  // the two closing marks
-  mark(length + 1, FieldMark);
-  mark(length + 2, RecordMark);  // the next record's
-  plan_ = Plan{stride, chunks, allowed_.first.data(), allowed_.span.data(), flip_.data()};
+  mark(fields);
+  plan_ = Plan{fields, chunks, allowed_.first.data(), allowed_.span.data(), flip_.data()};
 }
 
 CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records,

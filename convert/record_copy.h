@@ -1,5 +1,6 @@
 // The fast path of the database-to-text direction: every value at its full width, nothing
-// to pad, cut or refuse, and the record closed as the text-to-database direction writes it.
+// to pad, cut or refuse, and the record closed once or twice, as the text-to-database
+// direction writes it.
 // Runs of such records are tested and copied a vector at a time against a layout worked out
 // once from the header; the first record that is not one is left to the byte-by-byte steps.
 #pragma once
@@ -39,26 +40,29 @@ struct ByteRanges {
 };
 
 // A database record as written: after its RecordMark, a FieldMark and the full value for
-// every field, the two closing FieldMarks, then the next record's RecordMark.
+// every field, one or two closing FieldMarks (two where the last value filled its text
+// column), then the next record's RecordMark.
 class DatabaseRecordLayout {
  public:
   explicit DatabaseRecordLayout(const FieldWidths& widths);
   // The plan points into the layout's own tables.
   DatabaseRecordLayout(const DatabaseRecordLayout&) = delete;
   DatabaseRecordLayout& operator=(const DatabaseRecordLayout&) = delete;
-  // A record's bytes behind its RecordMark, with its closing marks and the next RecordMark.
-  std::size_t stride() const { return plan_.stride; }
+  // The most bytes a record takes behind its RecordMark, with its closing marks and the next
+  // RecordMark.
+  std::size_t longestRecord() const { return plan_.fields + 3; }
 
   // Converts such records from the start of `records` into lines of `text`: each value
   // followed by a space, a space for each closing mark, and CR LF. The RecordMark behind
-  // each record is taken with it. Stops before a record that is not one, or that either
-  // span lacks room for with RecordCopySlack to spare.
+  // each record is taken with it. Records closed once and twice may come in any order.
+  // Stops before a record that is not one, or that either span lacks room for with
+  // RecordCopySlack to spare.
   CopiedRun copyToText(std::span<const std::uint8_t> records, std::span<std::uint8_t> text) const;
 
   struct Plan {
-    std::size_t stride;         // the bytes of a record, its closing marks and the next RecordMark
-    std::size_t chunks;         // vectors over the stride
-    const std::uint8_t* first;  // the bytes allowed at each place of the stride (ByteRanges)
+    std::size_t fields;         // the bytes of the FieldMarks and values, before the closing marks
+    std::size_t chunks;         // vectors over those and the first closing mark
+    const std::uint8_t* first;  // the bytes allowed at each place of them (ByteRanges)
     const std::uint8_t* span;
     const std::uint8_t* flip;  // xor-ed into the record moved on by one byte, makes the line
   };

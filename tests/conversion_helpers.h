@@ -15,7 +15,7 @@ struct Converted {
   std::string bytes;        // what the conversion wrote
   ConversionResult result;  // what it refused, if anything
   bool fileError = false;
-  ConversionStats stats;  // text to binary only
+  ConversionStats stats;
 };
 
 enum class Direction { BinaryToText, TextToBinary };
@@ -32,7 +32,7 @@ inline Converted convert(Direction direction, const std::string& input, TableKin
   Converted converted;
   if (direction == Direction::BinaryToText) {
     for (std::size_t i = 0; i < SignatureSize && !reader.atEnd(); ++i) reader.get();
-    converted.result = convertBinaryToText(reader, writer, kind);
+    converted.result = convertBinaryToText(reader, writer, kind, nullptr, &converted.stats);
   } else {
     converted.result = convertTextToBinary(reader, writer, kind, nullptr, &converted.stats);
   }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,38 +61,200 @@ std::string databaseHeader(const std::vector<int>& widths) {
   return header;
 }
 
+// One database record, from its RecordMark on, as a shape of the mixer writes it.
+using RecordShape = void (*)(Mixer& mix, const std::vector<int>& widths, std::string& file);
+
+// Every value at its width: `marks` FieldMarks close the record.
+void fullValues(Mixer& mix, const std::vector<int>& widths, std::string& file, int marks,
+                bool markers = false) {
+  file += '\xFA';
+  for (int width : widths) file += '\xFC' + mix.value(width, markers);
+  file += std::string(static_cast<std::size_t>(marks), '\xFC');
+}
+
+struct MixedRecord {
+  const char* name;
+  RecordShape write;
+};
+
+const MixedRecord MixedRecords[] = {
+    {"closed once", [](Mixer& mix, const std::vector<int>& widths,
+                       std::string& file) { fullValues(mix, widths, file, 1); }},
+    {"closed twice", [](Mixer& mix, const std::vector<int>& widths,
+                        std::string& file) { fullValues(mix, widths, file, 2); }},
+    {"marker values that are text",
+     [](Mixer& mix, const std::vector<int>& widths, std::string& file) {
+       fullValues(mix, widths, file, mix.number(1, 2), true);
+     }},
+    {"not closed", [](Mixer& mix, const std::vector<int>& widths,
+                      std::string& file) { fullValues(mix, widths, file, 0); }},
+    {"closed by many marks",
+     [](Mixer& mix, const std::vector<int>& widths, std::string& file) {
+       fullValues(mix, widths, file, mix.number(3, 40));
+     }},
+    {"a HeaderEnd behind the closing mark",
+     [](Mixer& mix, const std::vector<int>& widths, std::string& file) {
+       fullValues(mix, widths, file, 1);
+       file += '\xFD';
+     }},
+    {"an odd byte in place of the first FieldMark",
+     [](Mixer& mix, const std::vector<int>& widths, std::string& file) {
+       fullValues(mix, widths, file, 1);
+       file[file.size() - 1 - std::accumulate(widths.begin(), widths.end(), std::size_t{0}) -
+            widths.size()] = static_cast<char>(mix.chance(2) ? 0x20 : 0xFE);
+     }},
+    {"values cut short by a FieldMark",
+     [](Mixer& mix, const std::vector<int>& widths, std::string& file) {
+       file += '\xFA';
+       for (int width : widths) file += '\xFC' + mix.value(mix.number(0, width), false);
+       file += '\xFC';
+     }},
+    {"the last value missing",
+     [](Mixer& mix, const std::vector<int>& widths, std::string& file) {
+       file += '\xFA';
+       for (std::size_t field = 0; field + 1 < widths.size(); ++field)
+         file += '\xFC' + mix.value(widths[field], false);
+       file += "\xFC\xFC";
+     }},
+    {"a mark inside the first value",
+     [](Mixer& mix, const std::vector<int>& widths, std::string& file) {
+       const std::size_t start = file.size() + 2;
+       fullValues(mix, widths, file, 1);
+       if (widths[0] > 0) {
+         file[start + static_cast<std::size_t>(mix.number(0, widths[0] - 1))] =
+             mix.chance(20)  ? '\xFB'
+             : mix.chance(2) ? '\xFA'
+                             : '\xFC';
+       }
+     }},
+};
+
 TEST(FastPathTest, DatabaseRecordsOfEveryShape) {
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Mixer mix(seed);
     std::vector<int> widths = mix.widths();
     std::string file = databaseHeader(widths);
+    // Runs of records as written of every length, odd records among them.
+    const int oddOneIn = std::array{1, 3, 20, 200}[static_cast<std::size_t>(seed % 4)];
     const int records = mix.number(200, 600);
     for (int record = 0; record < records; ++record) {
-      file += '\xFA';
-      const int shape = mix.number(0, 9);
-      for (std::size_t field = 0; field < widths.size(); ++field) {
-        const int width = widths[field];
-        file += shape == 1 && field == 0 ? '\x20' : '\xFC';   // an odd byte before a value
-        if (shape == 2 && field + 1 == widths.size()) break;  // a record cut by its mark
-        std::string value = mix.value(shape == 3 ? mix.number(0, width) : width, shape == 4);
-        // A mark inside a full value: a new record, a cut value or the end of the table.
-        if (shape == 9 && width > 0 && field == 0) {
-          value[static_cast<std::size_t>(mix.number(0, width - 1))] = mix.chance(20)  ? '\xFB'
-                                                                      : mix.chance(2) ? '\xFA'
-                                                                                      : '\xFC';
-        }
-        file += value;
-      }
-      file += shape == 5 ? "" : "\xFC";
-      if (shape == 6 || mix.chance(3)) file += "\xFC";
-      if (shape == 7) file += std::string(static_cast<std::size_t>(mix.number(2, 40)), '\xFC');
-      if (shape == 8) file += "\xFD";
+      const std::size_t shape = mix.chance(oddOneIn)
+                                    ? static_cast<std::size_t>(mix.number(
+                                          0, static_cast<int>(std::size(MixedRecords)) - 1))
+                                    : static_cast<std::size_t>(mix.number(0, 1));
+      MixedRecords[shape].write(mix, widths, file);
     }
     file += "\xFC\xFB\xFF\xFF\xFF";
     const std::string steps = binaryToText(file, TableKind::Database, 5).bytes;
-    EXPECT_EQ(binaryToText(file, TableKind::Database).bytes, steps);
+    // Whole reads, and reads that end anywhere inside records.
+    for (std::size_t pieceSize : {0, 333, 777, 4099}) {
+      SCOPED_TRACE("piece size " + std::to_string(pieceSize));
+      EXPECT_EQ(binaryToText(file, TableKind::Database, pieceSize).bytes, steps);
+    }
   }
+}
+
+// Text tables of the shapes people write and this converter writes, for the databases that
+// the text-to-database conversion makes of them.
+struct RecordTextShape {
+  const char* name;
+  std::vector<int> widths;
+  enum class LastValue { Any, Full, Short } last = LastValue::Any;
+  bool trimmed = false;   // the spaces at the line ends removed, as editors save
+  int emptyOneIn = 0;     // a value left empty one in this many times; 0 never
+  bool cyrillic = false;  // code page 866 letters
+};
+
+std::string recordTextTable(const RecordTextShape& shape, int lines, Mixer& mix) {
+  static const std::string Latin = "ABCDEFGHIJabcdefghij0123456789";
+  static const std::string Cyrillic = "\x80\x88\x8F\x92\x9F\xA0\xA5\xAE\xAF\xE0\xE5\xEF";
+  const std::string& letters = shape.cyrillic ? Cyrillic : Latin;
+  std::string text;
+  for (int width : shape.widths) text += std::string(static_cast<std::size_t>(width), 'N') + "|";
+  text += "\r\n\r\n";
+  for (int line = 0; line < lines; ++line) {
+    std::string row;
+    for (std::size_t field = 0; field < shape.widths.size(); ++field) {
+      const int width = shape.widths[field];
+      int length = shape.emptyOneIn > 0 && !mix.chance(shape.emptyOneIn) ? 0 : mix.number(0, width);
+      if (field + 1 == shape.widths.size() && shape.last != RecordTextShape::LastValue::Any)
+        length =
+            shape.last == RecordTextShape::LastValue::Full ? width : std::min(length, width - 1);
+      std::string value(static_cast<std::size_t>(width), ' ');
+      for (int at = 0; at < length; ++at)
+        value[static_cast<std::size_t>(at)] =
+            letters[static_cast<std::size_t>(mix.number(0, static_cast<int>(letters.size()) - 1))];
+      row += value + ' ';
+    }
+    if (shape.trimmed) {
+      row.erase(row.find_last_not_of(' ') + 1);
+    } else {
+      row += "  ";  // the spaces of the closing marks, as the database-to-text conversion writes
+    }
+    text += row + "\r\n";
+  }
+  return text;
+}
+
+const std::vector<int> CardIndex = {8, 20, 3, 12, 30, 1};
+
+TEST(FastPathTest, DatabasesOfEveryRecordTextShapeTakeTheWholeRecordCopy) {
+  using enum RecordTextShape::LastValue;
+  const RecordTextShape shapes[] = {
+      {"as written", CardIndex},
+      {"line ends trimmed", CardIndex, Any, true},
+      {"one narrow column", {2}},
+      {"220 columns of width 1", std::vector<int>(220, 1)},
+      {"a few wide columns", {200, 248, 231}},
+      {"mostly empty values, line ends trimmed", std::vector<int>(20, 10), Any, true, 10},
+      {"code page 866", CardIndex, Any, false, 0, true},
+      {"closed once", CardIndex, Short, true},
+      {"closed twice", CardIndex, Full, true},
+  };
+  for (const RecordTextShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    Mixer mix(7);
+    const testing::Converted database =
+        textToBinary(recordTextTable(shape, 400, mix), TableKind::Database);
+    ASSERT_FALSE(database.result.has_value());
+    const testing::Converted text = binaryToText(database.bytes, TableKind::Database);
+    EXPECT_EQ(text.bytes, binaryToText(database.bytes, TableKind::Database, 5).bytes);
+    // Trimmed lines of empty values alone are empty lines, which make no record. The last
+    // record is closed by the EndMark.
+    const auto closed = static_cast<std::uint64_t>(
+        std::count(database.bytes.begin(), database.bytes.end(), '\xFA') - 1);
+    EXPECT_GT(closed, 300u);
+    EXPECT_EQ(text.stats.records, closed);
+    // Those near the end of the buffer are left to the steps.
+    EXPECT_GE(text.stats.fastPathRecords, closed - 20);
+  }
+}
+
+TEST(FastPathTest, ValuesCutShortAreConvertedInTheBuffer) {
+  std::string file = databaseHeader(CardIndex);
+  Mixer mix(11);
+  const int records = 500;
+  for (int record = 0; record < records; ++record)
+    MixedRecords[7].write(mix, CardIndex, file);  // values cut short by a FieldMark
+  file += "\xFC\xFB\xFF\xFF\xFF";
+  const testing::Converted text = binaryToText(file, TableKind::Database);
+  EXPECT_EQ(text.bytes, binaryToText(file, TableKind::Database, 5).bytes);
+  EXPECT_EQ(text.stats.records, records - 1u);
+  EXPECT_EQ(text.stats.fastPathRecords, 0u);
+  // Only the fields in the last few hundred bytes are taken one by one.
+  EXPECT_LT(text.stats.steppedFields, 100u);
+}
+
+TEST(FastPathTest, TheWholeRecordCopyIsTriedAgainAfterRecordsItMissed) {
+  std::string file = databaseHeader(CardIndex);
+  Mixer mix(12);
+  for (int record = 0; record < 1000; ++record) MixedRecords[7].write(mix, CardIndex, file);
+  for (int record = 0; record < 300; ++record) MixedRecords[0].write(mix, CardIndex, file);
+  file += "\xFC\xFB\xFF\xFF\xFF";
+  const testing::Converted text = binaryToText(file, TableKind::Database);
+  EXPECT_EQ(text.bytes, binaryToText(file, TableKind::Database, 5).bytes);
+  EXPECT_GE(text.stats.fastPathRecords, 200u);
 }
 
 TEST(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
