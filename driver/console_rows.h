@@ -2,10 +2,13 @@
 // Error values become the build's words here and nowhere else.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/content_error.h"
+#include "convert/utf8_text.h"
 #include "messages/catalog.h"
 #include "platform/file_error.h"
 #include "platform/platform.h"
@@ -15,8 +18,31 @@ namespace tc {
 inline constexpr char Bell = '\a';
 inline constexpr std::string_view LineEnd = "\n";
 
+// A detail line: catalog text, with pieces of native text where it shows a character that
+// code page 866 lacks.
+class DetailText {
+ public:
+  struct Piece {
+    std::string text;
+    TextKind kind;
+  };
+  void catalog(std::string_view text);
+  void native(std::string text);
+  const std::vector<Piece>& pieces() const { return pieces_; }
+  std::string joined() const;
+
+ private:
+  std::vector<Piece> pieces_;
+};
+
 // A detail template with its placeholders filled in.
 std::string describeContentError(const MessageCatalog& catalog, const ContentError& error);
+// With `utf8`, the text was decoded from UTF-8 to that code page: a refused byte is shown as
+// the character it came from.
+DetailText describeContentError(const MessageCatalog& catalog, const ContentError& error,
+                                std::optional<CodePage> utf8);
+DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingError& error,
+                                 CodePage page);
 
 class ConsoleRows {
  public:
@@ -39,10 +65,13 @@ class ConsoleRows {
     bell();
     line(row);
   }
-  void contentDetail(const ContentError& error);
+  void contentDetail(const ContentError& error, std::optional<CodePage> utf8 = std::nullopt);
+  void encodingDetail(const EncodingError& error, CodePage page);
   void fileDetail(const FileError& error);
 
  private:
+  void detail(const DetailText& text);
+
   Platform& platform_;
   const MessageCatalog& catalog_;
 };

@@ -17,7 +17,7 @@ bool readSignature(ByteReader& reader) {
 }  // namespace
 
 CheckedInput checkInput(Platform& platform, const std::string& name, ConversionMode mode,
-                        FileErrorLatch& latch) {
+                        FileErrorLatch& latch, const InputLayer& layer) {
   CheckedInput checked;
   const bool standardInput = name == StandardStreamName;
   if (standardInput) {
@@ -43,6 +43,7 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
     }
     checked.file = std::move(opened.file);
   }
+  if (layer) checked.file = layer(std::move(checked.file));
   checked.facts = checked.file->facts();
   checked.reader =
       std::make_unique<ByteReader>(*checked.file, latch, standardInput ? std::string() : name);

@@ -3,6 +3,7 @@
 // a reader positioned behind the signature in those directions.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,8 +26,11 @@ struct CheckedInput {
   FileFacts facts;  // of the open file
 };
 
+// Puts a layer between the opened file and its reader (a decoder of the text).
+using InputLayer = std::function<std::unique_ptr<InputFile>(std::unique_ptr<InputFile>)>;
+
 // File errors met on the way are recorded in `latch`.
 CheckedInput checkInput(Platform& platform, const std::string& name, ConversionMode mode,
-                        FileErrorLatch& latch);
+                        FileErrorLatch& latch, const InputLayer& layer = {});
 
 }  // namespace tc

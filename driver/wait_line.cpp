@@ -2,6 +2,7 @@
 #include "driver/wait_line.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tc {
 
@@ -17,7 +18,9 @@ WaitLine::WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t input
   }
 }
 
-void WaitLine::follow(ByteReader& reader) {
+void WaitLine::follow(ByteReader& reader,
+                      std::function<std::uint64_t(std::uint64_t)> inputOffset) {
+  inputOffset_ = std::move(inputOffset);
   if (showsProgress_) reader.setRefillObserver(&WaitLine::onRefill, this);
 }
 
@@ -25,6 +28,7 @@ void WaitLine::onRefill(void* self, std::uint64_t offset) {
   auto& line = *static_cast<WaitLine*>(self);
   auto now = line.platform_.now();
   if (line.shownPercent_ >= 0 && now - line.lastDrawn_ < ProgressInterval) return;
+  if (line.inputOffset_) offset = line.inputOffset_(offset);
   int percent = static_cast<int>(offset * 100 / line.inputSize_);
   if (percent == line.shownPercent_) return;
   line.lastDrawn_ = now;

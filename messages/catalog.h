@@ -29,7 +29,8 @@ enum class Row {
   Count
 };
 
-// Placeholders: {offset} {line} {column} {byte} (as 0xFC) {char} (the byte's character).
+// Placeholders: {offset} {line} {column} {byte} (as 0xFC) {char} (the byte's character)
+// {character} (as U+2116 and its glyph) {bytes} (as 0xD0 0x41) {codepage} (as 866).
 enum class Detail {
   TooManyFields,       // {offset}
   UnstorableByte,      // {line} {column} {byte} {char}
@@ -39,6 +40,10 @@ enum class Detail {
   NoBreakSpace,        // the name shown for {char} of byte 0xFF, which is invisible
   StandardInput,       // stands for the file name of "-"
   StandardOutput,
+  // UTF-8 text (--utf8): lines and columns count characters.
+  InvalidUtf8,          // {line} {column} {bytes}
+  NotInCodePage,        // {line} {column} {character} {codepage}
+  UnstorableCharacter,  // {line} {column} {character}: a marker byte's character
   Count
 };
 

@@ -33,6 +33,9 @@ const MessageCatalog& englishCatalog() {
           "no-break space",
           "standard input",
           "standard output",
+          "line {line}, column {column}: invalid UTF-8 ({bytes})",
+          "line {line}, column {column}: character {character} is not in code page {codepage}",
+          "line {line}, column {column}: character {character} cannot be stored",
       }};
   return catalog;
 }

@@ -35,6 +35,11 @@ constexpr auto HeaderUnterminated =
 constexpr auto NoBreakSpace = cp866("неразрывный пробел");
 constexpr auto StandardInput = cp866("стандартный ввод");
 constexpr auto StandardOutput = cp866("стандартный вывод");
+constexpr auto InvalidUtf8 = cp866("строка {line}, позиция {column}: неверная последовательность UTF-8 ({bytes})");
+constexpr auto NotInCodePage =
+    cp866("строка {line}, позиция {column}: символа {character} нет в кодовой странице {codepage}");
+constexpr auto UnstorableCharacter =
+    cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
 
 }  // namespace
 
@@ -67,6 +72,9 @@ const MessageCatalog& russianCatalog() {
                                               NoBreakSpace.view(),
                                               StandardInput.view(),
                                               StandardOutput.view(),
+                                              InvalidUtf8.view(),
+                                              NotInCodePage.view(),
+                                              UnstorableCharacter.view(),
                                           }};
   return catalog;
 }
