@@ -93,9 +93,9 @@ Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
   char32_t point = 0;
   std::uint8_t low = 0x80;
   std::uint8_t high = 0xBF;
-  if (lead < 0xC2) {
-    return {Step::Invalid, 1};
-  } else if (lead < 0xE0) {
+  // Below 0xC2 a continuation byte or an overlong form; above 0xF4 no lead byte at all.
+  if (lead < 0xC2 || lead > 0xF4) return {Step::Invalid, 1};
+  if (lead < 0xE0) {
     length = 2;
     point = lead & 0x1Fu;
   } else if (lead < 0xF0) {
@@ -103,13 +103,11 @@ Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
     point = lead & 0x0Fu;
     if (lead == 0xE0) low = 0xA0;
     if (lead == 0xED) high = 0x9F;
-  } else if (lead < 0xF5) {
+  } else {
     length = 4;
     point = lead & 0x07u;
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {Step::Invalid, 1};
   }
   for (std::size_t k = 1; k < length; ++k) {
     if (k == available) return {Step::Incomplete, k};

@@ -89,7 +89,7 @@ class Utf8EncodingOutput : public OutputFile {
   int commit() override { return file_->commit(); }
 
   // The UTF-8 written for each byte at a time; the piece's memory is all this adds.
-  static constexpr std::size_t PieceSize = 256 * 1024;
+  static constexpr std::size_t PieceSize = std::size_t{256} * 1024;
 
  private:
   std::unique_ptr<OutputFile> file_;

@@ -169,7 +169,8 @@ DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingEr
 }
 
 void ConsoleRows::detail(const DetailText& text) {
-  for (const DetailText::Piece& piece : text.pieces()) platform_.writeConsole(piece.text, piece.kind);
+  for (const DetailText::Piece& piece : text.pieces())
+    platform_.writeConsole(piece.text, piece.kind);
   lineEnd();
 }
 

@@ -18,8 +18,7 @@ WaitLine::WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t input
   }
 }
 
-void WaitLine::follow(ByteReader& reader,
-                      std::function<std::uint64_t(std::uint64_t)> inputOffset) {
+void WaitLine::follow(ByteReader& reader, std::function<std::uint64_t(std::uint64_t)> inputOffset) {
   inputOffset_ = std::move(inputOffset);
   if (showsProgress_) reader.setRefillObserver(&WaitLine::onRefill, this);
 }

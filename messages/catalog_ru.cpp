@@ -35,7 +35,8 @@ constexpr auto HeaderUnterminated =
 constexpr auto NoBreakSpace = cp866("неразрывный пробел");
 constexpr auto StandardInput = cp866("стандартный ввод");
 constexpr auto StandardOutput = cp866("стандартный вывод");
-constexpr auto InvalidUtf8 = cp866("строка {line}, позиция {column}: неверная последовательность UTF-8 ({bytes})");
+constexpr auto InvalidUtf8 =
+    cp866("строка {line}, позиция {column}: неверная последовательность UTF-8 ({bytes})");
 constexpr auto NotInCodePage =
     cp866("строка {line}, позиция {column}: символа {character} нет в кодовой странице {codepage}");
 constexpr auto UnstorableCharacter =

@@ -27,7 +27,7 @@ struct Outcome {
 // A conversion as the driver runs it, with the text side in UTF-8 when `utf8` is given; the
 // input arrives in reads of `pieceSize` bytes at most.
 Outcome convert(const std::string& input, bool toText, std::optional<CodePage> utf8,
-            std::size_t pieceSize = 0) {
+                std::size_t pieceSize = 0) {
   Outcome run;
   std::unique_ptr<InputFile> in = std::make_unique<MemoryInputFile>(input, pieceSize);
   auto memoryOut = std::make_unique<MemoryOutputFile>();

@@ -76,20 +76,27 @@ const Case Cases[] = {
     {"markers of 866", "·√№¤■\u00A0", CodePage::Cp866, "\xFA\xFB\xFC\xFD\xFE\xFF", std::nullopt},
     {"markers of 437", "·√ⁿ²■\u00A0", CodePage::Cp437, "\xFA\xFB\xFC\xFD\xFE\xFF", std::nullopt},
     {"Latin letters of 437", "Çéß", CodePage::Cp437, "\x80\x82\xE1", std::nullopt},
-    {"byte order mark dropped at the start", "\xEF\xBB\xBF" "AB", CodePage::Cp866, "AB",
-     std::nullopt},
+    {"byte order mark dropped at the start",
+     "\xEF\xBB\xBF"
+     "AB",
+     CodePage::Cp866, "AB", std::nullopt},
     {"byte order mark later", "A\xEF\xBB\xBF", CodePage::Cp866, "A",
      Fault{Missing, 1, 2, "\xEF\xBB\xBF", 0xFEFF}},
     {"second byte order mark", "\xEF\xBB\xBF\xEF\xBB\xBF", CodePage::Cp866, "",
      Fault{Missing, 1, 1, "\xEF\xBB\xBF", 0xFEFF}},
-    {"lone continuation byte", "ab\x80" "c", CodePage::Cp866, "ab", Fault{Invalid, 1, 3, "\x80"}},
+    {"lone continuation byte",
+     "ab\x80"
+     "c",
+     CodePage::Cp866, "ab", Fault{Invalid, 1, 3, "\x80"}},
     {"overlong two bytes", "\xC0\xAF", CodePage::Cp866, "", Fault{Invalid, 1, 1, "\xC0"}},
     {"overlong three bytes", "\xE0\x80\x80", CodePage::Cp866, "", Fault{Invalid, 1, 1, "\xE0"}},
     {"surrogate", "\xED\xA0\x80", CodePage::Cp866, "", Fault{Invalid, 1, 1, "\xED"}},
     {"above U+10FFFF", "\xF4\x90\x80\x80", CodePage::Cp866, "", Fault{Invalid, 1, 1, "\xF4"}},
     {"no lead byte", "\xF5\x80", CodePage::Cp866, "", Fault{Invalid, 1, 1, "\xF5"}},
-    {"cut by another character", "Ж\xE2\x94" "A", CodePage::Cp866, "\x86",
-     Fault{Invalid, 1, 2, "\xE2\x94"}},
+    {"cut by another character",
+     "Ж\xE2\x94"
+     "A",
+     CodePage::Cp866, "\x86", Fault{Invalid, 1, 2, "\xE2\x94"}},
     {"cut by the end", "ab\xD0", CodePage::Cp866, "ab", Fault{Invalid, 1, 3, "\xD0"}},
     {"cut by the end after two bytes", "\xF0\x9F\x98", CodePage::Cp866, "",
      Fault{Invalid, 1, 1, "\xF0\x9F\x98"}},
@@ -119,9 +126,9 @@ TEST(Utf8DecodingTest, GivesCodePageBytesAndRefusesAtTheFirstFault) {
         EXPECT_EQ(fault.line, c.fault->line);
         EXPECT_EQ(fault.column, c.fault->column);
         EXPECT_EQ(fault.offset, c.bytes.size());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(fault.sequence.data()),
-                              fault.sequenceLength),
-                  c.fault->sequence);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(fault.sequence.data()), fault.sequenceLength),
+            c.fault->sequence);
         EXPECT_EQ(fault.character, c.fault->character);
       }
     }
