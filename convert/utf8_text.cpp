@@ -1,6 +1,8 @@
 // Decoding UTF-8 to code page bytes and encoding them back, with a table for each direction.
 #include "convert/utf8_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -9,9 +11,6 @@
 
 namespace tc {
 namespace {
-
-using Form = std::array<std::uint8_t, MaxUtf8Length>;
-using Forms = std::array<Form, 256>;
 
 constexpr std::uint64_t Ones = 0x0101010101010101;
 constexpr std::uint64_t Highs = Ones * 0x80;
@@ -39,20 +38,83 @@ constexpr std::size_t encode(char32_t point, std::uint8_t* out) {
   return 4;
 }
 
-// Each byte's UTF-8 form, its length in the last place: the characters of both code pages
-// take at most three bytes.
+// Each byte's UTF-8 form as four bytes in memory order, the last its length: the characters
+// of both code pages take at most three bytes. One load gives a form and its length, and
+// one store writes it.
+using Forms = std::array<std::uint32_t, 256>;
+
+constexpr std::uint32_t inMemoryOrder(const std::uint8_t (&bytes)[4]) {
+  std::uint32_t packed = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int shift = std::endian::native == std::endian::little ? 8 * k : 8 * (3 - k);
+    packed |= std::uint32_t{bytes[k]} << shift;
+  }
+  return packed;
+}
+
+constexpr std::size_t formLength(std::uint32_t form) {
+  return std::endian::native == std::endian::little ? form >> 24 : form & 0xFF;
+}
+
 constexpr Forms makeForms(CodePage page) {
   Forms forms{};
   for (int byte = 0; byte < 256; ++byte) {
-    Form& form = forms[static_cast<std::size_t>(byte)];
-    form[3] = static_cast<std::uint8_t>(
-        encode(toUnicode(page, static_cast<std::uint8_t>(byte)), form.data()));
+    std::uint8_t bytes[4] = {};
+    bytes[3] =
+        static_cast<std::uint8_t>(encode(toUnicode(page, static_cast<std::uint8_t>(byte)), bytes));
+    forms[static_cast<std::size_t>(byte)] = inMemoryOrder(bytes);
   }
   return forms;
 }
 constexpr Forms Cp866Forms = makeForms(CodePage::Cp866);
 constexpr Forms Cp437Forms = makeForms(CodePage::Cp437);
-static_assert(Cp866Forms[0x80][3] == 2 && Cp866Forms[0xB0][3] == 3 && Cp437Forms[0xFC][3] == 3);
+static_assert(formLength(Cp866Forms[0x41]) == 1 && formLength(Cp866Forms[0x80]) == 2 &&
+              formLength(Cp866Forms[0xB0]) == 3 && formLength(Cp437Forms[0xFC]) == 3);
+
+// Writes the form of `byte` at `out`, four bytes; returns its length.
+inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::uint8_t* out) {
+  const std::uint32_t form = forms[byte];
+  std::memcpy(out, &form, sizeof form);
+  return formLength(form);
+}
+
+// The pair of lead bytes of the page's most two-byte forms, and its tables.
+constexpr Utf8VectorTables makeVectorTables(CodePage page) {
+  std::array<int, 128> leads{};
+  for (int byte = 0x80; byte < 256; ++byte) {
+    std::uint8_t form[MaxUtf8Length] = {};
+    if (encode(toUnicode(page, static_cast<std::uint8_t>(byte)), form) == 2)
+      ++leads[(form[0] & 0xFE) - 0x80];
+  }
+  Utf8VectorTables tables;
+  int best = 0;
+  for (int lead = 0; lead < 128; ++lead) {
+    if (leads[static_cast<std::size_t>(lead)] > leads[static_cast<std::size_t>(best)]) best = lead;
+  }
+  tables.pairLead = static_cast<std::uint8_t>(0x80 + best);
+  for (int byte = 0x80; byte < 256; ++byte) {
+    std::uint8_t form[MaxUtf8Length] = {};
+    std::size_t length = encode(toUnicode(page, static_cast<std::uint8_t>(byte)), form);
+    std::uint8_t pair = 0x80;
+    if (length == 2 && (form[0] & 0xFE) == tables.pairLead) {
+      pair = static_cast<std::uint8_t>((form[0] & 1) << 6 | (form[1] & 0x3F));
+      tables.fromPair[pair] = static_cast<std::uint8_t>(byte);
+    }
+    tables.toPair[static_cast<std::size_t>(byte - 0x80)] = pair;
+  }
+  return tables;
+}
+constexpr Utf8VectorTables Cp866Vectors = makeVectorTables(CodePage::Cp866);
+constexpr Utf8VectorTables Cp437Vectors = makeVectorTables(CodePage::Cp437);
+static_assert(Cp866Vectors.pairLead == 0xD0 && Cp437Vectors.pairLead == 0xC2);
+
+const Utf8VectorTables& vectorTables(CodePage page) {
+  return page == CodePage::Cp866 ? Cp866Vectors : Cp437Vectors;
+}
+
+// How far the byte steps go on by themselves where a vector step stopped: the vector steps
+// stop at the first thing they cannot take, and are tried again only behind it.
+constexpr std::size_t ByteStepsAfterVectors = 32;
 
 // Code page bytes by code point: every character of the two pages lies below 0x10000.
 class ByteTable {
@@ -122,7 +184,37 @@ Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
 
 constexpr char32_t ByteOrderMark = 0xFEFF;
 
+// As Utf8Kernels::countLineEnds, 8 bytes a step.
+LineEnds countLineEnds(const std::uint8_t* in, std::size_t available, bool afterCr) {
+  constexpr std::uint64_t BelowLineEnds = Ones * (CarriageReturn + 1);
+  LineEnds ends;
+  for (std::size_t at = 0; at < available; ++at) {
+    if (at + 8 <= available) {
+      std::uint64_t word;
+      std::memcpy(&word, in + at, sizeof word);
+      if (((word - BelowLineEnds) & ~word & Highs) == 0) {  // no byte up to CR
+        at += 7;
+        afterCr = false;
+        continue;
+      }
+    }
+    const std::uint8_t byte = in[at];
+    if (byte == CarriageReturn || (byte == LineFeed && !afterCr)) ++ends.count;
+    if (isLineEnd(byte)) ends.behindLast = at + 1;
+    afterCr = byte == CarriageReturn;
+  }
+  return ends;
+}
+
 }  // namespace
+
+const Utf8Kernels* utf8VectorKernels() {
+#if defined(TC_AVX2_KERNELS)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return &utf8avx2::kernels;
+#endif
+  return nullptr;
+}
 
 std::size_t encodeUtf8(char32_t point, std::uint8_t* out) {
   return encode(point, out);
@@ -136,8 +228,13 @@ std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point) {
 }
 
 Utf8DecodingInput::Utf8DecodingInput(std::unique_ptr<InputFile> file, CodePage page,
-                                     std::optional<EncodingError>& fault)
-    : file_(std::move(file)), toByte_(byteTable(page)), fault_(fault) {}
+                                     std::optional<EncodingError>& fault,
+                                     const Utf8Kernels* kernels)
+    : file_(std::move(file)),
+      toByte_(byteTable(page)),
+      vectorTables_(vectorTables(page)),
+      kernels_(kernels),
+      fault_(fault) {}
 
 ReadResult Utf8DecodingInput::read(std::uint8_t* buffer, std::size_t capacity) {
   if (capacity < MaxUtf8Length) return {0, EINVAL};
@@ -162,9 +259,18 @@ ReadResult Utf8DecodingInput::read(std::uint8_t* buffer, std::size_t capacity) {
 std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count, bool fileEnded) {
   // The code page bytes are written over the UTF-8 they come from: never ahead of it, as no
   // character takes less than one byte.
+  const std::uint8_t* const toByte = toByte_;
   std::size_t i = 0;
   std::size_t made = 0;
+  std::size_t vectorsAgain = 0;
   while (i < count) {
+    if (kernels_ != nullptr && i >= vectorsAgain) {
+      const VectorRun run = kernels_->decode(vectorTables_, bytes + i, count - i, bytes + made);
+      i += run.read;
+      made += run.made;
+      vectorsAgain = i + ByteStepsAfterVectors;
+      if (i == count) break;
+    }
     while (i + 8 <= count) {
       std::uint64_t word;
       std::memcpy(&word, bytes + i, sizeof word);
@@ -181,7 +287,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count, bo
       continue;
     }
     if (lead >= 0xC2 && lead < 0xE0 && i + 1 < count && (bytes[i + 1] & 0xC0) == 0x80) {
-      const std::uint8_t byte = toByte_[((lead & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu)];
+      const std::uint8_t byte = toByte[((lead & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu)];
       if (byte != 0) {
         bytes[made++] = byte;
         i += 2;
@@ -202,7 +308,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count, bo
       i += sequence.length;
       continue;
     }
-    const std::uint8_t byte = sequence.point < 0x10000 ? toByte_[sequence.point] : 0;
+    const std::uint8_t byte = sequence.point < 0x10000 ? toByte[sequence.point] : 0;
     if (byte == 0) {
       refuse(EncodingProblem::NotInCodePage, bytes + i, sequence.length, sequence.point, made,
              bytes);
@@ -212,7 +318,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count, bo
     i += sequence.length;
   }
   decoded_ += i;
-  position_.pass(bytes, made);
+  position_.pass(bytes, made, kernels_);
   return made;
 }
 
@@ -224,7 +330,7 @@ void Utf8DecodingInput::refuse(EncodingProblem problem, const std::uint8_t* sequ
   error.character = character;
   error.sequenceLength = length;
   std::memcpy(error.sequence.data(), sequence, length);
-  position_.pass(bytes, made);
+  position_.pass(bytes, made, kernels_);
   error.offset = position_.offset;
   error.line = position_.line;
   error.column = position_.offset - position_.lineStart + 1;
@@ -232,63 +338,55 @@ void Utf8DecodingInput::refuse(EncodingProblem problem, const std::uint8_t* sequ
   ended_ = true;
 }
 
-void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t count) {
-  constexpr std::uint64_t BelowLineEnds = Ones * (CarriageReturn + 1);
-  std::size_t k = 0;
-  while (k < count) {
-    // Words without a byte up to CR hold no line end.
-    if (k + 8 <= count) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + k, sizeof word);
-      if (((word - BelowLineEnds) & ~word & Highs) == 0) {
-        k += 8;
-        continue;
-      }
-    }
-    const std::uint8_t byte = bytes[k++];
-    const std::uint64_t after = offset + k;
-    if (byte == CarriageReturn) {
-      ++line;
-      lineStart = crEnd = after;
-    } else if (byte == LineFeed) {
-      if (after - 1 != crEnd) ++line;  // the LF of CR LF ends no further line
-      lineStart = after;
-    }
-  }
+void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t count,
+                                       const Utf8Kernels* kernels) {
+  if (count == 0) return;
+  const LineEnds ends = kernels != nullptr ? kernels->countLineEnds(bytes, count, afterCr)
+                                           : countLineEnds(bytes, count, afterCr);
+  line += ends.count;
+  if (ends.behindLast != 0) lineStart = offset + ends.behindLast;
+  afterCr = bytes[count - 1] == CarriageReturn;
   offset += count;
 }
 
-Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page)
+Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page,
+                                       const Utf8Kernels* kernels)
     : file_(std::move(file)),
       forms_(page == CodePage::Cp866 ? Cp866Forms.data() : Cp437Forms.data()),
-      piece_(new std::uint8_t[PieceSize + 8 * MaxUtf8Length]) {}
+      vectorTables_(vectorTables(page)),
+      kernels_(kernels),
+      piece_(new std::uint8_t[PieceSize + PieceSlack]) {}
 
 int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
+  // In locals: every byte stored could otherwise alias the members.
+  const std::uint32_t* const forms = forms_;
   std::uint8_t* const out = piece_.get();
   std::size_t i = 0;
   while (i < size) {
-    // Each step writes at most 8 forms of at most 4 bytes (the length byte included) behind
-    // a place below PieceSize.
+    // A piece is full from PieceSize on: a byte step writes up to 8 forms of 4 bytes, a
+    // vector step 64 bytes, behind a place below that.
     std::size_t made = 0;
-    while (i + 8 <= size && made < PieceSize) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, sizeof word);
-      if ((word & Highs) == 0) {
-        std::memcpy(out + made, &word, sizeof word);
-        made += 8;
-      } else {
-        for (std::size_t k = 0; k < 8; ++k) {
-          const Form& form = forms_[data[i + k]];
-          std::memcpy(out + made, form.data(), form.size());
-          made += form[3];
-        }
-      }
-      i += 8;
-    }
     while (i < size && made < PieceSize) {
-      const Form& form = forms_[data[i++]];
-      std::memcpy(out + made, form.data(), form.size());
-      made += form[3];
+      if (kernels_ != nullptr) {
+        const VectorRun run = kernels_->encode(vectorTables_, data + i, size - i, out + made,
+                                               PieceSize + PieceSlack - made);
+        i += run.read;
+        made += run.made;
+      }
+      const std::size_t stop =
+          kernels_ != nullptr ? std::min(size, i + ByteStepsAfterVectors) : size;
+      while (i + 8 <= stop && made < PieceSize) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if ((word & Highs) == 0) {
+          std::memcpy(out + made, &word, sizeof word);
+          made += 8;
+        } else {
+          for (std::size_t k = 0; k < 8; ++k) made += putForm(forms, data[i + k], out + made);
+        }
+        i += 8;
+      }
+      while (i < stop && made < PieceSize) made += putForm(forms, data[i++], out + made);
     }
     if (int error = file_->write(out, made); error != 0) return error;
   }

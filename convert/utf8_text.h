@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "convert/utf8_kernels.h"
 #include "formats/code_pages.h"
 #include "platform/platform.h"
 
@@ -45,8 +46,10 @@ std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point);
 // characters before it, and the fault goes to `fault`, which outlives this object.
 class Utf8DecodingInput : public InputFile {
  public:
+  // `kernels` take the runs they can; nothing leaves everything to the byte steps.
   Utf8DecodingInput(std::unique_ptr<InputFile> file, CodePage page,
-                    std::optional<EncodingError>& fault);
+                    std::optional<EncodingError>& fault,
+                    const Utf8Kernels* kernels = utf8VectorKernels());
 
   // `capacity` must be at least MaxUtf8Length: the bytes of a character cut by one read of
   // the file are put before those of the next.
@@ -61,8 +64,8 @@ class Utf8DecodingInput : public InputFile {
     std::uint64_t offset = 0;
     std::uint64_t line = 1;
     std::uint64_t lineStart = 0;
-    std::uint64_t crEnd = UINT64_MAX;  // the offset behind the last CR
-    void pass(const std::uint8_t* bytes, std::size_t count);
+    bool afterCr = false;  // the last byte passed was a CR
+    void pass(const std::uint8_t* bytes, std::size_t count, const Utf8Kernels* kernels);
   };
 
   // Decodes bytes[0, count) in place; returns the number of code page bytes made.
@@ -72,6 +75,8 @@ class Utf8DecodingInput : public InputFile {
 
   std::unique_ptr<InputFile> file_;
   const std::uint8_t* toByte_;  // by code point, below 0x10000; 0 where none
+  const Utf8VectorTables& vectorTables_;
+  const Utf8Kernels* kernels_;
   std::optional<EncodingError>& fault_;
   std::array<std::uint8_t, MaxUtf8Length> carry_{};  // a character cut by the last read
   std::size_t carried_ = 0;
@@ -83,7 +88,8 @@ class Utf8DecodingInput : public InputFile {
 // Writes the UTF-8 form of the code page bytes it is given to `file`, a piece at a time.
 class Utf8EncodingOutput : public OutputFile {
  public:
-  Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page);
+  Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page,
+                     const Utf8Kernels* kernels = utf8VectorKernels());
 
   int write(const std::uint8_t* data, std::size_t size) override;
   int commit() override { return file_->commit(); }
@@ -92,8 +98,12 @@ class Utf8EncodingOutput : public OutputFile {
   static constexpr std::size_t PieceSize = std::size_t{256} * 1024;
 
  private:
+  static constexpr std::size_t PieceSlack = 128;
+
   std::unique_ptr<OutputFile> file_;
-  const std::array<std::uint8_t, MaxUtf8Length>* forms_;  // by byte; the length in [3]
+  const std::uint32_t* forms_;  // by byte
+  const Utf8VectorTables& vectorTables_;
+  const Utf8Kernels* kernels_;
   std::unique_ptr<std::uint8_t[]> piece_;
 };
 

@@ -95,8 +95,10 @@ DetailText fill(std::string_view pattern, const Facts& facts) {
     } else if (key == "character") {
       appendCharacter(text, facts.catalog, facts.character);
     } else if (key == "bytes") {
-      for (std::size_t i = 0; i < facts.sequenceLength; ++i)
-        text.catalog((i > 0 ? " " : "") + hexByte(facts.sequence[i]));
+      for (std::size_t i = 0; i < facts.sequenceLength; ++i) {
+        if (i > 0) text.catalog(" ");
+        text.catalog(hexByte(facts.sequence[i]));
+      }
     } else if (key == "codepage") {
       text.catalog(std::to_string(codePageNumber(facts.page)));
     } else {

@@ -194,7 +194,7 @@ TEST(Utf8EncodingTest, LargeTextsGoOutInBoundedPieces) {
   Utf8EncodingOutput output(std::move(file), CodePage::Cp866);
   EXPECT_EQ(output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0);
   EXPECT_EQ(pieces->bytes, expected);
-  EXPECT_LE(pieces->largest, Utf8EncodingOutput::PieceSize + 32);
+  EXPECT_LE(pieces->largest, Utf8EncodingOutput::PieceSize + 128);
 
   pieces->writesLeft = 0;
   EXPECT_EQ(output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ENOSPC);
