@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -237,31 +236,60 @@ Utf8DecodingInput::Utf8DecodingInput(std::unique_ptr<InputFile> file, CodePage p
       fault_(fault) {}
 
 ReadResult Utf8DecodingInput::read(std::uint8_t* buffer, std::size_t capacity) {
-  if (capacity < MaxUtf8Length) return {0, EINVAL};
   while (!ended_) {
-    std::memcpy(buffer, carry_.data(), carried_);
-    const std::size_t held = carried_;
-    carried_ = 0;
-    ReadResult got = file_->read(buffer + held, capacity - held);
+    // Each read goes to the start of the buffer, as the reader's buffers start on a page and
+    // its reads keep the file's pages whole: the kernel copies so twice as fast.
+    ReadResult got = file_->read(buffer, capacity);
     if (got.error != 0) return got;
-    if (got.count == 0 && held == 0) {
+    if (got.count == 0) {
       ended_ = true;
+      if (carried_ > 0) refuse(EncodingProblem::InvalidUtf8, carry_.data(), carried_, 0, 0, buffer);
       break;
     }
     // A read that gave only part of a character, or only the byte order mark, makes
     // nothing: the next read goes on with it.
-    const std::size_t made = decode(buffer, held + got.count, got.count == 0);
+    const std::size_t made = decode(buffer, got.count);
     if (made > 0 || ended_) return {made, 0};
   }
   return {0, 0};
 }
 
-std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count, bool fileEnded) {
+std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
   // The code page bytes are written over the UTF-8 they come from: never ahead of it, as no
   // character takes less than one byte.
   const std::uint8_t* const toByte = toByte_;
   std::size_t i = 0;
   std::size_t made = 0;
+  if (carried_ > 0) {
+    // The character cut by the last read, completed from the front of this one.
+    std::array<std::uint8_t, 2 * MaxUtf8Length> joined{};
+    const std::size_t taken = std::min(count, MaxUtf8Length - carried_);
+    std::memcpy(joined.data(), carry_.data(), carried_);
+    std::memcpy(joined.data() + carried_, bytes, taken);
+    const Sequence sequence = readSequence(joined.data(), carried_ + taken);
+    if (sequence.step == Step::Incomplete) {
+      std::memcpy(carry_.data() + carried_, bytes, taken);
+      carried_ += taken;
+      return 0;
+    }
+    if (sequence.step == Step::Invalid) {
+      refuse(EncodingProblem::InvalidUtf8, joined.data(), sequence.length, 0, 0, bytes);
+      return 0;
+    }
+    if (sequence.point != ByteOrderMark || decoded_ != 0) {
+      const std::uint8_t byte = sequence.point < 0x10000 ? toByte[sequence.point] : 0;
+      if (byte == 0) {
+        refuse(EncodingProblem::NotInCodePage, joined.data(), sequence.length, sequence.point, 0,
+               bytes);
+        return 0;
+      }
+      bytes[made++] = byte;
+    }
+    i = sequence.length - carried_;
+    decoded_ += sequence.length;
+    carried_ = 0;
+  }
+  const std::size_t counted = i;  // of this read's bytes, those in decoded_ already
   std::size_t vectorsAgain = 0;
   while (i < count) {
     if (kernels_ != nullptr && i >= vectorsAgain) {
@@ -295,7 +323,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count, bo
       }
     }
     const Sequence sequence = readSequence(bytes + i, count - i);
-    if (sequence.step == Step::Incomplete && !fileEnded) {
+    if (sequence.step == Step::Incomplete) {
       carried_ = count - i;
       std::memcpy(carry_.data(), bytes + i, carried_);
       break;
@@ -304,7 +332,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count, bo
       refuse(EncodingProblem::InvalidUtf8, bytes + i, sequence.length, 0, made, bytes);
       return made;
     }
-    if (sequence.point == ByteOrderMark && decoded_ == 0 && i == 0) {
+    if (sequence.point == ByteOrderMark && decoded_ == 0 && i == 0) {  // the text's first
       i += sequence.length;
       continue;
     }
@@ -317,7 +345,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count, bo
     bytes[made++] = byte;
     i += sequence.length;
   }
-  decoded_ += i;
+  decoded_ += i - counted;
   position_.pass(bytes, made, kernels_);
   return made;
 }
@@ -355,17 +383,17 @@ Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePag
       forms_(page == CodePage::Cp866 ? Cp866Forms.data() : Cp437Forms.data()),
       vectorTables_(vectorTables(page)),
       kernels_(kernels),
-      piece_(new std::uint8_t[PieceSize + PieceSlack]) {}
+      piece_(PieceSize + PieceSlack) {}
 
 int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
   // In locals: every byte stored could otherwise alias the members.
   const std::uint32_t* const forms = forms_;
-  std::uint8_t* const out = piece_.get();
+  std::uint8_t* const out = piece_.data();
+  std::size_t made = held_;
   std::size_t i = 0;
   while (i < size) {
     // A piece is full from PieceSize on: a byte step writes up to 8 forms of 4 bytes, a
     // vector step 64 bytes, behind a place below that.
-    std::size_t made = 0;
     while (i < size && made < PieceSize) {
       if (kernels_ != nullptr) {
         const VectorRun run = kernels_->encode(vectorTables_, data + i, size - i, out + made,
@@ -388,9 +416,25 @@ int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
       }
       while (i < stop && made < PieceSize) made += putForm(forms, data[i++], out + made);
     }
-    if (int error = file_->write(out, made); error != 0) return error;
+    if (made < PieceSize) break;
+    if (int error = file_->write(out, PieceSize); error != 0) {
+      held_ = 0;
+      return error;
+    }
+    made -= PieceSize;
+    std::memmove(out, out + PieceSize, made);
   }
+  held_ = made;
   return 0;
+}
+
+int Utf8EncodingOutput::commit() {
+  if (held_ > 0) {
+    const std::size_t rest = held_;
+    held_ = 0;
+    if (int error = file_->write(piece_.data(), rest); error != 0) return error;
+  }
+  return file_->commit();
 }
 
 }  // namespace tc

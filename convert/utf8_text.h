@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "convert/byte_stream.h"
 #include "convert/utf8_kernels.h"
 #include "formats/code_pages.h"
 #include "platform/platform.h"
@@ -51,8 +52,6 @@ class Utf8DecodingInput : public InputFile {
                     std::optional<EncodingError>& fault,
                     const Utf8Kernels* kernels = utf8VectorKernels());
 
-  // `capacity` must be at least MaxUtf8Length: the bytes of a character cut by one read of
-  // the file are put before those of the next.
   ReadResult read(std::uint8_t* buffer, std::size_t capacity) override;
   FileFacts facts() const override { return file_->facts(); }
   // Bytes of the file decoded so far, for a progress display.
@@ -69,7 +68,7 @@ class Utf8DecodingInput : public InputFile {
   };
 
   // Decodes bytes[0, count) in place; returns the number of code page bytes made.
-  std::size_t decode(std::uint8_t* bytes, std::size_t count, bool fileEnded);
+  std::size_t decode(std::uint8_t* bytes, std::size_t count);
   void refuse(EncodingProblem problem, const std::uint8_t* sequence, std::size_t length,
               char32_t character, std::size_t made, std::uint8_t* bytes);
 
@@ -85,16 +84,18 @@ class Utf8DecodingInput : public InputFile {
   bool ended_ = false;
 };
 
-// Writes the UTF-8 form of the code page bytes it is given to `file`, a piece at a time.
+// Writes the UTF-8 form of the code page bytes it is given to `file`, in pieces of PieceSize
+// from a buffer that starts on a page, so that the kernel copies whole pages; what is left
+// of a piece waits for the next write, or for the commit.
 class Utf8EncodingOutput : public OutputFile {
  public:
   Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page,
                      const Utf8Kernels* kernels = utf8VectorKernels());
 
   int write(const std::uint8_t* data, std::size_t size) override;
-  int commit() override { return file_->commit(); }
+  int commit() override;
 
-  // The UTF-8 written for each byte at a time; the piece's memory is all this adds.
+  // The piece's memory is all this adds.
   static constexpr std::size_t PieceSize = std::size_t{256} * 1024;
 
  private:
@@ -104,7 +105,8 @@ class Utf8EncodingOutput : public OutputFile {
   const std::uint32_t* forms_;  // by byte
   const Utf8VectorTables& vectorTables_;
   const Utf8Kernels* kernels_;
-  std::unique_ptr<std::uint8_t[]> piece_;
+  PageBuffer piece_;
+  std::size_t held_ = 0;  // bytes in the piece not written yet
 };
 
 }  // namespace tc

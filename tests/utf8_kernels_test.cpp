@@ -41,6 +41,7 @@ std::string encode(const std::string& bytes, CodePage page, const Utf8Kernels* k
     const std::size_t size = std::min(pieceSize, bytes.size() - at);
     EXPECT_EQ(output.write(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, size), 0);
   }
+  EXPECT_EQ(output.commit(), 0);
   return out.bytes();
 }
 

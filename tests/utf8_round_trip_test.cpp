@@ -47,6 +47,9 @@ Outcome convert(const std::string& input, bool toText, std::optional<CodePage> u
     }
     writer.flush();
   }
+  if (!latch.isSet()) {
+    EXPECT_EQ(outFile->commit(), 0);
+  }
   run.bytes = out.bytes();
   run.fileError = latch.isSet();
   return run;

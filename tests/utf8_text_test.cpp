@@ -43,6 +43,7 @@ std::string encode(const std::string& bytes, CodePage page) {
   out = file.get();
   Utf8EncodingOutput output(std::move(file), page);
   EXPECT_EQ(output.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+  EXPECT_EQ(output.commit(), 0);
   return out->bytes();
 }
 
@@ -113,7 +114,7 @@ const Case Cases[] = {
 TEST(Utf8DecodingTest, GivesCodePageBytesAndRefusesAtTheFirstFault) {
   for (const Case& c : Cases) {
     for (std::size_t pieceSize : {0, 1, 2, 3, 5}) {
-      for (std::size_t capacity : {4, 7, 4096}) {
+      for (std::size_t capacity : {1, 2, 5, 4096}) {
         SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(pieceSize) +
                      ", reads of " + std::to_string(capacity));
         Decoded decoded = decode(c.utf8, c.page, pieceSize, capacity);
@@ -135,15 +136,10 @@ TEST(Utf8DecodingTest, GivesCodePageBytesAndRefusesAtTheFirstFault) {
   }
 }
 
-TEST(Utf8DecodingTest, ReadErrorsPassThroughAndTooSmallReadsAreRefused) {
+TEST(Utf8DecodingTest, ReadErrorsPassThrough) {
   Decoded decoded = decode("Имя|\r\n", CodePage::Cp866, 0, 4096, 3);
   EXPECT_EQ(decoded.error, EIO);
   EXPECT_FALSE(decoded.fault.has_value());
-
-  std::optional<EncodingError> fault;
-  Utf8DecodingInput input(std::make_unique<MemoryInputFile>("abc"), CodePage::Cp866, fault);
-  std::uint8_t small[3];
-  EXPECT_EQ(input.read(small, sizeof small).error, EINVAL);
 }
 
 TEST(Utf8EncodingTest, EveryByteBecomesItsCharacter) {
@@ -161,8 +157,8 @@ TEST(Utf8EncodingTest, EveryByteBecomesItsCharacter) {
             "Name |Паспорт|\r\n");
 }
 
-// A large text goes out in pieces of about PieceSize, whatever its mix of ASCII and
-// characters of two and three bytes.
+// A large text goes out in pieces of PieceSize, whatever its mix of ASCII and characters of
+// two and three bytes; the rest goes with the commit.
 TEST(Utf8EncodingTest, LargeTextsGoOutInBoundedPieces) {
   class Pieces : public OutputFile {
    public:
@@ -192,12 +188,18 @@ TEST(Utf8EncodingTest, LargeTextsGoOutInBoundedPieces) {
   auto file = std::make_unique<Pieces>();
   Pieces* pieces = file.get();
   Utf8EncodingOutput output(std::move(file), CodePage::Cp866);
-  EXPECT_EQ(output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0);
+  // In two writes, the first ending inside a piece.
+  const std::size_t first = text.size() / 3;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  EXPECT_EQ(output.write(bytes, first), 0);
+  EXPECT_EQ(output.write(bytes + first, text.size() - first), 0);
+  EXPECT_EQ(pieces->bytes.size() % Utf8EncodingOutput::PieceSize, 0u);
+  EXPECT_EQ(pieces->largest, Utf8EncodingOutput::PieceSize);
+  EXPECT_EQ(output.commit(), 0);
   EXPECT_EQ(pieces->bytes, expected);
-  EXPECT_LE(pieces->largest, Utf8EncodingOutput::PieceSize + 128);
 
   pieces->writesLeft = 0;
-  EXPECT_EQ(output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ENOSPC);
+  EXPECT_EQ(output.write(bytes, text.size()), ENOSPC);
 }
 
 }  // namespace
