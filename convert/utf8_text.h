@@ -17,6 +17,8 @@
 
 namespace tc {
 
+inline constexpr std::size_t MaxUtf8Length = 4;
+
 enum class EncodingProblem {
   InvalidUtf8,    // bytes that are no UTF-8 character: `sequence`
   NotInCodePage,  // a character the code page has no byte for: `character`, `sequence`
@@ -30,11 +32,9 @@ struct EncodingError {
   std::uint64_t line = 0;    // from 1
   std::uint64_t column = 0;  // from 1, in characters
   char32_t character = 0;
-  std::array<std::uint8_t, 4> sequence{};  // the bytes as they stand in the text
+  std::array<std::uint8_t, MaxUtf8Length> sequence{};  // the bytes as they stand in the text
   std::size_t sequenceLength = 0;
 };
-
-inline constexpr std::size_t MaxUtf8Length = 4;
 
 // Writes the UTF-8 form of `point` (below 0x110000) to `out`; returns its length.
 std::size_t encodeUtf8(char32_t point, std::uint8_t* out);
