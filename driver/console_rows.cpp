@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "driver/console_text.h"
 #include "formats/table_format.h"
@@ -14,6 +15,12 @@ namespace {
 std::string hexByte(std::uint8_t byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(byte));
+  return text;
+}
+
+std::string codePointName(char32_t point) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(point));
   return text;
 }
 
@@ -30,40 +37,83 @@ std::string characterOf(const MessageCatalog& catalog, std::uint8_t byte) {
   return std::string(1, static_cast<char>(byte));
 }
 
-// The facts a detail row can name.
+constexpr char32_t NoBreakSpace = 0x00A0;
+
+// Characters that show nothing, or act on the terminal, get no glyph beside their number.
+bool invisible(char32_t point) {
+  return point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0xAD ||
+         (point >= 0x2000 && point <= 0x200F) || (point >= 0x2028 && point <= 0x202F) ||
+         (point >= 0x205F && point <= 0x206F) || (point >= 0xFE00 && point <= 0xFE0F) ||
+         point == 0xFEFF || (point >= 0xFFF9 && point <= 0xFFFB) ||
+         (point >= 0xE0000 && point <= 0xE0FFF);
+}
+
+// "U+2116 (№)": the glyph in catalog text where code page 866 has it, so that every console
+// shows it; else as UTF-8, the way the text holds it.
+void appendCharacter(DetailText& text, const MessageCatalog& catalog, char32_t point) {
+  text.catalog(codePointName(point));
+  if (invisible(point)) return;
+  text.catalog(" (");
+  if (point == NoBreakSpace) {
+    text.catalog(catalog[Detail::NoBreakSpace]);
+  } else if (std::optional<std::uint8_t> byte = codePageByte(CodePage::Cp866, point)) {
+    text.catalog(std::string(1, static_cast<char>(*byte)));
+  } else {
+    std::uint8_t utf8[MaxUtf8Length];
+    std::size_t length = encodeUtf8(point, utf8);
+    text.native(std::string(reinterpret_cast<const char*>(utf8), length));
+  }
+  text.catalog(")");
+}
+
+// The facts a template may name, filled in as its placeholders are met.
 struct Facts {
-  std::uint64_t byteOffset = 0;
+  const MessageCatalog& catalog;
+  std::uint64_t offset = 0;
   std::uint64_t line = 0;
   std::uint64_t column = 0;
   std::uint8_t byte = 0;
+  char32_t character = 0;
+  const std::uint8_t* sequence = nullptr;
+  std::size_t sequenceLength = 0;
+  CodePage page = CodePage::Cp866;
   std::uint64_t count = 0;
 };
 
-std::string fill(std::string_view pattern, const Facts& error, const MessageCatalog& catalog) {
-  std::string text;
+DetailText fill(std::string_view pattern, const Facts& facts) {
+  DetailText text;
   while (!pattern.empty()) {
     std::size_t open = pattern.find('{');
     std::size_t close = open == std::string_view::npos ? open : pattern.find('}', open);
     if (close == std::string_view::npos) {
-      text += pattern;
+      text.catalog(pattern);
       break;
     }
-    text += pattern.substr(0, open);
+    text.catalog(pattern.substr(0, open));
     std::string_view key = pattern.substr(open + 1, close - open - 1);
     if (key == "offset") {
-      text += std::to_string(error.byteOffset);
+      text.catalog(std::to_string(facts.offset));
     } else if (key == "line") {
-      text += std::to_string(error.line);
+      text.catalog(std::to_string(facts.line));
     } else if (key == "column") {
-      text += std::to_string(error.column);
+      text.catalog(std::to_string(facts.column));
     } else if (key == "byte") {
-      text += hexByte(error.byte);
+      text.catalog(hexByte(facts.byte));
     } else if (key == "char") {
-      text += characterOf(catalog, error.byte);
+      text.catalog(characterOf(facts.catalog, facts.byte));
+    } else if (key == "character") {
+      appendCharacter(text, facts.catalog, facts.character);
+    } else if (key == "bytes") {
+      for (std::size_t i = 0; i < facts.sequenceLength; ++i) {
+        if (i > 0) text.catalog(" ");
+        text.catalog(hexByte(facts.sequence[i]));
+      }
+    } else if (key == "codepage") {
+      text.catalog(std::to_string(codePageNumber(facts.page)));
     } else if (key == "count") {
-      text += std::to_string(error.count);
+      text.catalog(std::to_string(facts.count));
     } else {
-      text += pattern.substr(open, close - open + 1);
+      text.catalog(pattern.substr(open, close - open + 1));
     }
     pattern.remove_prefix(close + 1);
   }
@@ -118,14 +168,10 @@ Detail detailOf(ContentNotice notice) {
 
 }  // namespace
 
-std::string describeContentError(const MessageCatalog& catalog, const ContentError& error) {
-  return fill(catalog[detailOf(error.problem)],
-              Facts{error.byteOffset, error.line, error.column, error.byte}, catalog);
-}
-
 std::string describeWarning(const MessageCatalog& catalog, const ContentWarning& warning) {
   return fill(catalog[detailOf(warning.notice)],
-              Facts{warning.byteOffset, warning.line, warning.column, warning.byte}, catalog);
+              Facts{catalog, warning.byteOffset, warning.line, warning.column, warning.byte})
+      .joined();
 }
 
 void ConsoleRows::warnings(const ContentWarnings& warnings) {
@@ -136,8 +182,9 @@ void ConsoleRows::warnings(const ContentWarnings& warnings) {
   }
   std::uint64_t untold = warnings.count() - warnings.kept().size();
   if (untold > 0) {
-    catalogText(fill(catalog_[Detail::WarningsNotShown], Facts{.count = untold}, catalog_));
-    lineEnd();
+    Facts facts{catalog_};
+    facts.count = untold;
+    detail(fill(catalog_[Detail::WarningsNotShown], facts));
   }
 }
 
@@ -196,9 +243,60 @@ void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument
   lineEnd();
 }
 
-void ConsoleRows::contentDetail(const ContentError& error) {
-  catalogText(describeContentError(catalog_, error));
+void DetailText::catalog(std::string_view text) {
+  if (pieces_.empty() || pieces_.back().kind != TextKind::Catalog)
+    pieces_.push_back({std::string(), TextKind::Catalog});
+  pieces_.back().text += text;
+}
+
+void DetailText::native(std::string text) {
+  pieces_.push_back({std::move(text), TextKind::Native});
+}
+
+std::string DetailText::joined() const {
+  std::string text;
+  for (const Piece& piece : pieces_) text += piece.text;
+  return text;
+}
+
+DetailText describeContentError(const MessageCatalog& catalog, const ContentError& error,
+                                std::optional<CodePage> utf8) {
+  Facts facts{catalog, error.byteOffset, error.line, error.column, error.byte};
+  if (utf8 && error.problem == ContentProblem::UnstorableByte) {
+    // The byte came from a character of the UTF-8 text: that is what the user sees.
+    facts.character = toUnicode(*utf8, error.byte);
+    return fill(catalog[Detail::UnstorableCharacter], facts);
+  }
+  return fill(catalog[detailOf(error.problem)], facts);
+}
+
+std::string describeContentError(const MessageCatalog& catalog, const ContentError& error) {
+  return describeContentError(catalog, error, std::nullopt).joined();
+}
+
+DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingError& error,
+                                 CodePage page) {
+  Facts facts{catalog, error.offset, error.line, error.column};
+  facts.character = error.character;
+  facts.sequence = error.sequence.data();
+  facts.sequenceLength = error.sequenceLength;
+  facts.page = page;
+  return fill(catalog[error.problem == EncodingProblem::InvalidUtf8 ? Detail::InvalidUtf8
+                                                                    : Detail::NotInCodePage],
+              facts);
+}
+
+void ConsoleRows::detail(const DetailText& text) {
+  for (const DetailText::Piece& piece : text.pieces()) write(piece.text, piece.kind);
   lineEnd();
+}
+
+void ConsoleRows::contentDetail(const ContentError& error, std::optional<CodePage> utf8) {
+  detail(describeContentError(catalog_, error, utf8));
+}
+
+void ConsoleRows::encodingDetail(const EncodingError& error, CodePage page) {
+  detail(describeEncodingError(catalog_, error, page));
 }
 
 void ConsoleRows::fileDetail(const FileError& error) {

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/content_error.h"
 #include "convert/content_warning.h"
+#include "convert/utf8_text.h"
 #include "driver/input_check.h"
 #include "messages/catalog.h"
 #include "platform/file_error.h"
@@ -18,8 +20,31 @@ namespace tc {
 inline constexpr char Bell = '\a';
 inline constexpr std::string_view LineEnd = "\n";
 
+// A detail line: catalog text, with pieces of native text where it shows a character that
+// code page 866 lacks.
+class DetailText {
+ public:
+  struct Piece {
+    std::string text;
+    TextKind kind;
+  };
+  void catalog(std::string_view text);
+  void native(std::string text);
+  const std::vector<Piece>& pieces() const { return pieces_; }
+  std::string joined() const;
+
+ private:
+  std::vector<Piece> pieces_;
+};
+
 // A detail template with its placeholders filled in.
 std::string describeContentError(const MessageCatalog& catalog, const ContentError& error);
+// With `utf8`, the text was decoded from UTF-8 to that code page: a refused byte is shown as
+// the character it came from.
+DetailText describeContentError(const MessageCatalog& catalog, const ContentError& error,
+                                std::optional<CodePage> utf8);
+DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingError& error,
+                                 CodePage page);
 std::string describeWarning(const MessageCatalog& catalog, const ContentWarning& warning);
 std::string describeInvalidInput(const MessageCatalog& catalog, const InvalidInput& invalid);
 // The version line, e.g. "tessmore 1.0.0".
@@ -51,7 +76,8 @@ class ConsoleRows {
     bell();
     line(row);
   }
-  void contentDetail(const ContentError& error);
+  void contentDetail(const ContentError& error, std::optional<CodePage> utf8 = std::nullopt);
+  void encodingDetail(const EncodingError& error, CodePage page);
   // A line for each warning kept, those the catalog leaves empty left out, and a count of
   // the rest.
   void warnings(const ContentWarnings& warnings);
@@ -64,6 +90,7 @@ class ConsoleRows {
 
  private:
   void write(std::string_view text, TextKind kind);
+  void detail(const DetailText& text);
 
   Platform& platform_;
   const MessageCatalog& catalog_;

@@ -22,7 +22,7 @@ void setInvalid(CheckedInput& checked, InvalidReason reason, std::uint64_t size 
 }  // namespace
 
 CheckedInput checkInput(Platform& platform, const std::string& name, ConversionMode mode,
-                        FileErrorLatch& latch) {
+                        FileErrorLatch& latch, const InputLayer& layer) {
   CheckedInput checked;
   const bool standardInput = name == StandardStreamName;
   if (standardInput) {
@@ -63,6 +63,7 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
     }
     checked.file = std::move(opened.file);
   }
+  if (layer) checked.file = layer(std::move(checked.file));
   checked.facts = checked.file->facts();
   checked.reader =
       std::make_unique<ByteReader>(*checked.file, latch, standardInput ? std::string() : name);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,8 +43,11 @@ struct CheckedInput {
   FileFacts facts;  // of the open file
 };
 
+// Puts a layer between the opened file and its reader (a decoder of the text).
+using InputLayer = std::function<std::unique_ptr<InputFile>(std::unique_ptr<InputFile>)>;
+
 // File errors met on the way are recorded in `latch`.
 CheckedInput checkInput(Platform& platform, const std::string& name, ConversionMode mode,
-                        FileErrorLatch& latch);
+                        FileErrorLatch& latch, const InputLayer& layer = {});
 
 }  // namespace tc

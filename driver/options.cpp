@@ -19,9 +19,22 @@ bool setQuiet(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-constexpr std::array<FlagForm, 2> Flags{{
+// "--utf8" is code page 866, the tables of most users; "--utf8=437" the English DOS one.
+bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
+  if (!value || *value == "866") {
+    flags.utf8 = CodePage::Cp866;
+  } else if (*value == "437") {
+    flags.utf8 = CodePage::Cp437;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+constexpr std::array<FlagForm, 3> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, setQuiet},
     {"", "--no-wait", Row::OptionNoWait, setNoWait},
+    {"", "--utf8", Row::OptionUtf8, setUtf8},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/code_pages.h"
 #include "formats/table_format.h"
 #include "messages/catalog.h"
 
@@ -24,6 +25,8 @@ enum class Action { Convert, HelpOnConsole, HelpOnOutput, Version, InvalidOption
 struct RunFlags {
   bool noWait = false;  // no closing pause, also on a terminal
   bool quiet = false;   // no banner, wait note or done note; errors still show
+  // The text side in UTF-8 over this code page, the table's bytes in it.
+  std::optional<CodePage> utf8;
 };
 
 // A flag is one entry of the table flagForms() returns: its spellings, the row that

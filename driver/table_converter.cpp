@@ -6,6 +6,7 @@
 #include <new>
 
 #include "convert/streamed_conversion.h"
+#include "convert/utf8_text.h"
 #include "driver/console_rows.h"
 #include "driver/console_text.h"
 #include "driver/input_check.h"
@@ -91,9 +92,24 @@ unsigned newOutputMode(const FileFacts& input) {
   return (input.permissions & 0666) | 0600;
 }
 
-// Converts one file; never pauses.
-int convertFileOrThrow(const std::string& name, ConversionMode mode, bool quiet, Platform& platform,
-                       ConsoleRows& console, RunOutputs& outputs) {
+// A refusal of the content: the decoder's fault, else the conversion's.
+int refusal(ConsoleRows& console, const ConversionResult& refused,
+            const std::optional<EncodingError>& fault, std::optional<CodePage> utf8) {
+  console.errorRow(Row::InvalidInput);
+  if (fault)
+    console.encodingDetail(*fault, *utf8);
+  else
+    console.contentDetail(*refused, utf8);
+  console.lineEnd();
+  return ExitInvalidInput;
+}
+
+// Converts one file; never pauses. With `utf8` the text is UTF-8 over that code page: a text
+// input is decoded on its way in, a text output encoded on its way out.
+int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFlags& flags,
+                       Platform& platform, ConsoleRows& console, RunOutputs& outputs) {
+  const bool quiet = flags.quiet;
+  const std::optional<CodePage> utf8 = flags.utf8;
   const bool standardStreams = name == StandardStreamName;
   if (standardStreams) {
     // Before a byte is read, so that a refused run leaves standard input as it was.
@@ -101,11 +117,23 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, bool quiet,
       return outputRefusal(console, clash, {});
   }
   FileErrorLatch latch;
-  CheckedInput input = checkInput(platform, name, mode, latch);
+  std::optional<EncodingError> fault;
+  Utf8DecodingInput* decoder = nullptr;
+  InputLayer decoding;
+  if (utf8 && !readsBinary(mode)) {
+    decoding = [&](std::unique_ptr<InputFile> file) -> std::unique_ptr<InputFile> {
+      auto decoded = std::make_unique<Utf8DecodingInput>(std::move(file), *utf8, fault);
+      decoder = decoded.get();
+      return decoded;
+    };
+  }
+  CheckedInput input = checkInput(platform, name, mode, latch, decoding);
   switch (input.verdict) {
     case InputVerdict::NotFound:
       return plainEnding(console, Row::NotFound, ExitInvalidInput);
     case InputVerdict::Invalid:
+      // A pipe that ended at a fault of its text before it gave the minimum.
+      if (fault) return refusal(console, std::nullopt, fault, utf8);
       console.errorRow(Row::InvalidInput);
       console.invalidInputDetail(input.invalid);
       console.lineEnd();
@@ -141,27 +169,30 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, bool quiet,
   }
   if (standardStreams) outputs.wroteStandardOutput();
 
-  waitLine.follow(*input.reader);
+  if (utf8 && readsBinary(mode))
+    output.file = std::make_unique<Utf8EncodingOutput>(std::move(output.file), *utf8);
+  if (decoder != nullptr)
+    waitLine.follow(*input.reader, [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
+  else
+    waitLine.follow(*input.reader);
   ContentWarnings warnings;
   ConversionResult refused = convertStreamed(*input.reader, *output.file, latch, outName,
                                              readsBinary(mode), tableKind(mode), &warnings);
-  if (!latch.isSet() && !refused) {
+  // The decoded text ends at the decoder's fault: what the conversion refused before that
+  // point comes first, and whatever ended it there is the fault's doing.
+  if (fault && refused && refused->byteOffset < fault->offset) fault.reset();
+  if (!latch.isSet() && !refused && !fault) {
     if (int error = output.file->commit(); error != 0) {
       latch.set(outputError(error));
     } else if (!standardStreams) {
       outputs.wrote(platform.lookUp(outName));
     }
   }
-  waitLine.finish(!latch.isSet() && !refused);
+  waitLine.finish(!latch.isSet() && !refused && !fault);
   // An output that was not committed is removed here, leaving an older file as it was.
   output.file.reset();
   if (latch.isSet()) return fileFailure(console, *latch.error());
-  if (refused) {
-    console.errorRow(Row::InvalidInput);
-    console.contentDetail(*refused);
-    console.lineEnd();
-    return ExitInvalidInput;
-  }
+  if (refused || fault) return refusal(console, refused, fault, utf8);
   if (!quiet) console.line(Row::DoneNote);
   console.warnings(warnings);
   return ExitConverted;
@@ -169,10 +200,10 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, bool quiet,
 
 // A buffer that cannot be allocated fails this file alone, as a file error; the output's
 // temporary file is gone by the time the exception arrives here.
-int convertFile(const std::string& name, ConversionMode mode, bool quiet, Platform& platform,
-                ConsoleRows& console, RunOutputs& outputs) {
+int convertFile(const std::string& name, ConversionMode mode, const RunFlags& flags,
+                Platform& platform, ConsoleRows& console, RunOutputs& outputs) {
   try {
-    return convertFileOrThrow(name, mode, quiet, platform, console, outputs);
+    return convertFileOrThrow(name, mode, flags, platform, console, outputs);
   } catch (const std::bad_alloc&) {
     const bool standardStreams = name == StandardStreamName;
     return fileFailure(console,
@@ -189,8 +220,8 @@ int convertAll(const CommandLine& command, Platform& platform, ConsoleRows& cons
   RunOutputs outputs(platform, names);
   for (const std::string& name : names) {
     if (names.size() > 1) console.headingForNext(name);
-    status = std::max(
-        status, convertFile(name, command.mode, command.flags.quiet, platform, console, outputs));
+    status = std::max(status,
+                      convertFile(name, command.mode, command.flags, platform, console, outputs));
     console.dropHeading();
   }
   return status;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace tc {
 
@@ -22,7 +23,8 @@ WaitLine::WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t input
   }
 }
 
-void WaitLine::follow(ByteReader& reader) {
+void WaitLine::follow(ByteReader& reader, std::function<std::uint64_t(std::uint64_t)> inputOffset) {
+  inputOffset_ = std::move(inputOffset);
   if (showsProgress_) reader.setRefillObserver(&WaitLine::onRefill, this);
 }
 
@@ -30,6 +32,7 @@ void WaitLine::onRefill(void* self, std::uint64_t offset) {
   auto& line = *static_cast<WaitLine*>(self);
   auto now = line.platform_.now();
   if (line.shownPercent_ >= 0 && now - line.lastDrawn_ < ProgressInterval) return;
+  if (line.inputOffset_) offset = line.inputOffset_(offset);
   // An input that grows while it is read would go past its size at the start.
   int percent =
       static_cast<int>(std::min<std::uint64_t>(offset, line.inputSize_) * 100 / line.inputSize_);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "convert/byte_stream.h"
 #include "driver/console_rows.h"
@@ -24,8 +25,9 @@ class WaitLine {
   WaitLine(const WaitLine&) = delete;
   WaitLine& operator=(const WaitLine&) = delete;
 
-  // Lets `reader` report its progress to this line.
-  void follow(ByteReader& reader);
+  // Lets `reader` report its progress to this line; `inputOffset`, when given, says how far
+  // into the input the reader's offset lies (the reader may see decoded bytes).
+  void follow(ByteReader& reader, std::function<std::uint64_t(std::uint64_t)> inputOffset = {});
   // Completes the line; a finished conversion shows 100% when progress was shown.
   void finish(bool converted);
 
@@ -37,6 +39,7 @@ class WaitLine {
   ConsoleRows& console_;
   std::uint64_t inputSize_;
   bool showsProgress_;
+  std::function<std::uint64_t(std::uint64_t)> inputOffset_;
   bool open_ = true;
   int shownPercent_ = -1;
   std::chrono::steady_clock::time_point lastDrawn_{};

@@ -35,12 +35,10 @@ enum class Row {
   StandardStreamNote,
   OutputWrittenBefore,
   OutputIsStandardOutput,
+  OptionUtf8,  // a flag row, aligned with those above
   Count
 };
 
-// Placeholders: {offset} {line} {column} {byte} (as 0xFC) {char} (the byte's character),
-// {name} (an argument or name, written as typed), {size}, {bytes} (as 0x58 0x42 0x46),
-// {version}, {count}. A warning row left empty is not told by that build.
 enum class Detail {
   TooManyFields,       // {offset}
   UnstorableByte,      // {line} {column} {byte} {char}
@@ -65,6 +63,10 @@ enum class Detail {
   HeaderCutShort,     // {offset}
   DataCutShort,       // {offset}
   WarningsNotShown,   // {count}
+  // UTF-8 text (--utf8): lines and columns count characters.
+  InvalidUtf8,          // {line} {column} {bytes}
+  NotInCodePage,        // {line} {column} {character} {codepage}
+  UnstorableCharacter,  // {line} {column} {character}: a marker byte's character
   Count
 };
 

@@ -32,6 +32,7 @@ const MessageCatalog& englishCatalog() {
           "The name - reads standard input and writes standard output.",
           "Error - Output file was already written by this run!",
           "Error - Output file is the standard output of this run!",
+          "       --utf8[=437]   : the text in UTF-8, the table in code page 866 (or 437)",
       },
       {
           "byte {offset}: more than 249 fields",
@@ -61,6 +62,9 @@ const MessageCatalog& englishCatalog() {
           "warning: byte {offset}: the database ends before its end mark; it may have been cut "
           "short",
           "warning: {count} more not shown",
+          "line {line}, column {column}: invalid UTF-8 ({bytes})",
+          "line {line}, column {column}: character {character} is not in code page {codepage}",
+          "line {line}, column {column}: character {character} cannot be stored",
       }};
   return catalog;
 }

@@ -52,7 +52,7 @@ constexpr auto ByteOrderMark = cp866(
     "ячейку заголовка");
 constexpr auto LooksLikeUtf8 = cp866(
     "предупреждение: текст похож на UTF-8, а ширина столбцов считается в байтах; "
-    "перекодируйте его: iconv -f UTF-8 -t CP866");
+    "читайте его с --utf8 или перекодируйте: iconv -f UTF-8 -t CP866");
 constexpr auto HeaderCutShort =
     cp866("предупреждение: байт {offset}: файл кончается внутри заголовка; возможно, он обрезан");
 constexpr auto DataCutShort = cp866(
@@ -79,6 +79,14 @@ constexpr auto InputUnsigned = cp866("начинается с {bytes}, а не �
 constexpr auto InputTerminal =
     cp866("стандартный ввод - терминал: перенаправьте в него файл или укажите имя файла");
 constexpr auto Version = cp866("kolvarin {version}");
+constexpr auto InvalidUtf8 =
+    cp866("строка {line}, позиция {column}: неверная последовательность UTF-8 ({bytes})");
+constexpr auto NotInCodePage =
+    cp866("строка {line}, позиция {column}: символа {character} нет в кодовой странице {codepage}");
+constexpr auto UnstorableCharacter =
+    cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
+constexpr auto OptionUtf8 =
+    cp866("       --utf8[=437]   : текст в UTF-8, таблица в кодовой странице 866 (или 437)");
 
 }  // namespace
 
@@ -111,16 +119,18 @@ const MessageCatalog& russianCatalog() {
           StandardStreamNote.view(),
           OutputWrittenBefore.view(),
           OutputIsStandardOutput.view(),
+          OptionUtf8.view(),
       },
       {
-          TooManyFields.view(),    UnstorableByte.view(),     CellTooWide.view(),
-          TooManyCells.view(),     HeaderUnterminated.view(), NoBreakSpace.view(),
-          StandardInput.view(),    StandardOutput.view(),     UnknownOption.view(),
-          MissingOption.view(),    InputTooSmall.view(),      InputDirectory.view(),
-          InputUnsigned.view(),    InputTerminal.view(),      Version.view(),
-          SeparatorDropped.view(), TextPastLastField.view(),  ControlInLine.view(),
-          ByteOrderMark.view(),    LooksLikeUtf8.view(),      HeaderCutShort.view(),
-          DataCutShort.view(),     WarningsNotShown.view(),
+          TooManyFields.view(),    UnstorableByte.view(),      CellTooWide.view(),
+          TooManyCells.view(),     HeaderUnterminated.view(),  NoBreakSpace.view(),
+          StandardInput.view(),    StandardOutput.view(),      UnknownOption.view(),
+          MissingOption.view(),    InputTooSmall.view(),       InputDirectory.view(),
+          InputUnsigned.view(),    InputTerminal.view(),       Version.view(),
+          SeparatorDropped.view(), TextPastLastField.view(),   ControlInLine.view(),
+          ByteOrderMark.view(),    LooksLikeUtf8.view(),       HeaderCutShort.view(),
+          DataCutShort.view(),     WarningsNotShown.view(),    InvalidUtf8.view(),
+          NotInCodePage.view(),    UnstorableCharacter.view(),
       }};
   return catalog;
 }

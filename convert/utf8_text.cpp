@@ -1,0 +1,440 @@
+// Decoding UTF-8 to code page bytes and encoding them back, with a table for each direction.
+#include "convert/utf8_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "formats/table_format.h"
+
+namespace tc {
+namespace {
+
+constexpr std::uint64_t Ones = 0x0101010101010101;
+constexpr std::uint64_t Highs = Ones * 0x80;
+
+constexpr std::size_t encode(char32_t point, std::uint8_t* out) {
+  if (point < 0x80) {
+    out[0] = static_cast<std::uint8_t>(point);
+    return 1;
+  }
+  if (point < 0x800) {
+    out[0] = static_cast<std::uint8_t>(0xC0 | (point >> 6));
+    out[1] = static_cast<std::uint8_t>(0x80 | (point & 0x3F));
+    return 2;
+  }
+  if (point < 0x10000) {
+    out[0] = static_cast<std::uint8_t>(0xE0 | (point >> 12));
+    out[1] = static_cast<std::uint8_t>(0x80 | ((point >> 6) & 0x3F));
+    out[2] = static_cast<std::uint8_t>(0x80 | (point & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<std::uint8_t>(0xF0 | (point >> 18));
+  out[1] = static_cast<std::uint8_t>(0x80 | ((point >> 12) & 0x3F));
+  out[2] = static_cast<std::uint8_t>(0x80 | ((point >> 6) & 0x3F));
+  out[3] = static_cast<std::uint8_t>(0x80 | (point & 0x3F));
+  return 4;
+}
+
+// Each byte's UTF-8 form as four bytes in memory order, the last its length: the characters
+// of both code pages take at most three bytes. One load gives a form and its length, and
+// one store writes it.
+using Forms = std::array<std::uint32_t, 256>;
+
+constexpr std::uint32_t inMemoryOrder(const std::uint8_t (&bytes)[4]) {
+  std::uint32_t packed = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int shift = std::endian::native == std::endian::little ? 8 * k : 8 * (3 - k);
+    packed |= std::uint32_t{bytes[k]} << shift;
+  }
+  return packed;
+}
+
+constexpr std::size_t formLength(std::uint32_t form) {
+  return std::endian::native == std::endian::little ? form >> 24 : form & 0xFF;
+}
+
+constexpr Forms makeForms(CodePage page) {
+  Forms forms{};
+  for (int byte = 0; byte < 256; ++byte) {
+    std::uint8_t bytes[4] = {};
+    bytes[3] =
+        static_cast<std::uint8_t>(encode(toUnicode(page, static_cast<std::uint8_t>(byte)), bytes));
+    forms[static_cast<std::size_t>(byte)] = inMemoryOrder(bytes);
+  }
+  return forms;
+}
+constexpr Forms Cp866Forms = makeForms(CodePage::Cp866);
+constexpr Forms Cp437Forms = makeForms(CodePage::Cp437);
+static_assert(formLength(Cp866Forms[0x41]) == 1 && formLength(Cp866Forms[0x80]) == 2 &&
+              formLength(Cp866Forms[0xB0]) == 3 && formLength(Cp437Forms[0xFC]) == 3);
+
+// Writes the form of `byte` at `out`, four bytes; returns its length.
+inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::uint8_t* out) {
+  const std::uint32_t form = forms[byte];
+  std::memcpy(out, &form, sizeof form);
+  return formLength(form);
+}
+
+// The pair of lead bytes of the page's most two-byte forms, and its tables.
+constexpr Utf8VectorTables makeVectorTables(CodePage page) {
+  std::array<int, 128> leads{};
+  for (int byte = 0x80; byte < 256; ++byte) {
+    std::uint8_t form[MaxUtf8Length] = {};
+    if (encode(toUnicode(page, static_cast<std::uint8_t>(byte)), form) == 2)
+      ++leads[(form[0] & 0xFE) - 0x80];
+  }
+  Utf8VectorTables tables;
+  int best = 0;
+  for (int lead = 0; lead < 128; ++lead) {
+    if (leads[static_cast<std::size_t>(lead)] > leads[static_cast<std::size_t>(best)]) best = lead;
+  }
+  tables.pairLead = static_cast<std::uint8_t>(0x80 + best);
+  for (int byte = 0x80; byte < 256; ++byte) {
+    std::uint8_t form[MaxUtf8Length] = {};
+    std::size_t length = encode(toUnicode(page, static_cast<std::uint8_t>(byte)), form);
+    std::uint8_t pair = 0x80;
+    if (length == 2 && (form[0] & 0xFE) == tables.pairLead) {
+      pair = static_cast<std::uint8_t>((form[0] & 1) << 6 | (form[1] & 0x3F));
+      tables.fromPair[pair] = static_cast<std::uint8_t>(byte);
+    }
+    tables.toPair[static_cast<std::size_t>(byte - 0x80)] = pair;
+  }
+  return tables;
+}
+constexpr Utf8VectorTables Cp866Vectors = makeVectorTables(CodePage::Cp866);
+constexpr Utf8VectorTables Cp437Vectors = makeVectorTables(CodePage::Cp437);
+static_assert(Cp866Vectors.pairLead == 0xD0 && Cp437Vectors.pairLead == 0xC2);
+
+const Utf8VectorTables& vectorTables(CodePage page) {
+  return page == CodePage::Cp866 ? Cp866Vectors : Cp437Vectors;
+}
+
+// How far the byte steps go on by themselves where a vector step stopped: the vector steps
+// stop at the first thing they cannot take, and are tried again only behind it.
+constexpr std::size_t ByteStepsAfterVectors = 32;
+
+// Code page bytes by code point: every character of the two pages lies below 0x10000.
+class ByteTable {
+ public:
+  explicit ByteTable(CodePage page) {
+    for (std::size_t i = 0; i < 128; ++i)
+      bytes_[highHalf(page)[i]] = static_cast<std::uint8_t>(0x80 + i);
+  }
+  const std::uint8_t* data() const { return bytes_.data(); }
+
+ private:
+  std::array<std::uint8_t, 0x10000> bytes_{};
+};
+
+const std::uint8_t* byteTable(CodePage page) {
+  if (page == CodePage::Cp866) {
+    static const ByteTable table(CodePage::Cp866);
+    return table.data();
+  }
+  static const ByteTable table(CodePage::Cp437);
+  return table.data();
+}
+
+enum class Step { Character, Invalid, Incomplete };
+
+struct Sequence {
+  Step step;
+  std::size_t length;  // of the character; of the bytes refused or waiting
+  char32_t point = 0;
+};
+
+// The character at `bytes`, a lead byte above 0x7F. Overlong forms, surrogates and points
+// above 0x10FFFF are invalid; an invalid sequence is as long as its bytes that could begin
+// a character, at least one.
+Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
+  const std::uint8_t lead = bytes[0];
+  std::size_t length = 0;
+  char32_t point = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  // Below 0xC2 a continuation byte or an overlong form; above 0xF4 no lead byte at all.
+  if (lead < 0xC2 || lead > 0xF4) return {Step::Invalid, 1};
+  if (lead < 0xE0) {
+    length = 2;
+    point = lead & 0x1Fu;
+  } else if (lead < 0xF0) {
+    length = 3;
+    point = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else {
+    length = 4;
+    point = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k == available) return {Step::Incomplete, k};
+    const std::uint8_t next = bytes[k];
+    if (next < low || next > high) return {Step::Invalid, k};
+    low = 0x80;
+    high = 0xBF;
+    point = (point << 6) | (next & 0x3Fu);
+  }
+  return {Step::Character, length, point};
+}
+
+constexpr char32_t ByteOrderMark = 0xFEFF;
+
+// As Utf8Kernels::countLineEnds, 8 bytes a step.
+LineEnds countLineEnds(const std::uint8_t* in, std::size_t available, bool afterCr) {
+  constexpr std::uint64_t BelowLineEnds = Ones * (CarriageReturn + 1);
+  LineEnds ends;
+  for (std::size_t at = 0; at < available; ++at) {
+    if (at + 8 <= available) {
+      std::uint64_t word;
+      std::memcpy(&word, in + at, sizeof word);
+      if (((word - BelowLineEnds) & ~word & Highs) == 0) {  // no byte up to CR
+        at += 7;
+        afterCr = false;
+        continue;
+      }
+    }
+    const std::uint8_t byte = in[at];
+    if (byte == CarriageReturn || (byte == LineFeed && !afterCr)) ++ends.count;
+    if (isLineEnd(byte)) ends.behindLast = at + 1;
+    afterCr = byte == CarriageReturn;
+  }
+  return ends;
+}
+
+}  // namespace
+
+const Utf8Kernels* utf8VectorKernels() {
+#if defined(TC_AVX2_KERNELS)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return &utf8avx2::kernels;
+#endif
+  return nullptr;
+}
+
+std::size_t encodeUtf8(char32_t point, std::uint8_t* out) {
+  return encode(point, out);
+}
+
+std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point) {
+  if (point < 0x80 || point >= 0x10000) return std::nullopt;
+  const std::uint8_t byte = byteTable(page)[point];
+  if (byte == 0) return std::nullopt;
+  return byte;
+}
+
+Utf8DecodingInput::Utf8DecodingInput(std::unique_ptr<InputFile> file, CodePage page,
+                                     std::optional<EncodingError>& fault,
+                                     const Utf8Kernels* kernels)
+    : file_(std::move(file)),
+      toByte_(byteTable(page)),
+      vectorTables_(vectorTables(page)),
+      kernels_(kernels),
+      fault_(fault) {}
+
+ReadResult Utf8DecodingInput::read(std::uint8_t* buffer, std::size_t capacity) {
+  while (!ended_) {
+    // Each read goes to the start of the buffer, as the reader's buffers start on a page and
+    // its reads keep the file's pages whole: the kernel copies so twice as fast.
+    ReadResult got = file_->read(buffer, capacity);
+    if (got.error != 0) return got;
+    if (got.count == 0) {
+      ended_ = true;
+      if (carried_ > 0) refuse(EncodingProblem::InvalidUtf8, carry_.data(), carried_, 0, 0, buffer);
+      break;
+    }
+    // A read that gave only part of a character, or only the byte order mark, makes
+    // nothing: the next read goes on with it.
+    const std::size_t made = decode(buffer, got.count);
+    if (made > 0 || ended_) return {made, 0};
+  }
+  return {0, 0};
+}
+
+std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
+  // The code page bytes are written over the UTF-8 they come from: never ahead of it, as no
+  // character takes less than one byte.
+  const std::uint8_t* const toByte = toByte_;
+  std::size_t i = 0;
+  std::size_t made = 0;
+  if (carried_ > 0) {
+    // The character cut by the last read, completed from the front of this one.
+    std::array<std::uint8_t, 2 * MaxUtf8Length> joined{};
+    const std::size_t taken = std::min(count, MaxUtf8Length - carried_);
+    std::memcpy(joined.data(), carry_.data(), carried_);
+    std::memcpy(joined.data() + carried_, bytes, taken);
+    const Sequence sequence = readSequence(joined.data(), carried_ + taken);
+    if (sequence.step == Step::Incomplete) {
+      std::memcpy(carry_.data() + carried_, bytes, taken);
+      carried_ += taken;
+      return 0;
+    }
+    if (sequence.step == Step::Invalid) {
+      refuse(EncodingProblem::InvalidUtf8, joined.data(), sequence.length, 0, 0, bytes);
+      return 0;
+    }
+    if (sequence.point != ByteOrderMark || decoded_ != 0) {
+      const std::uint8_t byte = sequence.point < 0x10000 ? toByte[sequence.point] : 0;
+      if (byte == 0) {
+        refuse(EncodingProblem::NotInCodePage, joined.data(), sequence.length, sequence.point, 0,
+               bytes);
+        return 0;
+      }
+      bytes[made++] = byte;
+    }
+    i = sequence.length - carried_;
+    decoded_ += sequence.length;
+    carried_ = 0;
+  }
+  const std::size_t counted = i;  // of this read's bytes, those in decoded_ already
+  std::size_t vectorsAgain = 0;
+  while (i < count) {
+    if (kernels_ != nullptr && i >= vectorsAgain) {
+      const VectorRun run = kernels_->decode(vectorTables_, bytes + i, count - i, bytes + made);
+      i += run.read;
+      made += run.made;
+      vectorsAgain = i + ByteStepsAfterVectors;
+      if (i == count) break;
+    }
+    while (i + 8 <= count) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      if ((word & Highs) != 0) break;
+      std::memcpy(bytes + made, &word, sizeof word);
+      i += 8;
+      made += 8;
+    }
+    if (i == count) break;
+    const std::uint8_t lead = bytes[i];
+    if (lead < 0x80) {
+      bytes[made++] = lead;
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead < 0xE0 && i + 1 < count && (bytes[i + 1] & 0xC0) == 0x80) {
+      const std::uint8_t byte = toByte[((lead & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu)];
+      if (byte != 0) {
+        bytes[made++] = byte;
+        i += 2;
+        continue;
+      }
+    }
+    const Sequence sequence = readSequence(bytes + i, count - i);
+    if (sequence.step == Step::Incomplete) {
+      carried_ = count - i;
+      std::memcpy(carry_.data(), bytes + i, carried_);
+      break;
+    }
+    if (sequence.step != Step::Character) {
+      refuse(EncodingProblem::InvalidUtf8, bytes + i, sequence.length, 0, made, bytes);
+      return made;
+    }
+    if (sequence.point == ByteOrderMark && decoded_ == 0 && i == 0) {  // the text's first
+      i += sequence.length;
+      continue;
+    }
+    const std::uint8_t byte = sequence.point < 0x10000 ? toByte[sequence.point] : 0;
+    if (byte == 0) {
+      refuse(EncodingProblem::NotInCodePage, bytes + i, sequence.length, sequence.point, made,
+             bytes);
+      return made;
+    }
+    bytes[made++] = byte;
+    i += sequence.length;
+  }
+  decoded_ += i - counted;
+  position_.pass(bytes, made, kernels_);
+  return made;
+}
+
+void Utf8DecodingInput::refuse(EncodingProblem problem, const std::uint8_t* sequence,
+                               std::size_t length, char32_t character, std::size_t made,
+                               std::uint8_t* bytes) {
+  EncodingError error;
+  error.problem = problem;
+  error.character = character;
+  error.sequenceLength = length;
+  std::memcpy(error.sequence.data(), sequence, length);
+  position_.pass(bytes, made, kernels_);
+  error.offset = position_.offset;
+  error.line = position_.line;
+  error.column = position_.offset - position_.lineStart + 1;
+  fault_ = error;
+  ended_ = true;
+}
+
+void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t count,
+                                       const Utf8Kernels* kernels) {
+  if (count == 0) return;
+  const LineEnds ends = kernels != nullptr ? kernels->countLineEnds(bytes, count, afterCr)
+                                           : countLineEnds(bytes, count, afterCr);
+  line += ends.count;
+  if (ends.behindLast != 0) lineStart = offset + ends.behindLast;
+  afterCr = bytes[count - 1] == CarriageReturn;
+  offset += count;
+}
+
+Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page,
+                                       const Utf8Kernels* kernels)
+    : file_(std::move(file)),
+      forms_(page == CodePage::Cp866 ? Cp866Forms.data() : Cp437Forms.data()),
+      vectorTables_(vectorTables(page)),
+      kernels_(kernels),
+      piece_(PieceSize + PieceSlack) {}
+
+int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
+  // In locals: every byte stored could otherwise alias the members.
+  const std::uint32_t* const forms = forms_;
+  std::uint8_t* const out = piece_.data();
+  std::size_t made = held_;
+  std::size_t i = 0;
+  while (i < size) {
+    // A piece is full from PieceSize on: a byte step writes up to 8 forms of 4 bytes, a
+    // vector step 64 bytes, behind a place below that.
+    while (i < size && made < PieceSize) {
+      if (kernels_ != nullptr) {
+        const VectorRun run = kernels_->encode(vectorTables_, data + i, size - i, out + made,
+                                               PieceSize + PieceSlack - made);
+        i += run.read;
+        made += run.made;
+      }
+      const std::size_t stop =
+          kernels_ != nullptr ? std::min(size, i + ByteStepsAfterVectors) : size;
+      while (i + 8 <= stop && made < PieceSize) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if ((word & Highs) == 0) {
+          std::memcpy(out + made, &word, sizeof word);
+          made += 8;
+        } else {
+          for (std::size_t k = 0; k < 8; ++k) made += putForm(forms, data[i + k], out + made);
+        }
+        i += 8;
+      }
+      while (i < stop && made < PieceSize) made += putForm(forms, data[i++], out + made);
+    }
+    if (made < PieceSize) break;
+    if (int error = file_->write(out, PieceSize); error != 0) {
+      held_ = 0;
+      return error;
+    }
+    made -= PieceSize;
+    std::memmove(out, out + PieceSize, made);
+  }
+  held_ = made;
+  return 0;
+}
+
+int Utf8EncodingOutput::commit() {
+  if (held_ > 0) {
+    const std::size_t rest = held_;
+    held_ = 0;
+    if (int error = file_->write(piece_.data(), rest); error != 0) return error;
+  }
+  return file_->commit();
+}
+
+}  // namespace tc

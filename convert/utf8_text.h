@@ -1,0 +1,112 @@
+// UTF-8 text over code page bytes. The decoding input hands the conversion the code page byte
+// of each character of a UTF-8 text; the encoding output writes each code page byte it is
+// given as its character's UTF-8 form. The conversions in between see one byte for each
+// character, so widths, lines and columns count characters.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "convert/byte_stream.h"
+#include "convert/utf8_kernels.h"
+#include "formats/code_pages.h"
+#include "platform/platform.h"
+
+namespace tc {
+
+inline constexpr std::size_t MaxUtf8Length = 4;
+
+enum class EncodingProblem {
+  InvalidUtf8,    // bytes that are no UTF-8 character: `sequence`
+  NotInCodePage,  // a character the code page has no byte for: `character`, `sequence`
+};
+
+// What the decoder refused, and where: the position counts characters, and CR LF, a lone LF
+// and a lone CR each end a line, as the text reader has it.
+struct EncodingError {
+  EncodingProblem problem{};
+  std::uint64_t offset = 0;  // characters before it since the start of the text
+  std::uint64_t line = 0;    // from 1
+  std::uint64_t column = 0;  // from 1, in characters
+  char32_t character = 0;
+  std::array<std::uint8_t, MaxUtf8Length> sequence{};  // the bytes as they stand in the text
+  std::size_t sequenceLength = 0;
+};
+
+// Writes the UTF-8 form of `point` (below 0x110000) to `out`; returns its length.
+std::size_t encodeUtf8(char32_t point, std::uint8_t* out);
+
+// The code page byte of a character above 0x7F, or nothing.
+std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point);
+
+// Reads a UTF-8 text from `file` and gives the code page bytes of its characters; a byte
+// order mark at the start is dropped. At the first fault the text ends there, behind the
+// characters before it, and the fault goes to `fault`, which outlives this object.
+class Utf8DecodingInput : public InputFile {
+ public:
+  // `kernels` take the runs they can; nothing leaves everything to the byte steps.
+  Utf8DecodingInput(std::unique_ptr<InputFile> file, CodePage page,
+                    std::optional<EncodingError>& fault,
+                    const Utf8Kernels* kernels = utf8VectorKernels());
+
+  ReadResult read(std::uint8_t* buffer, std::size_t capacity) override;
+  FileFacts facts() const override { return file_->facts(); }
+  // Bytes of the file decoded so far, for a progress display.
+  std::uint64_t bytesDecoded() const { return decoded_; }
+
+ private:
+  // Where the output stands, for faults: line ends are counted as the bytes pass.
+  struct Position {
+    std::uint64_t offset = 0;
+    std::uint64_t line = 1;
+    std::uint64_t lineStart = 0;
+    bool afterCr = false;  // the last byte passed was a CR
+    void pass(const std::uint8_t* bytes, std::size_t count, const Utf8Kernels* kernels);
+  };
+
+  // Decodes bytes[0, count) in place; returns the number of code page bytes made.
+  std::size_t decode(std::uint8_t* bytes, std::size_t count);
+  void refuse(EncodingProblem problem, const std::uint8_t* sequence, std::size_t length,
+              char32_t character, std::size_t made, std::uint8_t* bytes);
+
+  std::unique_ptr<InputFile> file_;
+  const std::uint8_t* toByte_;  // by code point, below 0x10000; 0 where none
+  const Utf8VectorTables& vectorTables_;
+  const Utf8Kernels* kernels_;
+  std::optional<EncodingError>& fault_;
+  std::array<std::uint8_t, MaxUtf8Length> carry_{};  // a character cut by the last read
+  std::size_t carried_ = 0;
+  std::uint64_t decoded_ = 0;
+  Position position_;
+  bool ended_ = false;
+};
+
+// Writes the UTF-8 form of the code page bytes it is given to `file`, in pieces of PieceSize
+// from a buffer that starts on a page, so that the kernel copies whole pages; what is left
+// of a piece waits for the next write, or for the commit.
+class Utf8EncodingOutput : public OutputFile {
+ public:
+  Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page,
+                     const Utf8Kernels* kernels = utf8VectorKernels());
+
+  int write(const std::uint8_t* data, std::size_t size) override;
+  int commit() override;
+
+  // The piece's memory is all this adds.
+  static constexpr std::size_t PieceSize = std::size_t{256} * 1024;
+
+ private:
+  static constexpr std::size_t PieceSlack = 128;
+
+  std::unique_ptr<OutputFile> file_;
+  const std::uint32_t* forms_;  // by byte
+  const Utf8VectorTables& vectorTables_;
+  const Utf8Kernels* kernels_;
+  PageBuffer piece_;
+  std::size_t held_ = 0;  // bytes in the piece not written yet
+};
+
+}  // namespace tc
