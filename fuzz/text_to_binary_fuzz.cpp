@@ -28,6 +28,11 @@ tc::ConversionResult textToBinary(tc::ByteReader& input, tc::ByteWriter& output,
   return tc::convertTextToBinary(input, output, kind, warnings);
 }
 
+tc::ConversionResult binaryToText(tc::ByteReader& input, tc::ByteWriter& output, tc::TableKind kind,
+                                  tc::ContentWarnings* warnings) {
+  return tc::convertBinaryToText(input, output, kind, warnings);
+}
+
 Converted convert(Conversion conversion, const std::string& input, tc::TableKind kind,
                   std::size_t pieceSize, std::size_t bufferSize, std::size_t skipFirst = 0) {
   tc::MemoryInputFile in(input, pieceSize);
@@ -89,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   else
     require(whole.bytes.find(static_cast<char>(tc::HeaderEnd)) == whole.bytes.size() - 1);
 
-  convert(tc::convertBinaryToText, whole.bytes, kind, 0, 4096, tc::SignatureSize);
+  convert(binaryToText, whole.bytes, kind, 0, 4096, tc::SignatureSize);
   return 0;
 }
