@@ -1,6 +1,8 @@
 // The layout of a text line's record, and the loop that copies lines into records.
 #include "convert/text_line_copy.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -106,6 +108,12 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
   const std::uint8_t* const blank = plan.blank;
   const std::uint8_t* const highest = plan.highest;
   const std::uint8_t* const keepNone = plan.keep + covered;
+  static constexpr auto SpaceRow = [] {
+    std::array<std::uint8_t, Width> row{};
+    row.fill(Space);
+    return row;
+  }();
+  const V spaces = L::load(SpaceRow.data());
   if (valueEnd == 0 || available < ControlPlaces<L>::Places) return {};
   if (available < covered || room < covered) return {};
   ControlPlaces<L> controls(lines, available);
@@ -135,16 +143,20 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
     // The line's bytes before its end, or before its last separator, over the empty line.
     const bool full = end >= lastSeparator;
     const std::uint8_t* keep = keepNone - (full ? lastSeparator : end);
+    // What a line holds from its last separator on is dropped: the steps warn of all but
+    // spaces. The places of it that the vectors cover are tested with them.
+    const std::uint8_t* reach = keepNone - std::min(end, covered);
     V wrong = L::zero();
     for (std::size_t at = 0; at < covered; at += Width) {
-      const V bytes = L::both(L::load(in + at), L::load(keep + at));
-      wrong = L::either(wrong, L::subtractOrZero(bytes, L::load(highest + at)));
+      const V line = L::load(in + at);
+      const V kept = L::load(keep + at);
+      const V bytes = L::both(line, kept);
+      const V dropped = L::both(L::flip(line, spaces), L::flip(L::load(reach + at), kept));
+      wrong = L::either(wrong, L::either(L::subtractOrZero(bytes, L::load(highest + at)), dropped));
       L::store(out + at, L::max(bytes, L::load(blank + at)));
     }
     if (!L::isZero(wrong)) break;
-    // What a line holds from its last separator on is dropped: the steps warn of all but
-    // spaces.
-    if (full && !onlySpaces(in + lastSeparator, in + end)) break;
+    if (end > covered && !onlySpaces(in + covered, in + end)) break;
     // A line that ends before its last column closes its record with one FieldMark, and the
     // next record's marks move up one place.
     out[length + full] = RecordMark;

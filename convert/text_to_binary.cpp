@@ -485,7 +485,7 @@ class TextToBinary {
   bool inRecords_ = false;
   bool droppedPastEnd_ = false;          // on the line being dropped
   std::optional<ContentWarning> cutAt_;  // a control byte that may cut a line
-  static constexpr std::size_t LookedAtStart = 64 * 1024;
+  static constexpr std::size_t LookedAtStart = std::size_t{64} * 1024;
 };
 
 }  // namespace

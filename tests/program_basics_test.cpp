@@ -11,13 +11,6 @@
 namespace tc::testing {
 namespace {
 
-const std::string Tessmore = TESSMORE_PATH;
-const std::string Kolvarin = KOLVARIN_PATH;
-const std::string Examples = EXAMPLES_DIR;
-
-const std::string Banner =
-    "\nConverter DBF(PBF)-TXT v.1.00\n"
-    "Table files to text and back. Free to use and share.\n\n";
 const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
 
 TEST(ProgramTest, ConvertsTheShippedExampleWithoutWaiting) {

@@ -36,8 +36,6 @@
 namespace tc::testing {
 namespace {
 
-const std::string Tessmore = TESSMORE_PATH;
-const std::string Examples = EXAMPLES_DIR;
 const std::string Nobody = "65534";
 
 bool isRoot() {

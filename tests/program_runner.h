@@ -12,6 +12,15 @@
 
 namespace tc::testing {
 
+// The programs under test, the shipped examples, and the banner that starts the runs of the
+// English build.
+inline const std::string Tessmore = TESSMORE_PATH;
+inline const std::string Kolvarin = KOLVARIN_PATH;
+inline const std::string Examples = EXAMPLES_DIR;
+inline const std::string Banner =
+    "\nConverter DBF(PBF)-TXT v.1.00\n"
+    "Table files to text and back. Free to use and share.\n\n";
+
 struct ProgramRun {
   ProgramRun(std::string program, std::vector<std::string> arguments, std::string directory = {})
       : program(std::move(program)),

@@ -22,8 +22,6 @@
 namespace tc::testing {
 namespace {
 
-const std::string Tessmore = TESSMORE_PATH;
-
 void expectOnly(const ScratchDirectory& dir, std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(dir.entries(), names);

@@ -10,14 +10,6 @@
 namespace tc::testing {
 namespace {
 
-const std::string Tessmore = TESSMORE_PATH;
-const std::string Kolvarin = KOLVARIN_PATH;
-const std::string Examples = EXAMPLES_DIR;
-
-const std::string Banner =
-    "\nConverter DBF(PBF)-TXT v.1.00\n"
-    "Table files to text and back. Free to use and share.\n\n";
-
 // Without a terminal, catalog text reaches standard error as code page 866 bytes and a glyph
 // that code page lacks as the text's own UTF-8.
 TEST(ProgramUtf8Test, EveryRefusalOfAUtf8Text) {

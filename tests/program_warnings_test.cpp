@@ -9,13 +9,6 @@
 namespace tc::testing {
 namespace {
 
-const std::string Tessmore = TESSMORE_PATH;
-const std::string Kolvarin = KOLVARIN_PATH;
-
-const std::string Banner =
-    "\nConverter DBF(PBF)-TXT v.1.00\n"
-    "Table files to text and back. Free to use and share.\n\n";
-
 TEST(ProgramWarningsTest, EditsThatLoseBytesAreToldWithTheirPlace) {
   ScratchDirectory dir;
   dir.write("OVER.TXT", "Name |Age|\n\nAlexandra 40\n");
