@@ -99,11 +99,11 @@ class BinaryToText {
     for (;;) {
       if (field_ == 0 && skip_ == 0) copyRecords();
       switch (convertFieldsInBuffer()) {
-        case Fields::Ended:
+        case FieldsStop::Ended:
           return;
-        case Fields::RecordStart:
+        case FieldsStop::RecordStart:
           break;
-        case Fields::BufferEnd:
+        case FieldsStop::BufferEnd:
           if (!convertField()) return;
           break;
       }
@@ -150,13 +150,15 @@ class BinaryToText {
 
   // Converts fields in place while the reader's buffer holds a whole one, up to a record
   // start where the whole-record copy is to be tried, or the end of the table.
-  Fields convertFieldsInBuffer() {
+  FieldsStop convertFieldsInBuffer() {
     std::span<const std::uint8_t> window = input_.window();
-    if (window.size() < FieldInput || output_.capacity() < FieldOutput) return Fields::BufferEnd;
+    if (window.size() < FieldInput || output_.capacity() < FieldOutput)
+      return FieldsStop::BufferEnd;
     std::span<std::uint8_t> room = output_.room(FieldOutput);
     FieldsInBuffer fields{window.data(), room.data(), field_, 0, skip_};
-    const Fields stop = convertFields(fields, window.data() + (window.size() - FieldInput),
-                                      room.data() + (room.size() - FieldOutput), columns_.data());
+    const FieldsStop stop =
+        convertFields(fields, window.data() + (window.size() - FieldInput),
+                      room.data() + (room.size() - FieldOutput), columns_.data());
     field_ = fields.field;
     skip_ = fields.skip;
     stats_.records += fields.records;

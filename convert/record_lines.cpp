@@ -134,14 +134,14 @@ std::size_t textRun(std::span<const std::uint8_t> window, std::size_t limit) {
   return std::min(run, limit);
 }
 
-Fields convertFields(FieldsInBuffer& at, const std::uint8_t* inLast, std::uint8_t* outLast,
-                     const std::uint8_t* columns) {
+FieldsStop convertFields(FieldsInBuffer& at, const std::uint8_t* inLast, std::uint8_t* outLast,
+                         const std::uint8_t* columns) {
   const std::uint8_t* in = at.in;
   std::uint8_t* out = at.out;
   int field = at.field;
   std::uint64_t records = 0;
   std::uint64_t skip = at.skip;
-  Fields stop = Fields::BufferEnd;
+  FieldsStop stop = FieldsStop::BufferEnd;
   MarkScan marks(in);
   while (in <= inLast && out <= outLast) {
     const std::uint8_t start = *in++;
@@ -149,7 +149,7 @@ Fields convertFields(FieldsInBuffer& at, const std::uint8_t* inLast, std::uint8_
     if (start != RecordMark) [[likely]] {
       if (start == EndMark) [[unlikely]] {
         *out++ = Space;
-        stop = Fields::Ended;
+        stop = FieldsStop::Ended;
         break;
       }
       const std::uint8_t* valueEnd = marks.find(in, in + width);
@@ -164,7 +164,7 @@ Fields convertFields(FieldsInBuffer& at, const std::uint8_t* inLast, std::uint8_
       }
       if (*in++ == EndMark) {
         *out++ = Space;
-        stop = Fields::Ended;
+        stop = FieldsStop::Ended;
         break;
       }
     }
@@ -173,7 +173,7 @@ Fields convertFields(FieldsInBuffer& at, const std::uint8_t* inLast, std::uint8_
     field = 0;
     ++records;
     if (skip == 0) {
-      stop = Fields::RecordStart;
+      stop = FieldsStop::RecordStart;
       break;
     }
     --skip;

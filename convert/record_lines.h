@@ -42,7 +42,7 @@ constexpr int nextField(int field) {
   return field < FieldWidths::Capacity ? field + 1 : field;
 }
 
-enum class Fields { Ended, RecordStart, BufferEnd };
+enum class FieldsStop { Ended, RecordStart, BufferEnd };
 
 // Where the fields converted in a buffer start, and where they stopped.
 struct FieldsInBuffer {
@@ -56,7 +56,7 @@ struct FieldsInBuffer {
 // Converts fields while a whole one starts at or before `inLast` and its text fits before
 // `outLast`, up to a record start where the whole-record copy is to be tried, or the end of
 // the table. `columns` holds the width of every field number nextField() gives.
-Fields convertFields(FieldsInBuffer& at, const std::uint8_t* inLast, std::uint8_t* outLast,
-                     const std::uint8_t* columns);
+FieldsStop convertFields(FieldsInBuffer& at, const std::uint8_t* inLast, std::uint8_t* outLast,
+                         const std::uint8_t* columns);
 
 }  // namespace tc
