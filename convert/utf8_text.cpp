@@ -86,24 +86,6 @@ inline std::size_t asciiPrefix(std::uint64_t word) {
   return static_cast<std::size_t>(zeros) >> 3;
 }
 
-// The code page byte of each two-byte form by (lead & 0x3F) << 6 | (continuation & 0x3F),
-// 0 where none: the leads 0xC0 to 0xDF take the first half, and the half of the leads from
-// 0xE0 on holds nothing, so that any byte from 0xE0 on gives 0.
-using PairBytes = std::array<std::uint8_t, 4096>;
-
-constexpr PairBytes makePairBytes(CodePage page) {
-  PairBytes pairs{};
-  for (int byte = 0x80; byte < 256; ++byte) {
-    std::uint8_t form[MaxUtf8Length] = {};
-    if (encode(toUnicode(page, static_cast<std::uint8_t>(byte)), form) == 2)
-      pairs[static_cast<std::size_t>((form[0] & 0x3F) << 6 | (form[1] & 0x3F))] =
-          static_cast<std::uint8_t>(byte);
-  }
-  return pairs;
-}
-constexpr PairBytes Cp866Pairs = makePairBytes(CodePage::Cp866);
-constexpr PairBytes Cp437Pairs = makePairBytes(CodePage::Cp437);
-
 // The decoder's quick steps take a chunk of ChunkSize bytes at a time, and read up to
 // ChunkReach bytes behind it.
 constexpr std::size_t ChunkSize = 128;
@@ -130,7 +112,7 @@ inline std::uint64_t leadsMovedOn(std::uint64_t leads, std::uint64_t& carry) {
 // when it is a continuation, so that the steps do not branch on the text; the checks are
 // made a word at a time: every continuation byte must follow a lead of two bytes and every
 // such lead must be followed by one, and no byte made may be 0.
-inline bool decodeChunk(const PairBytes& pairs, const std::uint8_t* __restrict in,
+inline bool decodeChunk(const std::uint8_t* pairs, const std::uint8_t* __restrict in,
                         std::uint8_t* __restrict out, std::size_t& read, std::size_t& made) {
   std::uint64_t mismatches = 0;
   std::uint64_t carry = 0;
@@ -156,8 +138,9 @@ inline bool decodeChunk(const PairBytes& pairs, const std::uint8_t* __restrict i
     }
     for (std::size_t i = at; i < at + 8; ++i) {
       const std::uint32_t byte = in[i];
-      const std::uint8_t pair = pairs[(byte & 0x3Fu) << 6 | (in[i + 1] & 0x3Fu)];
-      out[count] = byte < 0x80 ? static_cast<std::uint8_t>(byte) : pair;
+      std::uint16_t pair;
+      std::memcpy(&pair, in + i, sizeof pair);
+      out[count] = pairs[pair];
       count += (byte & 0xC0u) != 0x80u;
     }
   }
@@ -197,6 +180,42 @@ const std::uint8_t* byteTable(CodePage page) {
     return table.data();
   }
   static const ByteTable table(CodePage::Cp437);
+  return table.data();
+}
+
+// What a byte of UTF-8 makes, by the two bytes from it as one load of 16 bits gives them:
+// an ASCII byte itself, a lead of two bytes with a continuation the page's byte of their
+// character, anything else 0 (a continuation, whose place the next byte takes, included).
+class PairTable {
+ public:
+  explicit PairTable(const std::uint8_t* toByte) {
+    for (int first = 0; first < 256; ++first) {
+      for (int second = 0; second < 256; ++second) {
+        std::uint8_t made = 0;
+        if (first < 0x80)
+          made = static_cast<std::uint8_t>(first);
+        else if ((first & 0xE0) == 0xC0 && (second & 0xC0) == 0x80)
+          made = toByte[(first & 0x1F) << 6 | (second & 0x3F)];
+        const std::uint8_t pair[2] = {static_cast<std::uint8_t>(first),
+                                      static_cast<std::uint8_t>(second)};
+        std::uint16_t index;
+        std::memcpy(&index, pair, sizeof index);
+        bytes_[index] = made;
+      }
+    }
+  }
+  const std::uint8_t* data() const { return bytes_.data(); }
+
+ private:
+  std::array<std::uint8_t, 0x10000> bytes_{};
+};
+
+const std::uint8_t* pairTable(CodePage page) {
+  if (page == CodePage::Cp866) {
+    static const PairTable table(byteTable(CodePage::Cp866));
+    return table.data();
+  }
+  static const PairTable table(byteTable(CodePage::Cp437));
   return table.data();
 }
 
@@ -289,10 +308,7 @@ std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point) {
 
 Utf8DecodingInput::Utf8DecodingInput(std::unique_ptr<InputFile> file, CodePage page,
                                      std::optional<EncodingError>& fault)
-    : file_(std::move(file)),
-      toByte_(byteTable(page)),
-      pairs_(page == CodePage::Cp866 ? &Cp866Pairs : &Cp437Pairs),
-      fault_(fault) {}
+    : file_(std::move(file)), toByte_(byteTable(page)), pairs_(pairTable(page)), fault_(fault) {}
 
 ReadResult Utf8DecodingInput::read(std::uint8_t* buffer, std::size_t capacity) {
   while (!ended_) {
@@ -351,7 +367,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
   const std::size_t counted = i;  // of this read's bytes, those in decoded_ already
   std::size_t stop = i;           // the byte steps go on up to here
   std::array<std::uint8_t, ChunkSize + ChunkReach> chunkOut{};
-  const PairBytes& pairs = *pairs_;
+  const std::uint8_t* const pairs = pairs_;
   while (i < count) {
     if (i >= stop) {
       while (count - i >= ChunkSize + ChunkReach) {
