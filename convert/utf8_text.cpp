@@ -112,7 +112,7 @@ inline std::uint64_t leadsMovedOn(std::uint64_t leads, std::uint64_t& carry) {
 // when it is a continuation, so that the steps do not branch on the text; the checks are
 // made a word at a time: every continuation byte must follow a lead of two bytes and every
 // such lead must be followed by one, and no byte made may be 0.
-inline bool decodeChunk(const std::uint8_t* pairs, const std::uint8_t* __restrict in,
+inline bool decodeChunk(const std::uint16_t* pairs, const std::uint8_t* __restrict in,
                         std::uint8_t* __restrict out, std::size_t& read, std::size_t& made) {
   std::uint64_t mismatches = 0;
   std::uint64_t carry = 0;
@@ -137,11 +137,11 @@ inline bool decodeChunk(const std::uint8_t* pairs, const std::uint8_t* __restric
       continue;
     }
     for (std::size_t i = at; i < at + 8; ++i) {
-      const std::uint32_t byte = in[i];
       std::uint16_t pair;
       std::memcpy(&pair, in + i, sizeof pair);
-      out[count] = pairs[pair];
-      count += (byte & 0xC0u) != 0x80u;
+      const std::uint32_t step = pairs[pair];
+      out[count] = static_cast<std::uint8_t>(step);
+      count += step >> 8;
     }
   }
   std::uint64_t zeros = 0;
@@ -184,8 +184,9 @@ const std::uint8_t* byteTable(CodePage page) {
 }
 
 // What a byte of UTF-8 makes, by the two bytes from it as one load of 16 bits gives them:
-// an ASCII byte itself, a lead of two bytes with a continuation the page's byte of their
-// character, anything else 0 (a continuation, whose place the next byte takes, included).
+// in the low 8 bits an ASCII byte itself, a lead of two bytes with a continuation the page's
+// byte of their character, anything else 0; above them 1, or 0 for a continuation, whose
+// place the next byte takes.
 class PairTable {
  public:
   explicit PairTable(const std::uint8_t* toByte) {
@@ -200,17 +201,17 @@ class PairTable {
                                       static_cast<std::uint8_t>(second)};
         std::uint16_t index;
         std::memcpy(&index, pair, sizeof index);
-        bytes_[index] = made;
+        bytes_[index] = static_cast<std::uint16_t>(made | ((first & 0xC0) != 0x80) << 8);
       }
     }
   }
-  const std::uint8_t* data() const { return bytes_.data(); }
+  const std::uint16_t* data() const { return bytes_.data(); }
 
  private:
-  std::array<std::uint8_t, 0x10000> bytes_{};
+  std::array<std::uint16_t, 0x10000> bytes_{};
 };
 
-const std::uint8_t* pairTable(CodePage page) {
+const std::uint16_t* pairTable(CodePage page) {
   if (page == CodePage::Cp866) {
     static const PairTable table(byteTable(CodePage::Cp866));
     return table.data();
@@ -367,7 +368,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
   const std::size_t counted = i;  // of this read's bytes, those in decoded_ already
   std::size_t stop = i;           // the byte steps go on up to here
   std::array<std::uint8_t, ChunkSize + ChunkReach> chunkOut{};
-  const std::uint8_t* const pairs = pairs_;
+  const std::uint16_t* const pairs = pairs_;
   while (i < count) {
     if (i >= stop) {
       while (count - i >= ChunkSize + ChunkReach) {

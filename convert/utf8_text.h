@@ -71,7 +71,7 @@ class Utf8DecodingInput : public InputFile {
 
   std::unique_ptr<InputFile> file_;
   const std::uint8_t* toByte_;  // by code point, below 0x10000; 0 where none
-  const std::uint8_t* pairs_;   // by two bytes as a 16-bit load gives them
+  const std::uint16_t* pairs_;  // by two bytes as a 16-bit load gives them
   std::optional<EncodingError>& fault_;
   std::array<std::uint8_t, MaxUtf8Length> carry_{};  // a character cut by the last read
   std::size_t carried_ = 0;
