@@ -31,8 +31,11 @@ done
 
 work=$(mktemp -d "${2:-/tmp}/tc_utf8.XXXXXX")
 trap '[[ ${KEEP:-0} == 1 ]] || rm -rf "$work"' EXIT
-"$generator" --generate-only --size "$size_mib" --dir "$work" >/dev/null
 cd "$work"
+# The benchmark's Cyrillic table is a text; the database is what the program makes of it.
+"$generator" --generate cp866 tc_bench.txt --size "$size_mib"
+"$program" /td tc_bench.txt </dev/null >/dev/null 2>&1
+rm tc_bench.txt
 
 report="$work/time.report"
 # Runs a command under /usr/bin/time -v; sets cpu (user + system seconds) and rss (KiB).

@@ -77,43 +77,89 @@ inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::u
   return formLength(form);
 }
 
-// The pair of lead bytes of the page's most two-byte forms, and its tables.
-constexpr Utf8VectorTables makeVectorTables(CodePage page) {
-  std::array<int, 128> leads{};
-  for (int byte = 0x80; byte < 256; ++byte) {
-    std::uint8_t form[MaxUtf8Length] = {};
-    if (encode(toUnicode(page, static_cast<std::uint8_t>(byte)), form) == 2)
-      ++leads[(form[0] & 0xFE) - 0x80];
+// The number of ASCII bytes at the start of `word`, 8 for all of it: the bytes in memory
+// order, as a load gives them.
+inline std::size_t asciiPrefix(std::uint64_t word) {
+  const std::uint64_t highs = word & Highs;
+  const int zeros = std::endian::native == std::endian::little ? std::countr_zero(highs)
+                                                               : std::countl_zero(highs);
+  return static_cast<std::size_t>(zeros) >> 3;
+}
+
+// The decoder's quick steps take a chunk of ChunkSize bytes at a time, and read up to
+// ChunkReach bytes behind it.
+constexpr std::size_t ChunkSize = 128;
+constexpr std::size_t ChunkReach = 16;
+
+// The high bit of each byte of `word` that begins a two-byte form, moved to the byte after
+// it in memory, and the one that falls out of the word at its far end.
+inline std::uint64_t leadsMovedOn(std::uint64_t leads, std::uint64_t& carry) {
+  std::uint64_t moved;
+  if constexpr (std::endian::native == std::endian::little) {
+    moved = leads << 8 | carry;
+    carry = leads >> 56;
+  } else {
+    moved = leads >> 8 | carry;
+    carry = leads << 56;
   }
-  Utf8VectorTables tables;
-  int best = 0;
-  for (int lead = 0; lead < 128; ++lead) {
-    if (leads[static_cast<std::size_t>(lead)] > leads[static_cast<std::size_t>(best)]) best = lead;
+  return moved;
+}
+
+// Decodes in[0, ChunkSize), and the continuation byte behind it if the chunk ends in a lead,
+// into `out`, when the chunk holds only ASCII but NUL, and two-byte forms of the page's
+// characters; returns false otherwise, with `out` spoilt, for the byte steps to take the
+// chunk. Each byte makes its character's code page byte, which the next byte's overwrites
+// when it is a continuation, so that the steps do not branch on the text; the checks are
+// made a word at a time: every continuation byte must follow a lead of two bytes and every
+// such lead must be followed by one, and no byte made may be 0.
+inline bool decodeChunk(const std::uint16_t* pairs, const std::uint8_t* __restrict in,
+                        std::uint8_t* __restrict out, std::size_t& read, std::size_t& made) {
+  std::uint64_t mismatches = 0;
+  std::uint64_t carry = 0;
+  for (std::size_t at = 0; at <= ChunkSize; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + at, sizeof word);
+    const std::uint64_t continuations = word & ~(word << 1) & Highs;
+    const std::uint64_t leads = word & (word << 1) & ~(word << 2) & Highs;
+    std::uint64_t expected = leadsMovedOn(leads, carry);
+    // Past the chunk only its first byte counts, which is behind the chunk's last lead.
+    if (at == ChunkSize)
+      expected &= std::endian::native == std::endian::little ? 0x80 : Highs << 56;
+    mismatches |= (at == ChunkSize ? continuations & expected : continuations) ^ expected;
   }
-  tables.pairLead = static_cast<std::uint8_t>(0x80 + best);
-  for (int byte = 0x80; byte < 256; ++byte) {
-    std::uint8_t form[MaxUtf8Length] = {};
-    std::size_t length = encode(toUnicode(page, static_cast<std::uint8_t>(byte)), form);
-    std::uint8_t pair = 0x80;
-    if (length == 2 && (form[0] & 0xFE) == tables.pairLead) {
-      pair = static_cast<std::uint8_t>((form[0] & 1) << 6 | (form[1] & 0x3F));
-      tables.fromPair[pair] = static_cast<std::uint8_t>(byte);
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < ChunkSize; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in + at, sizeof word);
+    if ((word & Highs) == 0) {  // the spaces that fill the columns, mostly
+      std::memcpy(out + count, &word, sizeof word);
+      count += 8;
+      continue;
     }
-    tables.toPair[static_cast<std::size_t>(byte - 0x80)] = pair;
+    for (std::size_t i = at; i < at + 8; ++i) {
+      std::uint16_t pair;
+      std::memcpy(&pair, in + i, sizeof pair);
+      const std::uint32_t step = pairs[pair];
+      out[count] = static_cast<std::uint8_t>(step);
+      count += step >> 8;
+    }
   }
-  return tables;
+  std::uint64_t zeros = 0;
+  for (std::size_t at = 0; at < count; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, out + at, sizeof word);
+    if (count - at < 8) {
+      // Only the bytes made count.
+      const int others = 8 * static_cast<int>(8 - (count - at));
+      word |= std::endian::native == std::endian::little ? ~(~std::uint64_t{0} >> others)
+                                                         : ~(~std::uint64_t{0} << others);
+    }
+    zeros |= (word - Ones) & ~word & Highs;
+  }
+  read = ChunkSize + ((in[ChunkSize - 1] & 0xE0u) == 0xC0u);
+  made = count;
+  return mismatches == 0 && zeros == 0;
 }
-constexpr Utf8VectorTables Cp866Vectors = makeVectorTables(CodePage::Cp866);
-constexpr Utf8VectorTables Cp437Vectors = makeVectorTables(CodePage::Cp437);
-static_assert(Cp866Vectors.pairLead == 0xD0 && Cp437Vectors.pairLead == 0xC2);
-
-const Utf8VectorTables& vectorTables(CodePage page) {
-  return page == CodePage::Cp866 ? Cp866Vectors : Cp437Vectors;
-}
-
-// How far the byte steps go on by themselves where a vector step stopped: the vector steps
-// stop at the first thing they cannot take, and are tried again only behind it.
-constexpr std::size_t ByteStepsAfterVectors = 32;
 
 // Code page bytes by code point: every character of the two pages lies below 0x10000.
 class ByteTable {
@@ -134,6 +180,43 @@ const std::uint8_t* byteTable(CodePage page) {
     return table.data();
   }
   static const ByteTable table(CodePage::Cp437);
+  return table.data();
+}
+
+// What a byte of UTF-8 makes, by the two bytes from it as one load of 16 bits gives them:
+// in the low 8 bits an ASCII byte itself, a lead of two bytes with a continuation the page's
+// byte of their character, anything else 0; above them 1, or 0 for a continuation, whose
+// place the next byte takes.
+class PairTable {
+ public:
+  explicit PairTable(const std::uint8_t* toByte) {
+    for (int first = 0; first < 256; ++first) {
+      for (int second = 0; second < 256; ++second) {
+        std::uint8_t made = 0;
+        if (first < 0x80)
+          made = static_cast<std::uint8_t>(first);
+        else if ((first & 0xE0) == 0xC0 && (second & 0xC0) == 0x80)
+          made = toByte[(first & 0x1F) << 6 | (second & 0x3F)];
+        const std::uint8_t pair[2] = {static_cast<std::uint8_t>(first),
+                                      static_cast<std::uint8_t>(second)};
+        std::uint16_t index;
+        std::memcpy(&index, pair, sizeof index);
+        bytes_[index] = static_cast<std::uint16_t>(made | ((first & 0xC0) != 0x80) << 8);
+      }
+    }
+  }
+  const std::uint16_t* data() const { return bytes_.data(); }
+
+ private:
+  std::array<std::uint16_t, 0x10000> bytes_{};
+};
+
+const std::uint16_t* pairTable(CodePage page) {
+  if (page == CodePage::Cp866) {
+    static const PairTable table(byteTable(CodePage::Cp866));
+    return table.data();
+  }
+  static const PairTable table(byteTable(CodePage::Cp437));
   return table.data();
 }
 
@@ -183,7 +266,13 @@ Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
 
 constexpr char32_t ByteOrderMark = 0xFEFF;
 
-// As Utf8Kernels::countLineEnds, 8 bytes a step.
+struct LineEnds {
+  std::uint64_t count = 0;
+  std::size_t behindLast = 0;  // the place behind the last CR or LF, 0 with none
+};
+
+// The line ends in `in`: every CR, and every LF but one right behind a CR (`afterCr` says
+// whether the byte before `in` was one); 8 bytes a step.
 LineEnds countLineEnds(const std::uint8_t* in, std::size_t available, bool afterCr) {
   constexpr std::uint64_t BelowLineEnds = Ones * (CarriageReturn + 1);
   LineEnds ends;
@@ -207,14 +296,6 @@ LineEnds countLineEnds(const std::uint8_t* in, std::size_t available, bool after
 
 }  // namespace
 
-const Utf8Kernels* utf8VectorKernels() {
-#if defined(TC_AVX2_KERNELS)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return &utf8avx2::kernels;
-#endif
-  return nullptr;
-}
-
 std::size_t encodeUtf8(char32_t point, std::uint8_t* out) {
   return encode(point, out);
 }
@@ -227,13 +308,8 @@ std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point) {
 }
 
 Utf8DecodingInput::Utf8DecodingInput(std::unique_ptr<InputFile> file, CodePage page,
-                                     std::optional<EncodingError>& fault,
-                                     const Utf8Kernels* kernels)
-    : file_(std::move(file)),
-      toByte_(byteTable(page)),
-      vectorTables_(vectorTables(page)),
-      kernels_(kernels),
-      fault_(fault) {}
+                                     std::optional<EncodingError>& fault)
+    : file_(std::move(file)), toByte_(byteTable(page)), pairs_(pairTable(page)), fault_(fault) {}
 
 ReadResult Utf8DecodingInput::read(std::uint8_t* buffer, std::size_t capacity) {
   while (!ended_) {
@@ -290,16 +366,26 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
     carried_ = 0;
   }
   const std::size_t counted = i;  // of this read's bytes, those in decoded_ already
-  std::size_t vectorsAgain = 0;
+  std::size_t stop = i;           // the byte steps go on up to here
+  std::array<std::uint8_t, ChunkSize + ChunkReach> chunkOut{};
+  const std::uint16_t* const pairs = pairs_;
   while (i < count) {
-    if (kernels_ != nullptr && i >= vectorsAgain) {
-      const VectorRun run = kernels_->decode(vectorTables_, bytes + i, count - i, bytes + made);
-      i += run.read;
-      made += run.made;
-      vectorsAgain = i + ByteStepsAfterVectors;
-      if (i == count) break;
+    if (i >= stop) {
+      while (count - i >= ChunkSize + ChunkReach) {
+        // Where the output lags far enough behind, a chunk is made in place: what it writes
+        // lies before the bytes still to read even when it is given up.
+        std::uint8_t* const out =
+            i - made >= ChunkSize + ChunkReach ? bytes + made : chunkOut.data();
+        std::size_t read = 0;
+        std::size_t chunkMade = 0;
+        if (!decodeChunk(pairs, bytes + i, out, read, chunkMade)) break;
+        if (out == chunkOut.data()) std::memcpy(bytes + made, out, chunkMade);
+        i += read;
+        made += chunkMade;
+      }
+      stop = count - i >= ChunkSize + ChunkReach ? i + ChunkSize : count;
     }
-    while (i + 8 <= count) {
+    while (i + 8 <= stop) {
       std::uint64_t word;
       std::memcpy(&word, bytes + i, sizeof word);
       if ((word & Highs) != 0) break;
@@ -307,7 +393,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
       i += 8;
       made += 8;
     }
-    if (i == count) break;
+    if (i >= stop) continue;
     const std::uint8_t lead = bytes[i];
     if (lead < 0x80) {
       bytes[made++] = lead;
@@ -346,7 +432,7 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
     i += sequence.length;
   }
   decoded_ += i - counted;
-  position_.pass(bytes, made, kernels_);
+  position_.pass(bytes, made);
   return made;
 }
 
@@ -358,7 +444,7 @@ void Utf8DecodingInput::refuse(EncodingProblem problem, const std::uint8_t* sequ
   error.character = character;
   error.sequenceLength = length;
   std::memcpy(error.sequence.data(), sequence, length);
-  position_.pass(bytes, made, kernels_);
+  position_.pass(bytes, made);
   error.offset = position_.offset;
   error.line = position_.line;
   error.column = position_.offset - position_.lineStart + 1;
@@ -366,23 +452,18 @@ void Utf8DecodingInput::refuse(EncodingProblem problem, const std::uint8_t* sequ
   ended_ = true;
 }
 
-void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t count,
-                                       const Utf8Kernels* kernels) {
+void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
-  const LineEnds ends = kernels != nullptr ? kernels->countLineEnds(bytes, count, afterCr)
-                                           : countLineEnds(bytes, count, afterCr);
+  const LineEnds ends = countLineEnds(bytes, count, afterCr);
   line += ends.count;
   if (ends.behindLast != 0) lineStart = offset + ends.behindLast;
   afterCr = bytes[count - 1] == CarriageReturn;
   offset += count;
 }
 
-Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page,
-                                       const Utf8Kernels* kernels)
+Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page)
     : file_(std::move(file)),
       forms_(page == CodePage::Cp866 ? Cp866Forms.data() : Cp437Forms.data()),
-      vectorTables_(vectorTables(page)),
-      kernels_(kernels),
       piece_(PieceSize + PieceSlack) {}
 
 int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
@@ -392,30 +473,14 @@ int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
   std::size_t made = held_;
   std::size_t i = 0;
   while (i < size) {
-    // A piece is full from PieceSize on: a byte step writes up to 8 forms of 4 bytes, a
-    // vector step 64 bytes, behind a place below that.
-    while (i < size && made < PieceSize) {
-      if (kernels_ != nullptr) {
-        const VectorRun run = kernels_->encode(vectorTables_, data + i, size - i, out + made,
-                                               PieceSize + PieceSlack - made);
-        i += run.read;
-        made += run.made;
-      }
-      const std::size_t stop =
-          kernels_ != nullptr ? std::min(size, i + ByteStepsAfterVectors) : size;
-      while (i + 8 <= stop && made < PieceSize) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        if ((word & Highs) == 0) {
-          std::memcpy(out + made, &word, sizeof word);
-          made += 8;
-        } else {
-          for (std::size_t k = 0; k < 8; ++k) made += putForm(forms, data[i + k], out + made);
-        }
-        i += 8;
-      }
-      while (i < stop && made < PieceSize) made += putForm(forms, data[i++], out + made);
+    // A piece is full from PieceSize on: a step writes up to 8 forms of 4 bytes behind a
+    // place below that. Every byte goes through the table, ASCII too, so that the steps do
+    // not branch on the text.
+    while (i + 8 <= size && made < PieceSize) {
+      for (std::size_t k = 0; k < 8; ++k) made += putForm(forms, data[i + k], out + made);
+      i += 8;
     }
+    while (i < size && made < PieceSize) made += putForm(forms, data[i++], out + made);
     if (made < PieceSize) break;
     if (int error = file_->write(out, PieceSize); error != 0) {
       held_ = 0;

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "convert/byte_stream.h"
-#include "convert/utf8_kernels.h"
 #include "formats/code_pages.h"
 #include "platform/platform.h"
 
@@ -47,10 +46,8 @@ std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point);
 // characters before it, and the fault goes to `fault`, which outlives this object.
 class Utf8DecodingInput : public InputFile {
  public:
-  // `kernels` take the runs they can; nothing leaves everything to the byte steps.
   Utf8DecodingInput(std::unique_ptr<InputFile> file, CodePage page,
-                    std::optional<EncodingError>& fault,
-                    const Utf8Kernels* kernels = utf8VectorKernels());
+                    std::optional<EncodingError>& fault);
 
   ReadResult read(std::uint8_t* buffer, std::size_t capacity) override;
   FileFacts facts() const override { return file_->facts(); }
@@ -64,7 +61,7 @@ class Utf8DecodingInput : public InputFile {
     std::uint64_t line = 1;
     std::uint64_t lineStart = 0;
     bool afterCr = false;  // the last byte passed was a CR
-    void pass(const std::uint8_t* bytes, std::size_t count, const Utf8Kernels* kernels);
+    void pass(const std::uint8_t* bytes, std::size_t count);
   };
 
   // Decodes bytes[0, count) in place; returns the number of code page bytes made.
@@ -74,8 +71,7 @@ class Utf8DecodingInput : public InputFile {
 
   std::unique_ptr<InputFile> file_;
   const std::uint8_t* toByte_;  // by code point, below 0x10000; 0 where none
-  const Utf8VectorTables& vectorTables_;
-  const Utf8Kernels* kernels_;
+  const std::uint16_t* pairs_;  // by two bytes as a 16-bit load gives them
   std::optional<EncodingError>& fault_;
   std::array<std::uint8_t, MaxUtf8Length> carry_{};  // a character cut by the last read
   std::size_t carried_ = 0;
@@ -89,8 +85,7 @@ class Utf8DecodingInput : public InputFile {
 // of a piece waits for the next write, or for the commit.
 class Utf8EncodingOutput : public OutputFile {
  public:
-  Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page,
-                     const Utf8Kernels* kernels = utf8VectorKernels());
+  Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page);
 
   int write(const std::uint8_t* data, std::size_t size) override;
   int commit() override;
@@ -103,8 +98,6 @@ class Utf8EncodingOutput : public OutputFile {
 
   std::unique_ptr<OutputFile> file_;
   const std::uint32_t* forms_;  // by byte
-  const Utf8VectorTables& vectorTables_;
-  const Utf8Kernels* kernels_;
   PageBuffer piece_;
   std::size_t held_ = 0;  // bytes in the piece not written yet
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/memory_files.h"
@@ -200,6 +201,143 @@ TEST(Utf8EncodingTest, LargeTextsGoOutInBoundedPieces) {
 
   pieces->writesLeft = 0;
   EXPECT_EQ(output.write(bytes, text.size()), ENOSPC);
+}
+
+// Long texts of runs of ASCII, line ends, the page's characters and faults: read whole, the
+// decoder takes chunks at a time; read a few bytes at a time, it takes one character at a
+// time. Both give the same bytes and the same fault, wherever a chunk starts or ends.
+class Texts {
+ public:
+  Texts(std::uint32_t seed, CodePage page) : random_(seed), page_(page) {}
+
+  // `faults` of each thousand runs are one fault.
+  std::string utf8(std::size_t characters, int faults) {
+    std::string text;
+    while (characters > 0) {
+      const int kind = number(0, 999) < faults ? -1 : number(0, 5);
+      for (std::size_t run = std::min<std::size_t>(characters, number(1, 40)); run > 0; --run) {
+        text += character(kind);
+        --characters;
+        if (kind == -1) break;
+      }
+    }
+    return text;
+  }
+
+  // Code page bytes in runs of ASCII and of high bytes.
+  std::string bytes(std::size_t size) {
+    std::string bytes;
+    while (bytes.size() < size) {
+      const bool high = number(0, 1) == 1;
+      for (int run = number(1, 70); run > 0; --run)
+        bytes += static_cast<char>(high ? number(0x80, 0xFF) : number(0, 0x7F));
+    }
+    return bytes;
+  }
+
+  // Faults, NUL, and characters that one of the pages lacks (some led like its letters).
+  static constexpr std::string_view Faults[] = {"\x80",
+                                                "\xD0",
+                                                "\xD0"
+                                                "A",
+                                                "\xE2\x95",
+                                                "\xC0\xAF",
+                                                "\xFF",
+                                                "é",
+                                                "😀",
+                                                "\xEF\xBB\xBF",
+                                                "\xED\xA0\x80",
+                                                "Ѐ",
+                                                "ѐ",
+                                                "Ã",
+                                                "\u0080",
+                                                "\xD1",
+                                                std::string_view("\0", 1)};
+
+ private:
+  int number(int low, int high) { return std::uniform_int_distribution(low, high)(random_); }
+
+  std::string character(int kind) {
+    switch (kind) {
+      case -1:
+        return std::string(Faults[static_cast<std::size_t>(number(0, std::size(Faults) - 1))]);
+      case 0:
+        return std::string(1, static_cast<char>(number(0x20, 0x7E)));
+      case 1:
+        return number(0, 2) == 0 ? "\r\n" : number(0, 1) == 0 ? "\n" : "\r";
+      default:  // any character of the page, mostly its letters
+        return utf8Of(toUnicode(
+            page_, static_cast<std::uint8_t>(kind == 2 ? number(0x80, 0xFF) : number(0x80, 0xAF))));
+    }
+  }
+
+  std::mt19937 random_;
+  CodePage page_;
+};
+
+void expectSameDecoding(const std::string& utf8, CodePage page, std::size_t pieceSize,
+                        std::size_t capacity) {
+  const Decoded expected = decode(utf8, page, 0, 7);
+  const Decoded decoded = decode(utf8, page, pieceSize, capacity);
+  EXPECT_EQ(decoded.bytes, expected.bytes);
+  ASSERT_EQ(decoded.fault.has_value(), expected.fault.has_value());
+  if (!decoded.fault) return;
+  EXPECT_EQ(decoded.fault->problem, expected.fault->problem);
+  EXPECT_EQ(decoded.fault->offset, expected.fault->offset);
+  EXPECT_EQ(decoded.fault->line, expected.fault->line);
+  EXPECT_EQ(decoded.fault->column, expected.fault->column);
+  EXPECT_EQ(decoded.fault->character, expected.fault->character);
+  EXPECT_EQ(decoded.fault->sequence, expected.fault->sequence);
+}
+
+TEST(Utf8DecodingTest, WholeReadsGiveWhatSmallOnesGive) {
+  for (CodePage page : {CodePage::Cp866, CodePage::Cp437}) {
+    Texts texts(7 + static_cast<int>(page), page);
+    for (int round = 0; round < 200; ++round) {
+      const std::string utf8 = texts.utf8(round % 10 == 0 ? 20000 : 1500, round % 3);
+      SCOPED_TRACE("round " + std::to_string(round));
+      const std::size_t pieceSize = round % 5 == 0 ? 100 + round % 77 : 0;
+      const std::size_t capacity = round % 4 == 0 ? 137 + round : 65536;
+      expectSameDecoding(utf8, page, pieceSize, capacity);
+    }
+  }
+}
+
+// Each fault at each place of the first chunks of letters and ASCII.
+TEST(Utf8DecodingTest, FaultsAtEveryPlaceOfAChunk) {
+  std::string letters;
+  for (int copy = 0; copy < 6; ++copy) letters += "Жилец Пётр, кв. 12; Ёлкина Анна, кв. 7; Бор";
+  for (std::string_view fault : Texts::Faults) {
+    for (std::size_t place = 0; place < 300; ++place) {
+      if ((static_cast<std::uint8_t>(letters[place]) & 0xC0) == 0x80) continue;
+      SCOPED_TRACE(std::string(fault) + " at " + std::to_string(place));
+      expectSameDecoding(
+          letters.substr(0, place) + std::string(fault) + letters.substr(place) + letters,
+          CodePage::Cp866, 0, 65536);
+    }
+  }
+}
+
+TEST(Utf8EncodingTest, AnyWritesGiveTheSameText) {
+  for (CodePage page : {CodePage::Cp866, CodePage::Cp437}) {
+    Texts texts(11 + static_cast<int>(page), page);
+    for (int round = 0; round < 40; ++round) {
+      const std::string bytes = texts.bytes(round % 8 == 0 ? 600000 : 3000);
+      std::string expected;
+      for (char byte : bytes) expected += utf8Of(toUnicode(page, static_cast<std::uint8_t>(byte)));
+      const std::size_t pieceSize = round % 3 == 0 ? 1 + round : bytes.size();
+      auto file = std::make_unique<MemoryOutputFile>();
+      MemoryOutputFile& out = *file;
+      Utf8EncodingOutput output(std::move(file), page);
+      for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
+        const std::size_t size = std::min(pieceSize, bytes.size() - at);
+        EXPECT_EQ(output.write(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, size), 0);
+      }
+      EXPECT_EQ(output.commit(), 0);
+      SCOPED_TRACE("round " + std::to_string(round));
+      EXPECT_EQ(out.bytes(), expected);
+    }
+  }
 }
 
 }  // namespace
