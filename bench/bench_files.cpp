@@ -182,10 +182,10 @@ int copyFile(const std::string& from, const std::string& to) {
 }
 
 int writeTable(const std::string& path, Shape shape, std::uint64_t minimumBytes, std::uint64_t seed,
-               ByteSink* inspector, std::uint64_t& records) {
+               ByteSink* census, std::uint64_t& records) {
   FileSink file(path);
-  if (inspector != nullptr) {
-    TeeSink both(file, *inspector);
+  if (census != nullptr) {
+    TeeSink both(file, *census);
     records = generateSized(shape, minimumBytes, seed, both);
   } else {
     records = generateSized(shape, minimumBytes, seed, file);

@@ -92,9 +92,9 @@ std::int64_t fileSize(const std::string& path);
 // The yardstick: read() and write() of BlockSize blocks into a new file; 0 or errno.
 int copyFile(const std::string& from, const std::string& to);
 // Writes a generated table of at least `minimumBytes` to a file, its facts counted on the way
-// by `inspector` (may be null); returns 0 or an errno value, and the records in `records`.
+// by `census` (may be null); returns 0 or an errno value, and the records in `records`.
 int writeTable(const std::string& path, Shape shape, std::uint64_t minimumBytes, std::uint64_t seed,
-               ByteSink* inspector, std::uint64_t& records);
+               ByteSink* census, std::uint64_t& records);
 // Removes a directory and everything in it; returns 0 or the first errno value.
 int removeDirectory(const std::string& path);
 // The name of the file system `path` lies on, for the report.

@@ -15,7 +15,7 @@
 #include "bench/bench_files.h"
 #include "bench/child_process.h"
 #include "bench/shape_claims.h"
-#include "bench/table_inspector.h"
+#include "bench/table_census.h"
 
 namespace tc::bench {
 namespace {
@@ -84,15 +84,15 @@ bool Bench::generateChecked(const ShapeInfo& info, const std::string& file,
   std::string facts;
   int error = 0;
   if (info.text) {
-    TextInspector inspector;
-    error = writeTable(file, info.shape, settings_.sizeBytes, settings_.seed, &inspector, records);
-    TextFacts counted = inspector.finish();
+    TextCensus census;
+    error = writeTable(file, info.shape, settings_.sizeBytes, settings_.seed, &census, records);
+    TextFacts counted = census.finish();
     problems = checkText(info.shape, counted);
     facts = describe(counted);
   } else {
-    DatabaseInspector inspector;
-    error = writeTable(file, info.shape, settings_.sizeBytes, settings_.seed, &inspector, records);
-    DatabaseFacts counted = inspector.finish();
+    DatabaseCensus census;
+    error = writeTable(file, info.shape, settings_.sizeBytes, settings_.seed, &census, records);
+    DatabaseFacts counted = census.finish();
     problems = tc::bench::checkDatabase(info.shape, counted);
     facts = describe(counted);
   }
@@ -111,9 +111,9 @@ bool Bench::generateChecked(const ShapeInfo& info, const std::string& file,
 }
 
 void Bench::checkDatabase(const ShapeInfo& info, const std::string& file) {
-  DatabaseInspector inspector;
-  if (readInto(file, inspector) != 0) return;
-  DatabaseFacts counted = inspector.finish();
+  DatabaseCensus census;
+  if (readInto(file, census) != 0) return;
+  DatabaseFacts counted = census.finish();
   std::printf("%-13s its database: %s\n", "", describe(counted).c_str());
   for (const std::string& problem : tc::bench::checkDatabase(info.shape, counted)) {
     std::printf("%-13s   NOT AS CLAIMED: %s\n", "", problem.c_str());

@@ -1,11 +1,11 @@
-// What each shape claims of its table, checked against the facts the inspectors count.
+// What each shape claims of its table, checked against the facts the censuses count.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "bench/table_census.h"
 #include "bench/table_generator.h"
-#include "bench/table_inspector.h"
 
 namespace tc::bench {
 

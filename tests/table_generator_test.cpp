@@ -1,6 +1,6 @@
 // The benchmark's tables: each shape is what it claims, the same seed gives the same bytes,
 // the as-written text and the doubled database are each other's conversion, and the
-// inspector that checks the claims counts a known table right.
+// census that checks the claims counts a known table right.
 #include "bench/table_generator.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/shape_claims.h"
-#include "bench/table_inspector.h"
+#include "bench/table_census.h"
 #include "tests/conversion_helpers.h"
 
 namespace tc::bench {
@@ -22,11 +22,11 @@ std::string generated(Shape shape, std::uint64_t records, std::uint64_t seed = S
   return sink.bytes;
 }
 
-template <class Inspector>
-auto inspect(const std::string& bytes) {
-  Inspector inspector;
-  inspector.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  return inspector.finish();
+template <class Census>
+auto count(const std::string& bytes) {
+  Census census;
+  census.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  return census.finish();
 }
 
 TEST(TableGenerator, EveryShapeIsWhatItClaims) {
@@ -34,8 +34,8 @@ TEST(TableGenerator, EveryShapeIsWhatItClaims) {
     SCOPED_TRACE(std::string(info.name));
     const std::string bytes = generated(info.shape, 3000);
     std::vector<std::string> problems =
-        info.text ? checkText(info.shape, inspect<TextInspector>(bytes))
-                  : checkDatabase(info.shape, inspect<DatabaseInspector>(bytes));
+        info.text ? checkText(info.shape, count<TextCensus>(bytes))
+                  : checkDatabase(info.shape, count<DatabaseCensus>(bytes));
     EXPECT_EQ(problems, std::vector<std::string>());
   }
 }
@@ -55,7 +55,7 @@ TEST(TableGenerator, TheTextShapesConvertToWellFormedDatabases) {
     testing::Converted database =
         testing::textToBinary(generated(info.shape, 500), TableKind::Database);
     ASSERT_FALSE(database.result.has_value());
-    EXPECT_EQ(checkDatabase(info.shape, inspect<DatabaseInspector>(database.bytes)),
+    EXPECT_EQ(checkDatabase(info.shape, count<DatabaseCensus>(database.bytes)),
               std::vector<std::string>());
   }
 }
@@ -79,13 +79,13 @@ TEST(TableGenerator, ASizedTableReachesItsSizeWithItsLastRecord) {
 }
 
 // The table of the format's documentation, counted by hand.
-TEST(TableInspector, CountsAKnownDatabase) {
+TEST(TableCensus, CountsAKnownDatabase) {
   static const char raw[] =
       "DBF\x05\x04Name\xFE\x03\x03"
       "Age\xFD\xFA\xFCIvan \xFC"
       "12 \xFC\xFC\xFA\xFCPe\xFC\xFC\xFB\xFF\xFF\xFF";
   const std::string database(raw, sizeof raw - 1);
-  DatabaseFacts facts = inspect<DatabaseInspector>(database);
+  DatabaseFacts facts = count<DatabaseCensus>(database);
   EXPECT_EQ(facts.malformed, "");
   EXPECT_TRUE(facts.trailer);
   EXPECT_EQ(facts.widths, (std::vector<std::uint8_t>{5, 3}));
@@ -95,13 +95,13 @@ TEST(TableInspector, CountsAKnownDatabase) {
   EXPECT_EQ(facts.cutShort, 2u);  // 'Pe' and the empty age
   EXPECT_EQ(facts.lastClosing, 1u);
 
-  EXPECT_NE(inspect<DatabaseInspector>(database.substr(0, 35)).malformed, "");
-  EXPECT_NE(inspect<DatabaseInspector>(database + "xy").malformed, "");
+  EXPECT_NE(count<DatabaseCensus>(database.substr(0, 35)).malformed, "");
+  EXPECT_NE(count<DatabaseCensus>(database + "xy").malformed, "");
 }
 
-TEST(TableInspector, CountsAKnownText) {
-  TextFacts facts = inspect<TextInspector>(
-      "Name |Age|\r\n\r\nIvan  12    \r\nPetr\nOlga  7\r\r\nAnna   1 xyz   ");
+TEST(TableCensus, CountsAKnownText) {
+  TextFacts facts =
+      count<TextCensus>("Name |Age|\r\n\r\nIvan  12    \r\nPetr\nOlga  7\r\r\nAnna   1 xyz   ");
   EXPECT_TRUE(facts.header);
   EXPECT_EQ(facts.widths, (std::vector<std::uint8_t>{5, 3}));
   EXPECT_EQ(facts.lines, 4u);
@@ -119,7 +119,7 @@ TEST(TableInspector, CountsAKnownText) {
 }
 
 // A shape's claims fail on a table of another shape.
-TEST(TableInspector, RefusesTablesOfAnotherShape) {
+TEST(TableCensus, RefusesTablesOfAnotherShape) {
   struct Case {
     Shape claimed, made;
   };
@@ -132,8 +132,8 @@ TEST(TableInspector, RefusesTablesOfAnotherShape) {
                  std::string(shapeInfo(c.made).name));
     const std::string bytes = generated(c.made, 500);
     std::vector<std::string> problems =
-        shapeInfo(c.made).text ? checkText(c.claimed, inspect<TextInspector>(bytes))
-                               : checkDatabase(c.claimed, inspect<DatabaseInspector>(bytes));
+        shapeInfo(c.made).text ? checkText(c.claimed, count<TextCensus>(bytes))
+                               : checkDatabase(c.claimed, count<DatabaseCensus>(bytes));
     EXPECT_FALSE(problems.empty());
   }
 }

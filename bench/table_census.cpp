@@ -1,6 +1,6 @@
 // Counts the facts of a text table or a database in one pass, byte by byte, so that a table
-// of any size can be inspected on its way to the disk.
-#include "bench/table_inspector.h"
+// of any size can be counted on its way to the disk.
+#include "bench/table_census.h"
 
 #include "formats/table_format.h"
 
@@ -11,12 +11,12 @@ constexpr std::uint32_t Separator = 0xFFFFFFFFu;
 
 }  // namespace
 
-void TextInspector::write(const std::uint8_t* data, std::size_t size) {
+void TextCensus::write(const std::uint8_t* data, std::size_t size) {
   facts_.bytes += size;
   for (std::size_t i = 0; i < size; ++i) byte(data[i]);
 }
 
-void TextInspector::byte(std::uint8_t b) {
+void TextCensus::byte(std::uint8_t b) {
   if (pendingCr_) {
     pendingCr_ = false;
     if (b == LineFeed) {
@@ -63,7 +63,7 @@ void TextInspector::byte(std::uint8_t b) {
   ++position_;
 }
 
-void TextInspector::endHeader() {
+void TextCensus::endHeader() {
   inHeader_ = false;
   facts_.header = position_ > 0 && trailing_ == 0 && !facts_.widths.empty();
   for (std::size_t column = 0; column < facts_.widths.size(); ++column) {
@@ -77,7 +77,7 @@ void TextInspector::endHeader() {
   filledIn_.assign(facts_.widths.size(), 0);
 }
 
-void TextInspector::endLine() {
+void TextCensus::endLine() {
   if (inHeader_) {
     endHeader();
   } else if (position_ == 0) {
@@ -100,7 +100,7 @@ void TextInspector::endLine() {
   trailing_ = 0;
 }
 
-TextFacts TextInspector::finish() {
+TextFacts TextCensus::finish() {
   if (pendingCr_) ++facts_.cr;
   pendingCr_ = false;
   if (position_ > 0 || inHeader_) {
@@ -117,17 +117,17 @@ TextFacts TextInspector::finish() {
   return facts_;
 }
 
-void DatabaseInspector::write(const std::uint8_t* data, std::size_t size) {
+void DatabaseCensus::write(const std::uint8_t* data, std::size_t size) {
   facts_.bytes += size;
   for (std::size_t i = 0; i < size && state_ != State::Failed; ++i) byte(data[i]);
 }
 
-void DatabaseInspector::fail(const char* what) {
+void DatabaseCensus::fail(const char* what) {
   facts_.malformed = std::string(what) + " at byte " + std::to_string(position_);
   state_ = State::Failed;
 }
 
-void DatabaseInspector::beginValue() {
+void DatabaseCensus::beginValue() {
   left_ = field_ < facts_.widths.size() ? facts_.widths[field_] : 0;
   if (left_ == 0) {
     ++facts_.values;
@@ -137,13 +137,13 @@ void DatabaseInspector::beginValue() {
   }
 }
 
-void DatabaseInspector::afterValue() {
+void DatabaseCensus::afterValue() {
   ++field_;
   closing_ = 0;
   state_ = field_ < facts_.widths.size() ? State::Open : State::Closing;
 }
 
-void DatabaseInspector::closeRecord(std::uint8_t mark) {
+void DatabaseCensus::closeRecord(std::uint8_t mark) {
   ++facts_.records;
   if (mark == EndMark) {
     facts_.lastClosing = closing_;
@@ -161,7 +161,7 @@ void DatabaseInspector::closeRecord(std::uint8_t mark) {
   state_ = State::Open;
 }
 
-void DatabaseInspector::byte(std::uint8_t b) {
+void DatabaseCensus::byte(std::uint8_t b) {
   static constexpr std::uint8_t Signature[] = {DatabaseLetter, SignatureSecond, SignatureThird};
   const std::uint64_t at = position_++;
   switch (state_) {
@@ -241,7 +241,7 @@ void DatabaseInspector::byte(std::uint8_t b) {
   }
 }
 
-DatabaseFacts DatabaseInspector::finish() {
+DatabaseFacts DatabaseCensus::finish() {
   if (state_ != State::Behind && state_ != State::Failed) fail("the end before the trailer");
   if (!facts_.malformed.empty()) facts_.trailer = false;
   return facts_;

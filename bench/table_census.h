@@ -43,7 +43,7 @@ struct DatabaseFacts {
   bool trailer = false;  // EndMark, three TrailerFill bytes and at most one more byte
 };
 
-class TextInspector : public ByteSink {
+class TextCensus : public ByteSink {
  public:
   void write(const std::uint8_t* data, std::size_t size) override;
   TextFacts finish();
@@ -66,7 +66,7 @@ class TextInspector : public ByteSink {
   std::vector<std::uint64_t> filledIn_;  // per column: the last line that held text there
 };
 
-class DatabaseInspector : public ByteSink {
+class DatabaseCensus : public ByteSink {
  public:
   void write(const std::uint8_t* data, std::size_t size) override;
   DatabaseFacts finish();
