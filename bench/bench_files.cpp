@@ -16,6 +16,8 @@
 #include <new>
 #include <sstream>
 
+#include "platform/posix_descriptors.h"
+
 namespace tc::bench {
 namespace {
 
@@ -25,19 +27,6 @@ ssize_t readSome(int fd, std::uint8_t* data, std::size_t size) {
     ssize_t count = read(fd, data, size);
     if (count >= 0 || errno != EINTR) return count;
   }
-}
-
-int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t count = ::write(fd, data, size);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += count;
-    size -= static_cast<std::size_t>(count);
-  }
-  return 0;
 }
 
 }  // namespace

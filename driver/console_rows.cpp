@@ -28,13 +28,8 @@ std::string codePointName(char32_t point) {
 // cannot be seen, and a control byte is shown escaped, never sent to the terminal.
 std::string characterOf(const MessageCatalog& catalog, std::uint8_t byte) {
   if (byte == TrailerFill) return std::string(catalog[Detail::NoBreakSpace]);
-  if (byte == '\t') return "\\t";
-  if (byte < 0x20 || byte == 0x7F) {
-    char text[8];
-    std::snprintf(text, sizeof text, "\\%03o", static_cast<unsigned>(byte));
-    return text;
-  }
-  return std::string(1, static_cast<char>(byte));
+  const char character = static_cast<char>(byte);
+  return escapeControls(std::string_view(&character, 1));
 }
 
 constexpr char32_t NoBreakSpace = 0x00A0;
@@ -268,10 +263,6 @@ DetailText describeContentError(const MessageCatalog& catalog, const ContentErro
     return fill(catalog[Detail::UnstorableCharacter], facts);
   }
   return fill(catalog[detailOf(error.problem)], facts);
-}
-
-std::string describeContentError(const MessageCatalog& catalog, const ContentError& error) {
-  return describeContentError(catalog, error, std::nullopt).joined();
 }
 
 DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingError& error,

@@ -38,7 +38,6 @@ class DetailText {
 };
 
 // A detail template with its placeholders filled in.
-std::string describeContentError(const MessageCatalog& catalog, const ContentError& error);
 // With `utf8`, the text was decoded from UTF-8 to that code page: a refused byte is shown as
 // the character it came from.
 DetailText describeContentError(const MessageCatalog& catalog, const ContentError& error,

@@ -22,8 +22,9 @@ enum class Direction { BinaryToText, TextToBinary };
 
 // `input` is the whole file: for the binary-to-text direction it starts with its signature,
 // which is taken off first as the input check does. `pieceSize` cuts the reads into pieces.
+// What the conversion warns of goes to `warnings`, when given.
 inline Converted convert(Direction direction, const std::string& input, TableKind kind,
-                         std::size_t pieceSize = 0) {
+                         std::size_t pieceSize = 0, ContentWarnings* warnings = nullptr) {
   MemoryInputFile in(input, pieceSize);
   MemoryOutputFile out;
   FileErrorLatch latch;
@@ -32,9 +33,9 @@ inline Converted convert(Direction direction, const std::string& input, TableKin
   Converted converted;
   if (direction == Direction::BinaryToText) {
     for (std::size_t i = 0; i < SignatureSize && !reader.atEnd(); ++i) reader.get();
-    converted.result = convertBinaryToText(reader, writer, kind, nullptr, &converted.stats);
+    converted.result = convertBinaryToText(reader, writer, kind, warnings, &converted.stats);
   } else {
-    converted.result = convertTextToBinary(reader, writer, kind, nullptr, &converted.stats);
+    converted.result = convertTextToBinary(reader, writer, kind, warnings, &converted.stats);
   }
   writer.flush();
   converted.bytes = out.bytes();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "convert/conversions.h"
-#include "platform/memory_files.h"
 #include "tests/conversion_helpers.h"
 
 namespace tc {
@@ -24,20 +23,11 @@ struct Warned {
 
 Warned convertWarned(testing::Direction direction, const std::string& input, TableKind kind,
                      std::size_t pieceSize) {
-  MemoryInputFile in(input, pieceSize);
-  MemoryOutputFile out;
-  FileErrorLatch latch;
-  ByteReader reader(in, latch, "in");
-  ByteWriter writer(out, latch, "out");
   Warned warned;
-  if (direction == testing::Direction::BinaryToText) {
-    for (std::size_t i = 0; i < SignatureSize && !reader.atEnd(); ++i) reader.get();
-    EXPECT_FALSE(convertBinaryToText(reader, writer, kind, &warned.warnings));
-  } else {
-    EXPECT_FALSE(convertTextToBinary(reader, writer, kind, &warned.warnings));
-  }
-  writer.flush();
-  warned.bytes = out.bytes();
+  testing::Converted converted =
+      testing::convert(direction, input, kind, pieceSize, &warned.warnings);
+  EXPECT_FALSE(converted.result.has_value());
+  warned.bytes = converted.bytes;
   return warned;
 }
 
