@@ -127,7 +127,6 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
   // Lines that end in CR LF, LF or CR alone are counted at the end; others as they come.
   std::size_t otherLines = 0;
   std::uint64_t otherLineEnds = 0;
-  const std::uint8_t* lineStart = nullptr;
   while (in <= lastIn && out <= lastOut) {
     // The line ends at its first control byte, and the next begins behind the control bytes
     // that follow.
@@ -169,12 +168,8 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
       // A control byte that is no line end may cut a line, which the steps warn of.
       if (!onlyLineEnds(in + end, in + next)) break;
       ++otherLines;
-      for (std::size_t at = end; at < next; ++at) {
+      for (std::size_t at = end; at < next; ++at)
         if (endsLine(in[at], at > end && in[at - 1] == CarriageReturn)) ++otherLineEnds;
-        if (isLineEnd(in[at])) lineStart = in + at + 1;
-      }
-    } else {
-      lineStart = in + next;
     }
     in += next;
     out += length + full + 2;
@@ -183,12 +178,9 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
   }
   if (count == 0) return {};
   const std::size_t read = static_cast<std::size_t>(in - lines);
-  return CopiedLines{count,
-                     read,
+  return CopiedLines{count, read,
                      static_cast<std::size_t>(out - records) - (length + lastFull + 2) + valueEnd,
-                     length - valueEnd + lastFull,
-                     count - otherLines + otherLineEnds,
-                     lineStart == nullptr ? 0 : static_cast<std::size_t>(lineStart - lines)};
+                     length - valueEnd + lastFull, count - otherLines + otherLineEnds};
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ struct CopiedLines {
   std::size_t read = 0;         // up to the first byte of the line behind the last one taken
   std::size_t written = 0;      // up to the last value byte of the last record
   std::size_t marksBehind = 0;  // the FieldMarks that close the last record, not written
-  // The line ends passed, and where the bytes behind the last of them begin.
+  // The line ends passed; only line ends stand between a line taken and the next, so the
+  // line behind the last of them begins at `read`.
   std::uint64_t lineEnds = 0;
-  std::size_t lineStart = 0;
 };
 
 class TextLineLayout {

@@ -297,7 +297,7 @@ class TextToBinary {
     output_.advance(marks + run.written);
     pendingMarks_.setFieldMarks(run.marksBehind);
     wroteValue_ = true;
-    lines_.pass(run.lineEnds, input_.offset() + run.lineStart);
+    lines_.pass(run.lineEnds, input_.offset() + run.read);
     input_.skip(run.read);
     stats_.fastPathRecords += run.records;
     return true;
