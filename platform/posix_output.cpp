@@ -27,6 +27,8 @@ constexpr std::size_t TemporaryStemLimit = 200;
 constexpr int NameAttempts = 100;
 // createUnnamed's answer when the file system (or the kernel) has no unnamed files.
 constexpr int NoUnnamedFiles = -1;
+// Writes this large get their room reserved first; a small file is written in one go.
+constexpr std::size_t ReserveFrom = std::size_t{256} * 1024;
 
 std::string temporaryName(const std::string& base) {
   static constexpr char Letters[] =
@@ -109,7 +111,10 @@ class DirectoryOutput : public OutputFile {
   }
 
   int write(const std::uint8_t* data, std::size_t size) override {
-    return writeAll(fd_, data, size);
+    reserve(size);
+    if (int error = writeAll(fd_, data, size); error != 0) return error;
+    written_ += size;
+    return 0;
   }
 
   int commit() override {
@@ -122,6 +127,21 @@ class DirectoryOutput : public OutputFile {
   }
 
  private:
+  // Gives a large block its room on the disk in one call before it is written. Left to the
+  // write, ext4 reserves the room page by page, which is about a third of what writing a
+  // new file costs the process; the size is kept, so nothing is left behind the data.
+  void reserve(std::size_t size) {
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (!reserving_ || size < ReserveFrom) return;
+    // A file system without the call, or without the room, is written as it is.
+    if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_),
+                  static_cast<off_t>(size)) != 0)
+      reserving_ = false;
+#else
+    (void)size;
+#endif
+  }
+
   int linkUnderTemporaryName() {
     std::string source = procPath(fd_);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
@@ -155,6 +175,8 @@ class DirectoryOutput : public OutputFile {
   int fd_ = -1;
   std::string temporary_;  // the temporary file's name in the directory; empty while unnamed
   bool committed_ = false;
+  std::uint64_t written_ = 0;
+  bool reserving_ = true;
 };
 
 }  // namespace

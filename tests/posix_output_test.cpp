@@ -239,25 +239,52 @@ TEST(PosixOutputTest, SignalsRemoveANamedTemporaryFile) {
   }
 }
 
-// The file size limit makes the write fail, as a full disk would; the process lives on.
+// The file size limit makes the write fail, as a full disk would; the process lives on. A
+// large block has its room reserved before it is written, which must fail the same way.
 TEST(PosixOutputTest, WriteBeyondTheFileSizeLimitFails) {
   for (TemporaryFiles temporaries : BothKinds) {
-    SCOPED_TRACE(kindName(temporaries));
-    Directory dir;
-    int status = inChild([&] {
-      rlimit small{4096, 4096};
-      setrlimit(RLIMIT_FSIZE, &small);
-      PosixPlatform platform(temporaries);
-      Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
-      if (!output.file) _exit(1);
-      int error = write(*output.file, std::string(8192, 'x'));
-      output.file.reset();
-      _exit(error == EFBIG ? 0 : 2);
-    });
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(dir.entries().empty());
+    for (std::size_t size : {std::size_t{8192}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(kindName(temporaries)) + ", " + std::to_string(size));
+      Directory dir;
+      int status = inChild([&] {
+        rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        PosixPlatform platform(temporaries);
+        Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+        if (!output.file) _exit(1);
+        int error = write(*output.file, std::string(size, 'x'));
+        output.file.reset();
+        _exit(error == EFBIG ? 0 : 2);
+      });
+      ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_TRUE(dir.entries().empty());
+    }
   }
+}
+
+// Blocks large enough to have their room reserved first: the file holds exactly what was
+// written, and no room is left reserved behind it.
+TEST(PosixOutputTest, LargeBlocksLeaveNoRoomBehindTheData) {
+  Directory dir;
+  PosixPlatform platform;
+  Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+  ASSERT_TRUE(output.file);
+  std::string expected;
+  for (char fill : {'a', 'b', 'c'}) {
+    std::string block((std::size_t{1} << 20) + 7, fill);
+    ASSERT_EQ(write(*output.file, block), 0);
+    expected += block;
+  }
+  ASSERT_EQ(write(*output.file, "tail"), 0);
+  expected += "tail";
+  ASSERT_EQ(output.file->commit(), 0);
+  output.file.reset();
+  EXPECT_EQ(dir.read("out"), expected);
+  struct stat written {};
+  ASSERT_EQ(stat((dir / "out").c_str(), &written), 0);
+  // Allocation goes by blocks of the file system; a few of them over the size is rounding.
+  EXPECT_LE(static_cast<std::uint64_t>(written.st_blocks) * 512, expected.size() + 64 * 1024);
 }
 
 }  // namespace
