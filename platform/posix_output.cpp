@@ -1,10 +1,10 @@
 // Outputs of the real platform. An output is first an unnamed file in its directory
-// (O_TMPFILE), so that even a killed run leaves nothing; on commit it is linked under a
-// temporary name and renamed over the output name. Where the file system has no unnamed
-// files it is a named temporary file from the start, removed on failure and on the signals
-// that end the process. Everything is done relative to a descriptor of the directory: the
-// temporary name adds nothing to the length of the path, and a directory renamed during the
-// run still gets its output, or loses its temporary file.
+// (O_TMPFILE), so that even a killed run leaves nothing; on commit it is linked under the
+// output name, or, where a file has that name, under a temporary name renamed over it. Where the
+// file system has no unnamed files it is a named temporary file from the start, removed on failure
+// and on the signals that end the process. Everything is done relative to a descriptor of the
+// directory: the temporary name adds nothing to the length of the path, and a directory renamed
+// during the run still gets its output, or loses its temporary file.
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -117,8 +117,20 @@ class DirectoryOutput : public OutputFile {
     return 0;
   }
 
+  // Whether a file had the output's name when the output was made.
+  void setNameTaken(bool taken) {
+    nameTaken_ = taken;
+  }
+
   int commit() override {
     if (!temporary_.empty()) return renameIntoPlace();
+    // A name nobody had is given at once: the link fails, and nothing is replaced, should a
+    // file have come by that name since.
+    if (!nameTaken_) {
+      int error = linkAs(base_);
+      if (error == 0) return closeLinked();
+      if (error != EEXIST) return error;
+    }
     // No signal between the link and its removal on failure, or between the link and the
     // rename, so that no temporary name can stay behind.
     CleanupSignalsHeld held;
@@ -142,22 +154,41 @@ class DirectoryOutput : public OutputFile {
 #endif
   }
 
+  // Gives the unnamed file `name` in its directory: 0 or an errno value.
+  int linkAs(const std::string& name) {
+    if (linkat(AT_FDCWD, procPath(fd_).c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return 0;
+    // Without /proc, a process allowed to may link the descriptor itself.
+    if (errno == ENOENT && linkat(fd_, "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return errno;
+  }
+
   int linkUnderTemporaryName() {
-    std::string source = procPath(fd_);
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
       std::string name = temporaryName(base_);
-      int linked = linkat(AT_FDCWD, source.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW);
-      // Without /proc, a process allowed to may link the descriptor itself.
-      if (linked != 0 && errno == ENOENT)
-        linked = linkat(fd_, "", directory_, name.c_str(), AT_EMPTY_PATH);
-      if (linked == 0) {
+      int error = linkAs(name);
+      if (error == 0) {
         temporary_ = std::move(name);
         setCleanupTarget(directory_, temporary_.c_str());
         return 0;
       }
-      if (errno != EEXIST) return errno;
+      if (error != EEXIST) return error;
     }
     return EEXIST;
+  }
+
+  // The output is under its own name; a failed close (a network file system reporting a
+  // lost write) takes the name back, leaving the directory as it was.
+  int closeLinked() {
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+      int error = errno;
+      unlinkat(directory_, base_.c_str(), 0);
+      return error;
+    }
+    committed_ = true;
+    return 0;
   }
 
   int renameIntoPlace() {
@@ -175,6 +206,7 @@ class DirectoryOutput : public OutputFile {
   int fd_ = -1;
   std::string temporary_;  // the temporary file's name in the directory; empty while unnamed
   bool committed_ = false;
+  bool nameTaken_ = true;
   std::uint64_t written_ = 0;
   bool reserving_ = true;
 };
@@ -198,6 +230,7 @@ Opened<OutputFile> PosixPlatform::createOutput(const std::string& name, unsigned
   const bool exists = fstatat(directory, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   // A name too long is refused before any work, not when it is finally given.
   if (!exists && errno != ENOENT) return {nullptr, errno};
+  output->setNameTaken(exists);
   const bool replaces = exists && S_ISREG(old.st_mode);
   if (replaces) {
     // A file nobody may write stays as it is, also for root.
