@@ -115,10 +115,12 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
   }();
   const V spaces = L::load(SpaceRow.data());
   if (valueEnd == 0 || available < ControlPlaces<L>::Places) return {};
-  if (available < covered || room < covered) return {};
+  // The vectors over a line: those of its record, and the one from its last separator.
+  const std::size_t reach = std::max(covered, lastSeparator + Width);
+  if (available < reach || room < covered) return {};
   ControlPlaces<L> controls(lines, available);
   // The last places a line and a record may start at with room for their vectors.
-  const std::uint8_t* const lastIn = lines + (available - covered);
+  const std::uint8_t* const lastIn = lines + (available - reach);
   std::uint8_t* const lastOut = records + (room - covered);
   const std::uint8_t* in = lines;
   std::uint8_t* out = records;
@@ -143,19 +145,17 @@ CopiedLines copyLines(const TextLineLayout::Plan& plan, const std::uint8_t* line
     const bool full = end >= lastSeparator;
     const std::uint8_t* keep = keepNone - (full ? lastSeparator : end);
     // What a line holds from its last separator on is dropped: the steps warn of all but
-    // spaces. The places of it that the vectors cover are tested with them.
-    const std::uint8_t* reach = keepNone - std::min(end, covered);
-    V wrong = L::zero();
+    // spaces. Mostly one vector holds it.
+    const std::size_t tail = full ? end - lastSeparator : 0;
+    V wrong = L::both(L::flip(L::load(in + lastSeparator), spaces),
+                      L::load(keepNone - std::min(tail, Width)));
     for (std::size_t at = 0; at < covered; at += Width) {
-      const V line = L::load(in + at);
-      const V kept = L::load(keep + at);
-      const V bytes = L::both(line, kept);
-      const V dropped = L::both(L::flip(line, spaces), L::flip(L::load(reach + at), kept));
-      wrong = L::either(wrong, L::either(L::subtractOrZero(bytes, L::load(highest + at)), dropped));
+      const V bytes = L::both(L::load(in + at), L::load(keep + at));
+      wrong = L::either(wrong, L::subtractOrZero(bytes, L::load(highest + at)));
       L::store(out + at, L::max(bytes, L::load(blank + at)));
     }
     if (!L::isZero(wrong)) break;
-    if (end > covered && !onlySpaces(in + covered, in + end)) break;
+    if (tail > Width && !onlySpaces(in + lastSeparator + Width, in + end)) break;
     // A line that ends before its last column closes its record with one FieldMark, and the
     // next record's marks move up one place.
     out[length + full] = RecordMark;

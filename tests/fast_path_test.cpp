@@ -312,7 +312,13 @@ TEST(FastPathTest, TextLinesOfEveryShape) {
           text += ' ';
         }
       }
-      if (shape == 6) text += "beyond the last column";
+      // Behind the last column: words, a byte behind a long run of spaces, or spaces alone.
+      if (shape == 6) {
+        const int behind = mix.number(0, 2);
+        text += behind == 0   ? "beyond the last column"
+                : behind == 1 ? std::string(static_cast<std::size_t>(mix.number(17, 40)), ' ') + "x"
+                              : std::string(static_cast<std::size_t>(mix.number(17, 40)), ' ');
+      }
       if (shape == 7) text += '\xFE';  // dropped behind the last column
       if (shape == 11) text += "\t";   // a tab ends the line, the line end behind it counts
       text += shape == 8 ? "\n" : shape == 9 ? "\r" : "\r\n";

@@ -151,13 +151,16 @@ TEST(WarningsTest, LinesAmongManyOthersAreToldToo) {
       text += "Ivan\t12 \r\n";
     } else if (line == 1500) {
       text += "Ivan  12  lost\n";
+    } else if (line == 1700) {
+      text += "Ivan  12 " + std::string(25, ' ') + "z\r\n";  // far behind the last column
     } else {
       text += line % 3 == 0 ? "Ivan  12    \r\n" : "Petr  7\r\n";
     }
   }
   const std::vector<Expected> expected = {{SeparatorDropped, 700, 6, 'X'},
                                           {ControlInLine, 900, 5, '\t'},
-                                          {TextPastLastField, 1500, 11, 'l'}};
+                                          {TextPastLastField, 1500, 11, 'l'},
+                                          {TextPastLastField, 1700, 35, 'z'}};
   const std::string silent = testing::textToBinary(text, Database).bytes;
   EXPECT_GT(testing::textToBinary(text, Database).stats.fastPathRecords, 1900u);
   for (std::size_t pieceSize : {0, 777}) {
