@@ -77,15 +77,6 @@ inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::u
   return formLength(form);
 }
 
-// The number of ASCII bytes at the start of `word`, 8 for all of it: the bytes in memory
-// order, as a load gives them.
-inline std::size_t asciiPrefix(std::uint64_t word) {
-  const std::uint64_t highs = word & Highs;
-  const int zeros = std::endian::native == std::endian::little ? std::countr_zero(highs)
-                                                               : std::countl_zero(highs);
-  return static_cast<std::size_t>(zeros) >> 3;
-}
-
 // The decoder's quick steps take a chunk of ChunkSize bytes at a time, and read up to
 // ChunkReach bytes behind it.
 constexpr std::size_t ChunkSize = 128;

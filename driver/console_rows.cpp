@@ -117,7 +117,9 @@ DetailText fill(std::string_view pattern, const Facts& facts) {
 
 // Fills the placeholder {key} of `pattern`, wherever it stands, with `value`.
 std::string fillOne(std::string_view pattern, std::string_view key, std::string_view value) {
-  const std::string placeholder = "{" + std::string(key) + "}";
+  std::string placeholder;
+  placeholder.reserve(key.size() + 2);
+  placeholder.append(1, '{').append(key).append(1, '}');
   std::string text(pattern);
   for (std::size_t at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + value.size()))

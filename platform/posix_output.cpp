@@ -44,7 +44,8 @@ std::string temporaryName(const std::string& base) {
       ticks = ticks >> 8 | ticks << 56;
     }
   }
-  std::string name = "." + base.substr(0, TemporaryStemLimit) + ".";
+  std::string name(1, '.');
+  name.append(base, 0, TemporaryStemLimit).append(1, '.');
   for (unsigned char byte : random) name += Letters[byte % (sizeof Letters - 1)];
   return name;
 }
