@@ -125,8 +125,8 @@ class DirectoryOutput : public OutputFile {
 
   int commit() override {
     if (!temporary_.empty()) return renameIntoPlace();
-    // A name nobody had is given at once: the link fails, and nothing is replaced, should a
-    // file have come by that name since.
+    // A name nobody had is given by a link, which never replaces: should a file have come by
+    // that name since, the rename below replaces it, as it would an older output.
     if (!nameTaken_) {
       int error = linkAs(base_);
       if (error == 0) return closeLinked();
