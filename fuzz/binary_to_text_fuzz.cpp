@@ -17,6 +17,7 @@ using tc::TableKind;
 struct Converted {
   std::string bytes;
   tc::ConversionResult result;
+  tc::ContentWarnings warnings;
   bool fileError = false;
 };
 
@@ -29,7 +30,7 @@ Converted convert(const std::string& file, TableKind kind, std::size_t pieceSize
   tc::ByteWriter writer(out, latch, "out", bufferSize);
   for (std::size_t i = 0; i < tc::SignatureSize && !reader.atEnd(); ++i) reader.get();
   Converted converted;
-  converted.result = tc::convertBinaryToText(reader, writer, kind);
+  converted.result = tc::convertBinaryToText(reader, writer, kind, &converted.warnings);
   writer.flush();
   converted.bytes = out.bytes();
   converted.fileError = latch.isSet();
@@ -50,6 +51,16 @@ bool sameResult(const Converted& a, const Converted& b) {
   return a.bytes == b.bytes && a.fileError == b.fileError;
 }
 
+bool sameWarnings(const Converted& a, const Converted& b) {
+  if (a.warnings.count() != b.warnings.count()) return false;
+  for (std::size_t i = 0; i < a.warnings.kept().size(); ++i) {
+    const tc::ContentWarning& x = a.warnings.kept()[i];
+    const tc::ContentWarning& y = b.warnings.kept()[i];
+    if (x.notice != y.notice || x.byteOffset != y.byteOffset) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,8 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Converted whole = convert(file, wholeReadKind, 0, file.size() + 1);
 
   require(!database.fileError && !pattern.fileError, "memory files never fail");
-  require(sameResult(whole, wholeReadKind == TableKind::Database ? database : pattern),
-          "the output does not depend on how the reads are cut");
+  const Converted& cut = wholeReadKind == TableKind::Database ? database : pattern;
+  require(sameResult(whole, cut), "the output does not depend on how the reads are cut");
+  require(sameWarnings(whole, cut), "nor do the warnings");
 
   if (database.result) {
     // Refusals come from the header alone, which both kinds read alike. Each of the 249

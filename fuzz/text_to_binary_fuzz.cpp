@@ -1,9 +1,12 @@
 // Fuzz target for the text-to-binary conversion. The first input byte picks the table kind and
 // how the reads are cut; the rest is the text. Checks what holds for every text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/conversions.h"
 #include "platform/memory_files.h"
@@ -17,6 +20,7 @@ void require(bool holds) {
 struct Converted {
   std::string bytes;
   tc::ConversionResult result;
+  tc::ContentWarnings warnings;
 };
 
 // Small stream buffers keep runs fast and make refills and drains happen inside fields.
@@ -42,8 +46,7 @@ Converted convert(Conversion conversion, const std::string& input, tc::TableKind
   tc::ByteWriter writer(out, latch, "out", bufferSize);
   for (std::size_t i = 0; i < skipFirst && !reader.atEnd(); ++i) reader.get();
   Converted converted;
-  tc::ContentWarnings warnings;  // gathered too, so that their steps are fuzzed as well
-  converted.result = conversion(reader, writer, kind, &warnings);
+  converted.result = conversion(reader, writer, kind, &converted.warnings);
   require(writer.flush());
   converted.bytes = out.bytes();
   return converted;
@@ -53,6 +56,29 @@ bool sameResult(const tc::ConversionResult& a, const tc::ConversionResult& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || (a->problem == b->problem && a->line == b->line && a->column == b->column &&
                 a->byte == b->byte);
+}
+
+// The fast path hands every line that warns to the steps, so each way of reading warns
+// alike. Whether the start looks like UTF-8 is judged from the first buffer, which the
+// smallest buffers keep short; that warning comes first, and is left out.
+bool sameWarnings(const tc::ContentWarnings& a, const tc::ContentWarnings& b) {
+  auto others = [](const tc::ContentWarnings& warnings) {
+    std::vector<tc::ContentWarning> kept;
+    for (const tc::ContentWarning& warning : warnings.kept())
+      if (warning.notice != tc::ContentNotice::LooksLikeUtf8) kept.push_back(warning);
+    return std::pair{kept, warnings.count() - (warnings.kept().size() - kept.size())};
+  };
+  const auto [keptA, countA] = others(a);
+  const auto [keptB, countB] = others(b);
+  if (countA != countB) return false;
+  for (std::size_t i = 0; i < std::min(keptA.size(), keptB.size()); ++i) {
+    const tc::ContentWarning& x = keptA[i];
+    const tc::ContentWarning& y = keptB[i];
+    if (x.notice != y.notice || x.byteOffset != y.byteOffset || x.line != y.line ||
+        x.column != y.column || x.byte != y.byte)
+      return false;
+  }
+  return true;
 }
 
 // An accepted database with values ends with FieldMark, EndMark, three TrailerFill bytes and
@@ -86,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Converted pieces = convert(textToBinary, text, kind, pieceSize, 5);
   require(sameResult(whole.result, pieces.result) && sameResult(windows.result, pieces.result));
   require(whole.bytes == pieces.bytes && windows.bytes == pieces.bytes);
+  require(sameWarnings(whole.warnings, pieces.warnings) &&
+          sameWarnings(windows.warnings, pieces.warnings));
   if (whole.result) return 0;
 
   require(whole.bytes.compare(0, 3, kind == tc::TableKind::Database ? "DBF" : "PBF") == 0);
