@@ -118,9 +118,14 @@ class DirectoryOutput : public OutputFile {
     return 0;
   }
 
-  // Whether a file had the output's name when the output was made.
+  // Whether a file had the output's name when the output was made. Only an output that
+  // replaces nothing has its room reserved. ext4 forces the data of a file renamed over
+  // another to the disk before the rename is committed, so that a crash soon after leaves
+  // the old file or the whole new one; it does so only for room it has not yet found, and
+  // reserved room whose data never reached the disk reads back as zeros.
   void setNameTaken(bool taken) {
     nameTaken_ = taken;
+    reserving_ = !taken;
   }
 
   int commit() override {
@@ -140,9 +145,10 @@ class DirectoryOutput : public OutputFile {
   }
 
  private:
-  // Gives a large block its room on the disk in one call before it is written. Left to the
-  // write, ext4 reserves the room page by page, which is about a third of what writing a
-  // new file costs the process; the size is kept, so nothing is left behind the data.
+  // Gives a large block of a new output its room on the disk in one call before it is
+  // written. Left to the write, ext4 reserves the room page by page, which is about a third
+  // of what writing a new file costs the process; the size is kept, so nothing is left
+  // behind the data.
   void reserve(std::size_t size) {
 #ifdef FALLOC_FL_KEEP_SIZE
     if (!reserving_ || size < ReserveFrom) return;
@@ -209,7 +215,7 @@ class DirectoryOutput : public OutputFile {
   bool committed_ = false;
   bool nameTaken_ = true;
   std::uint64_t written_ = 0;
-  bool reserving_ = true;
+  bool reserving_ = false;
 };
 
 }  // namespace

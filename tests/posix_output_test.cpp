@@ -3,9 +3,13 @@
 // temporary file removed by the signals that end the process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -305,6 +309,59 @@ TEST(PosixOutputTest, LargeBlocksLeaveNoRoomBehindTheData) {
   ASSERT_EQ(stat((dir / "out").c_str(), &written), 0);
   // Allocation goes by blocks of the file system; a few of them over the size is rounding.
   EXPECT_LE(static_cast<std::uint64_t>(written.st_blocks) * 512, expected.size() + 64 * 1024);
+}
+
+// The extents of a file as the file system reports them, by their flags.
+struct ExtentKinds {
+  bool unwritten = false;  // room reserved, its data not yet on the disk
+  bool delayed = false;    // data whose room the file system has yet to find
+};
+
+ExtentKinds extentKinds(const std::string& path) {
+  ExtentKinds kinds;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd == -1) return kinds;
+  constexpr unsigned Extents = 64;
+  std::vector<std::uint8_t> request(sizeof(fiemap) + Extents * sizeof(fiemap_extent));
+  auto* map = reinterpret_cast<fiemap*>(request.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = Extents;
+  if (ioctl(fd, FS_IOC_FIEMAP, map) == 0) {
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      kinds.unwritten |= (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_UNWRITTEN) != 0;
+      kinds.delayed |= (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC) != 0;
+    }
+  }
+  close(fd);
+  return kinds;
+}
+
+// An output renamed over an older file is left to ext4's delayed allocation, which puts the
+// data of a file renamed over another on the disk before the rename is committed; only an
+// output that replaces nothing has its room reserved. Seen on the named temporary file
+// before the commit: reserved room shows as unwritten, room yet to be found as delayed.
+TEST(PosixOutputTest, OnlyAnOutputThatReplacesNothingHasItsRoomReserved) {
+  Directory dir;
+  struct statfs system {};
+  if (statfs(dir.path().c_str(), &system) != 0 || system.f_type != 0xEF53)
+    GTEST_SKIP() << "not on ext4";
+  for (bool replaces : {false, true}) {
+    SCOPED_TRACE(replaces ? "replaces a file" : "a new file");
+    if (replaces) dir.write("out", "old");
+    PosixPlatform platform(TemporaryFiles::Named);
+    Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+    ASSERT_TRUE(output.file);
+    ASSERT_EQ(write(*output.file, std::string(std::size_t{1} << 20, 'x')), 0);
+    std::string temporary;
+    for (const std::string& name : dir.entries())
+      if (name.rfind(".out.", 0) == 0) temporary = name;
+    ASSERT_FALSE(temporary.empty());
+    const ExtentKinds kinds = extentKinds(dir / temporary);
+    EXPECT_EQ(kinds.unwritten, !replaces);
+    EXPECT_EQ(kinds.delayed, replaces);
+    output.file.reset();
+    std::filesystem::remove(dir / "out");
+  }
 }
 
 }  // namespace
