@@ -345,6 +345,13 @@ TEST(PosixOutputTest, OnlyAnOutputThatReplacesNothingHasItsRoomReserved) {
   struct statfs system {};
   if (statfs(dir.path().c_str(), &system) != 0 || system.f_type != 0xEF53)
     GTEST_SKIP() << "not on ext4";
+  // ext4 without extents (as ext3 is) reserves no room.
+  int probe = open((dir / "probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_NE(probe, -1);
+  const bool reserves = fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+  close(probe);
+  std::filesystem::remove(dir / "probe");
+  if (!reserves) GTEST_SKIP() << "no room can be reserved here";
   for (bool replaces : {false, true}) {
     SCOPED_TRACE(replaces ? "replaces a file" : "a new file");
     if (replaces) dir.write("out", "old");
