@@ -25,6 +25,8 @@ struct ContentWarning {
   std::uint64_t line = 0;        // from 1
   std::uint64_t column = 0;      // from 1
   std::uint8_t byte = 0;         // the byte concerned
+
+  friend bool operator==(const ContentWarning&, const ContentWarning&) = default;
 };
 
 // The first few warnings of a conversion and how many there were in all: a damaged table

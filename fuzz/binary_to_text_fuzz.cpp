@@ -52,13 +52,7 @@ bool sameResult(const Converted& a, const Converted& b) {
 }
 
 bool sameWarnings(const Converted& a, const Converted& b) {
-  if (a.warnings.count() != b.warnings.count()) return false;
-  for (std::size_t i = 0; i < a.warnings.kept().size(); ++i) {
-    const tc::ContentWarning& x = a.warnings.kept()[i];
-    const tc::ContentWarning& y = b.warnings.kept()[i];
-    if (x.notice != y.notice || x.byteOffset != y.byteOffset) return false;
-  }
-  return true;
+  return a.warnings.count() == b.warnings.count() && a.warnings.kept() == b.warnings.kept();
 }
 
 }  // namespace

@@ -71,14 +71,9 @@ bool sameWarnings(const tc::ContentWarnings& a, const tc::ContentWarnings& b) {
   const auto [keptA, countA] = others(a);
   const auto [keptB, countB] = others(b);
   if (countA != countB) return false;
-  for (std::size_t i = 0; i < std::min(keptA.size(), keptB.size()); ++i) {
-    const tc::ContentWarning& x = keptA[i];
-    const tc::ContentWarning& y = keptB[i];
-    if (x.notice != y.notice || x.byteOffset != y.byteOffset || x.line != y.line ||
-        x.column != y.column || x.byte != y.byte)
-      return false;
-  }
-  return true;
+  const std::size_t both = std::min(keptA.size(), keptB.size());
+  return std::equal(keptA.begin(), keptA.begin() + static_cast<std::ptrdiff_t>(both),
+                    keptB.begin());
 }
 
 // An accepted database with values ends with FieldMark, EndMark, three TrailerFill bytes and

@@ -184,13 +184,17 @@ class DirectoryOutput : public OutputFile {
     return EEXIST;
   }
 
+  // Closes the output's descriptor, once: 0 or an errno value.
+  int closeFile() {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0 ? 0 : errno;
+  }
+
   // The output is under its own name; a failed close (a network file system reporting a
   // lost write) takes the name back, leaving the directory as it was.
   int closeLinked() {
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) {
-      int error = errno;
+    if (int error = closeFile(); error != 0) {
       unlinkat(directory_, base_.c_str(), 0);
       return error;
     }
@@ -199,9 +203,7 @@ class DirectoryOutput : public OutputFile {
   }
 
   int renameIntoPlace() {
-    int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) return errno;
+    if (int error = closeFile(); error != 0) return error;
     if (renameat(directory_, temporary_.c_str(), directory_, base_.c_str()) != 0) return errno;
     committed_ = true;
     clearCleanupTarget();
