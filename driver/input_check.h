@@ -1,6 +1,7 @@
-// The input check: is the named file there, large enough, readable and, for the
-// binary-to-text directions, signed "DBF" or "PBF"? An accepted input comes back open, with
-// a reader positioned behind the signature in those directions.
+// The input check: is the named file there, readable and, for the binary-to-text directions,
+// large enough and signed "DBF" or "PBF"? For the text directions, is it no binary table?
+// An accepted input comes back open, with a reader positioned behind the signature in the
+// binary-to-text directions.
 #pragma once
 
 #include <array>
@@ -27,6 +28,9 @@ enum class InvalidReason {
   Directory,  // a directory
   Unsigned,   // `signature` holds the first bytes, which are not "DBF" or "PBF"
   Terminal,   // standard input is a terminal, which cannot hold a table
+  // A text direction given a binary table: signed, with a marker byte before any "|".
+  DatabaseFile,
+  PatternFile,
 };
 
 struct InvalidInput {

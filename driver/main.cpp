@@ -1,5 +1,6 @@
 // Entry point of both programs: the command line and the real platform go to the driver.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/table_converter.h"
@@ -8,5 +9,8 @@
 int main(int argc, char** argv) {
   tc::PosixPlatform platform;
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  return tc::runTableConverter(arguments, platform, tc::buildCatalog());
+  // The help names the program as it was called, without the directory.
+  std::string_view called = argc > 0 ? argv[0] : "";
+  called.remove_prefix(called.rfind('/') == std::string_view::npos ? 0 : called.rfind('/') + 1);
+  return tc::runTableConverter(arguments, platform, tc::buildCatalog(), called);
 }

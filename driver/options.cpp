@@ -7,15 +7,11 @@
 namespace tc {
 namespace {
 
-bool setNoWait(RunFlags& flags, std::optional<std::string_view> value) {
+// A flag that takes no value and sets one switch.
+template <bool RunFlags::*Switch>
+bool setSwitch(RunFlags& flags, std::optional<std::string_view> value) {
   if (value) return false;
-  flags.noWait = true;
-  return true;
-}
-
-bool setQuiet(RunFlags& flags, std::optional<std::string_view> value) {
-  if (value) return false;
-  flags.quiet = true;
+  flags.*Switch = true;
   return true;
 }
 
@@ -31,10 +27,12 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-constexpr std::array<FlagForm, 3> Flags{{
-    {"-q", "--quiet", Row::OptionQuiet, setQuiet},
-    {"", "--no-wait", Row::OptionNoWait, setNoWait},
+constexpr std::array<FlagForm, 5> Flags{{
+    {"-q", "--quiet", Row::OptionQuiet, setSwitch<&RunFlags::quiet>},
+    {"", "--no-wait", Row::OptionNoWait, setSwitch<&RunFlags::noWait>},
     {"", "--utf8", Row::OptionUtf8, setUtf8},
+    {"-t", "--check", Row::OptionCheck, setSwitch<&RunFlags::check>},
+    {"", "--strict", Row::OptionStrict, setSwitch<&RunFlags::strict>},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {

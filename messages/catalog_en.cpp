@@ -33,13 +33,15 @@ const MessageCatalog& englishCatalog() {
           "Error - Output file was already written by this run!",
           "Error - Output file is the standard output of this run!",
           "       --utf8[=437]   : the text in UTF-8, the table in code page 866 (or 437)",
+          "       -t, --check    : convert and report, but write no output",
+          "       --strict       : a warning refuses the file, as an error does",
       },
       {
-          "byte {offset}: more than 249 fields",
-          "line {line}, column {column}: byte {byte} ({char}) cannot be stored",
-          "line {line}, column {column}: a header cell of 249 bytes or more",
-          "line {line}, column {column}: more than 249 fields",
-          "line {line}, column {column}: the header line does not end with |",
+          "more than 249 fields",
+          "byte {byte} ({char}) cannot be stored",
+          "a header cell of 249 bytes or more",
+          "more than 249 fields",
+          "the header line does not end with |",
           "no-break space",
           "standard input",
           "standard output",
@@ -50,21 +52,32 @@ const MessageCatalog& englishCatalog() {
           "it begins with {bytes}, not with DBF or PBF",
           "standard input is a terminal: redirect a file to it, or name the file",
           "tessmore {version}",
-          "warning: line {line}, column {column}: {char} ({byte}) in a separator place is dropped",
-          "warning: line {line}, column {column}: text behind the last column is dropped, from "
-          "{char} ({byte}) on",
-          "warning: line {line}, column {column}: control byte {byte} cuts the record line; what "
-          "follows on the line becomes a record of its own",
-          "warning: the text starts with a byte order mark (EF BB BF); it becomes part of the "
-          "first header cell",
+          "{glyph} in a separator place is dropped",
+          "text behind the last column is dropped, from {glyph} on",
+          "control byte {byte} cuts the record line; what follows on the line becomes a record "
+          "of its own",
+          "the text starts with a byte order mark (EF BB BF); it becomes part of the first "
+          "header cell",
           "",
-          "warning: byte {offset}: the file ends inside its header; it may have been cut short",
-          "warning: byte {offset}: the database ends before its end mark; it may have been cut "
-          "short",
-          "warning: {count} more not shown",
-          "line {line}, column {column}: invalid UTF-8 ({bytes})",
-          "line {line}, column {column}: character {character} is not in code page {codepage}",
-          "line {line}, column {column}: character {character} cannot be stored",
+          "the file ends inside its header; it may have been cut short",
+          "the database ends before its end mark; it may have been cut short",
+          "{count} more not shown",
+          "invalid UTF-8 ({bytes})",
+          "character {character} is not in code page {codepage}",
+          "character {character} cannot be stored",
+          "byte {offset}",
+          "warning: ",
+          "control byte {byte} in the header line is skipped; the widths of the columns from "
+          "here on change",
+          "no such file",
+          "no input file named",
+          "no input file named; the name - reads standard input",
+          "a database file, not a text table; /dt reads it",
+          "a pattern file, not a text table; /pt reads it",
+          "standard output is a terminal: redirect it to a file or a pipe",
+          "Usage: {program} [OPTION]... /dt|/pt|/td|/tp FILE...",
+          "Converts table files (DBF, PBF) to fixed-width text tables and back.",
+          "tessmore",
       }};
   return catalog;
 }

@@ -27,37 +27,30 @@ constexpr auto OutputWrittenBefore = cp866("Ошибка - Выходной фа
 constexpr auto OutputIsStandardOutput =
     cp866("Ошибка - Выходной файл совпадает со стандартным выводом!");
 
-constexpr auto TooManyFields = cp866("байт {offset}: больше 249 полей");
-constexpr auto UnstorableByte =
-    cp866("строка {line}, позиция {column}: байт {byte} ({char}) нельзя сохранить");
-constexpr auto CellTooWide =
-    cp866("строка {line}, позиция {column}: ячейка заголовка из 249 байт или длиннее");
-constexpr auto TooManyCells = cp866("строка {line}, позиция {column}: больше 249 полей");
-constexpr auto HeaderUnterminated =
-    cp866("строка {line}, позиция {column}: строка заголовка не кончается знаком |");
+constexpr auto TooManyFields = cp866("больше 249 полей");
+constexpr auto UnstorableByte = cp866("байт {byte} ({char}) нельзя сохранить");
+constexpr auto CellTooWide = cp866("ячейка заголовка из 249 байт или длиннее");
+constexpr auto TooManyCells = cp866("больше 249 полей");
+constexpr auto HeaderUnterminated = cp866("строка заголовка не кончается знаком |");
 constexpr auto NoBreakSpace = cp866("неразрывный пробел");
 constexpr auto StandardInput = cp866("стандартный ввод");
 constexpr auto StandardOutput = cp866("стандартный вывод");
-constexpr auto SeparatorDropped = cp866(
-    "предупреждение: строка {line}, позиция {column}: {char} ({byte}) на месте разделителя "
-    "отброшен");
-constexpr auto TextPastLastField = cp866(
-    "предупреждение: строка {line}, позиция {column}: текст за последним столбцом отброшен, "
-    "начиная с {char} ({byte})");
+constexpr auto SeparatorDropped = cp866("{glyph} на месте разделителя отброшен");
+constexpr auto TextPastLastField =
+    cp866("текст за последним столбцом отброшен, начиная с {glyph}");
 constexpr auto ControlInLine = cp866(
-    "предупреждение: строка {line}, позиция {column}: управляющий байт {byte} разрывает строку "
-    "записи; остаток строки стал отдельной записью");
+    "управляющий байт {byte} разрывает строку записи; остаток строки стал отдельной записью");
 constexpr auto ByteOrderMark = cp866(
-    "предупреждение: текст начинается с метки порядка байтов (EF BB BF); она вошла в первую "
+    "текст начинается с метки порядка байтов (EF BB BF); она вошла в первую "
     "ячейку заголовка");
 constexpr auto LooksLikeUtf8 = cp866(
-    "предупреждение: текст похож на UTF-8, а ширина столбцов считается в байтах; "
+    "текст похож на UTF-8, а ширина столбцов считается в байтах; "
     "читайте его с --utf8 или перекодируйте: iconv -f UTF-8 -t CP866");
 constexpr auto HeaderCutShort =
-    cp866("предупреждение: байт {offset}: файл кончается внутри заголовка; возможно, он обрезан");
-constexpr auto DataCutShort = cp866(
-    "предупреждение: байт {offset}: база данных кончается без метки конца; возможно, она обрезана");
-constexpr auto WarningsNotShown = cp866("предупреждение: ещё {count} не показано");
+    cp866("файл кончается внутри заголовка; возможно, он обрезан");
+constexpr auto DataCutShort =
+    cp866("база данных кончается без метки конца; возможно, она обрезана");
+constexpr auto WarningsNotShown = cp866("ещё {count} не показано");
 
 constexpr auto OptionHelpOutput =
     cp866("       -h, --help     : эта подсказка в стандартный вывод");
@@ -79,12 +72,33 @@ constexpr auto InputUnsigned = cp866("начинается с {bytes}, а не �
 constexpr auto InputTerminal =
     cp866("стандартный ввод - терминал: перенаправьте в него файл или укажите имя файла");
 constexpr auto Version = cp866("kolvarin {version}");
-constexpr auto InvalidUtf8 =
-    cp866("строка {line}, позиция {column}: неверная последовательность UTF-8 ({bytes})");
+constexpr auto InvalidUtf8 = cp866("неверная последовательность UTF-8 ({bytes})");
 constexpr auto NotInCodePage =
-    cp866("строка {line}, позиция {column}: символа {character} нет в кодовой странице {codepage}");
-constexpr auto UnstorableCharacter =
-    cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
+    cp866("символа {character} нет в кодовой странице {codepage}");
+constexpr auto UnstorableCharacter = cp866("символ {character} нельзя сохранить");
+constexpr auto BytePlace = cp866("байт {offset}");
+constexpr auto WarningLabel = cp866("предупреждение: ");
+constexpr auto ControlInHeader = cp866(
+    "управляющий байт {byte} в строке заголовка пропущен; ширина столбцов отсюда и дальше "
+    "меняется");
+constexpr auto NoSuchFile = cp866("нет такого файла");
+constexpr auto NoInputName = cp866("входной файл не указан");
+constexpr auto StandardInputHint =
+    cp866("входной файл не указан; имя - читает стандартный ввод");
+constexpr auto DatabaseGivenAsText =
+    cp866("это файл базы данных, а не текстовая таблица; его читает /dt");
+constexpr auto PatternGivenAsText =
+    cp866("это файл-шаблон, а не текстовая таблица; его читает /pt");
+constexpr auto OutputTerminal =
+    cp866("стандартный вывод - терминал: перенаправьте его в файл или канал");
+constexpr auto HelpUsage = cp866("Использование: {program} [КЛЮЧ]... /dt|/pt|/td|/tp ФАЙЛ...");
+constexpr auto HelpSummary =
+    cp866("Преобразует файлы таблиц (DBF, PBF) в текст с колонками постоянной ширины и обратно.");
+constexpr auto ProgramName = cp866("kolvarin");
+constexpr auto OptionCheck =
+    cp866("       -t, --check    : преобразовать и сообщить, но ничего не записывать");
+constexpr auto OptionStrict =
+    cp866("       --strict       : предупреждение отвергает файл, как ошибка");
 constexpr auto OptionUtf8 =
     cp866("       --utf8[=437]   : текст в UTF-8, таблица в кодовой странице 866 (или 437)");
 
@@ -120,6 +134,8 @@ const MessageCatalog& russianCatalog() {
           OutputWrittenBefore.view(),
           OutputIsStandardOutput.view(),
           OptionUtf8.view(),
+          OptionCheck.view(),
+          OptionStrict.view(),
       },
       {
           TooManyFields.view(),    UnstorableByte.view(),      CellTooWide.view(),
@@ -130,7 +146,11 @@ const MessageCatalog& russianCatalog() {
           SeparatorDropped.view(), TextPastLastField.view(),   ControlInLine.view(),
           ByteOrderMark.view(),    LooksLikeUtf8.view(),       HeaderCutShort.view(),
           DataCutShort.view(),     WarningsNotShown.view(),    InvalidUtf8.view(),
-          NotInCodePage.view(),    UnstorableCharacter.view(),
+          NotInCodePage.view(),    UnstorableCharacter.view(),  BytePlace.view(),
+          WarningLabel.view(),     ControlInHeader.view(),     NoSuchFile.view(),
+          NoInputName.view(),      StandardInputHint.view(),   DatabaseGivenAsText.view(),
+          PatternGivenAsText.view(), OutputTerminal.view(),    HelpUsage.view(),
+          HelpSummary.view(),      ProgramName.view(),
       }};
   return catalog;
 }

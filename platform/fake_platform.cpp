@@ -98,8 +98,13 @@ std::string FakePlatform::console() const {
   return text;
 }
 
-void FakePlatform::writeConsole(std::string_view bytes, TextKind kind) {
-  consoleWrites_.push_back({std::string(bytes), kind});
+void FakePlatform::writeConsole(std::span<const ConsolePiece> pieces) {
+  std::string message;
+  for (const ConsolePiece& piece : pieces) {
+    consoleWrites_.push_back({std::string(piece.text), piece.kind});
+    message += piece.text;
+  }
+  consoleMessages_.push_back(std::move(message));
 }
 
 int FakePlatform::writeStandardOutput(std::string_view bytes, TextKind) {

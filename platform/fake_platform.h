@@ -43,6 +43,7 @@ class FakePlatform : public Platform {
   void limitOutputSize(std::size_t size) { outputLimit_ = size; }
   void setConsoleIsTerminal(bool terminal) { terminal_ = terminal; }
   void setStandardInputIsTerminal(bool terminal) { standardInputIsTerminal_ = terminal; }
+  void setStandardOutputIsTerminal(bool terminal) { standardOutputIsTerminal_ = terminal; }
   // Writes of text to standard output fail with this errno value.
   void failStandardOutputText(int error) { standardOutputTextError_ = error; }
   // Each call of now() moves the clock on by this step.
@@ -58,13 +59,16 @@ class FakePlatform : public Platform {
   const std::string& standardOutput() const { return standardOutput_; }
   // Everything written to the console, bytes as the catalog holds them.
   std::string console() const;
+  // Each piece of console text, and each message as the one write that carried it.
   const std::vector<ConsoleWrite>& consoleWrites() const { return consoleWrites_; }
+  const std::vector<std::string>& consoleMessages() const { return consoleMessages_; }
   const std::vector<std::chrono::milliseconds>& pauses() const { return pauses_; }
 
-  void writeConsole(std::string_view bytes, TextKind kind) override;
+  void writeConsole(std::span<const ConsolePiece> pieces) override;
   int writeStandardOutput(std::string_view bytes, TextKind kind) override;
   bool consoleIsTerminal() const override { return terminal_; }
   bool standardInputIsTerminal() const override { return standardInputIsTerminal_; }
+  bool standardOutputIsTerminal() const override { return standardOutputIsTerminal_; }
   void pause(std::chrono::milliseconds duration) override { pauses_.push_back(duration); }
   std::chrono::steady_clock::time_point now() override;
 
@@ -108,8 +112,10 @@ class FakePlatform : public Platform {
   unsigned umask_ = 022;
   bool terminal_ = false;
   bool standardInputIsTerminal_ = false;
+  bool standardOutputIsTerminal_ = false;
   int standardOutputTextError_ = 0;
   std::vector<ConsoleWrite> consoleWrites_;
+  std::vector<std::string> consoleMessages_;
   std::vector<std::chrono::milliseconds> pauses_;
   std::chrono::steady_clock::time_point clock_{};
   std::chrono::milliseconds clockStep_{0};

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,17 +61,25 @@ struct Opened {
 // locale) or native (file names and system reasons, written as they are).
 enum class TextKind { Catalog, Native };
 
+struct ConsolePiece {
+  std::string_view text;
+  TextKind kind;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  virtual void writeConsole(std::string_view bytes, TextKind kind) = 0;
+  // The console is standard error. A message with its detail lines goes out in one write,
+  // so that the lines of runs sharing one pipe or log never tear each other.
+  virtual void writeConsole(std::span<const ConsolePiece> pieces) = 0;
   // Text for standard output (the help, the version), encoded as console text is; all of it
   // in one write. Returns 0 or an errno value.
   virtual int writeStandardOutput(std::string_view bytes, TextKind kind) = 0;
   // True when the console is an interactive terminal (progress can be redrawn in place).
   virtual bool consoleIsTerminal() const = 0;
   virtual bool standardInputIsTerminal() const = 0;
+  virtual bool standardOutputIsTerminal() const = 0;
   // Waits `duration`; an interrupt from the keyboard (Ctrl-C) ends the wait early and is
   // spent on it, so that the run ends with its own status.
   virtual void pause(std::chrono::milliseconds duration) = 0;

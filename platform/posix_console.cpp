@@ -1,6 +1,5 @@
-// The console of the real platform: /dev/tty when there is a controlling terminal, so that
-// redirected standard output stays clean, and standard error without one. The closing pause.
-#include <fcntl.h>
+// The console of the real platform, standard error, so that messages can be redirected and
+// standard output holds the table alone. The closing pause.
 #include <langinfo.h>
 #include <pthread.h>
 #include <signal.h>
@@ -36,40 +35,38 @@ PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporar
   installCleanupHandlers();
   // A closed pipe must be a write error with a report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
-
-  int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (tty != -1) {
-    consoleFd_ = tty;
-    ownsConsoleFd_ = true;
-  }
   consoleIsTerminal_ = isatty(consoleFd_) == 1;
   localeIsUtf8_ = localeIsUtf8();
 }
 
-PosixPlatform::~PosixPlatform() {
-  if (ownsConsoleFd_) close(consoleFd_);
+PosixPlatform::~PosixPlatform() = default;
+
+void PosixPlatform::appendText(std::string& to, std::string_view bytes, TextKind kind) const {
+  if (kind == TextKind::Catalog && localeIsUtf8_)
+    appendCp866AsUtf8(bytes, to);
+  else
+    to.append(bytes);
 }
 
-int PosixPlatform::writeText(int fd, std::string_view bytes, TextKind kind) const {
-  if (kind == TextKind::Catalog && localeIsUtf8_) {
-    std::string utf8;
-    appendCp866AsUtf8(bytes, utf8);
-    return writeAll(fd, utf8.data(), utf8.size());
-  }
-  return writeAll(fd, bytes.data(), bytes.size());
-}
-
-void PosixPlatform::writeConsole(std::string_view bytes, TextKind kind) {
+void PosixPlatform::writeConsole(std::span<const ConsolePiece> pieces) {
+  std::string text;
+  for (const ConsolePiece& piece : pieces) appendText(text, piece.text, piece.kind);
   // A console that cannot be written to is not the conversion's failure.
-  writeText(consoleFd_, bytes, kind);
+  writeAll(consoleFd_, text.data(), text.size());
 }
 
 int PosixPlatform::writeStandardOutput(std::string_view bytes, TextKind kind) {
-  return writeText(STDOUT_FILENO, bytes, kind);
+  std::string text;
+  appendText(text, bytes, kind);
+  return writeAll(STDOUT_FILENO, text.data(), text.size());
 }
 
 bool PosixPlatform::standardInputIsTerminal() const {
   return isatty(STDIN_FILENO) == 1;
+}
+
+bool PosixPlatform::standardOutputIsTerminal() const {
+  return isatty(STDOUT_FILENO) == 1;
 }
 
 // SIGINT is held back for the pause and taken by sigtimedwait, so that Ctrl-C ends the wait

@@ -15,9 +15,9 @@ done
 [ "$("$prefix/bin/tessmore" --version)" = "tessmore $2" ] || { echo "tessmore --version"; exit 1; }
 [ "$("$prefix/bin/kolvarin" --version)" = "kolvarin $2" ] || { echo "kolvarin --version"; exit 1; }
 # The help goes to standard output, so that it can be piped.
-"$prefix/bin/tessmore" --help 2>/dev/null | grep -q "Usage: TESSMORE.EXE"
-# Without a controlling terminal the messages go to standard error.
-setsid -w "$prefix/bin/tessmore" /? 2>&1 >/dev/null | grep -q "Usage: TESSMORE.EXE"
+"$prefix/bin/tessmore" --help 2>/dev/null | grep -q "^Usage: tessmore \[OPTION\]"
+# The DOS help of /? goes where the messages go, to standard error.
+"$prefix/bin/tessmore" /? 2>&1 >/dev/null | grep -q "Usage: TESSMORE.EXE"
 # Under the C locale, "man kolvarin" is an English page that formats without a warning.
 for page in tessmore kolvarin; do
   warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -M "$man" "$page" 2>&1 >/dev/null)

@@ -103,7 +103,7 @@ TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {
   help.terminal = true;
   ProgramResult result = runProgram(help);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output.substr(0, Banner.size()), Banner);
+  EXPECT_EQ(result.output.rfind("Usage: tessmore [OPTION]... /dt|/pt|/td|/tp FILE...\n", 0), 0u);
   for (const char* row : {"       /td    : text to base\n",
                           "       -h, --help     : this message, on standard output\n",
                           "       --version      : the program's name and version\n",
@@ -130,7 +130,8 @@ TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
 
   ProgramResult quiet = runProgram({Tessmore, {"/dt", "-q", "T.DBF", "MISSING.DBF"}, dir.path()});
   EXPECT_EQ(quiet.status, 2);
-  EXPECT_EQ(quiet.errors, "MISSING.DBF\n\aError - Input file not found!\n\n");
+  EXPECT_EQ(quiet.errors,
+            "MISSING.DBF\nError - Input file not found!\nMISSING.DBF: no such file\n\n");
   EXPECT_EQ(dir.read("T.txt"), ExampleText);
 
   ProgramResult named = runProgram({Tessmore, {"--quiet", "/dt", "--", "-q"}, dir.path()});
@@ -142,7 +143,7 @@ TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
   ProgramResult typo = runProgram({Tessmore, {"/dt", "--no-wiat", "X.DBF"}, dir.path()});
   EXPECT_EQ(typo.status, 1);
   EXPECT_EQ(typo.errors, Banner +
-                             "\aError - Incorrect key!\n"
+                             "Error - Incorrect key!\n"
                              "\"--no-wiat\" is not an option; tessmore -h lists the options\n\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"-q", "T.DBF", "T.txt", "txt"}));
 }
@@ -155,11 +156,12 @@ TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
   ProgramResult result =
       runProgram({Tessmore, {"/dt", "SHORT.DBF", "DIR.DBF", "TEXT.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 2);
-  const std::string refused = "\aError - Incorrect input file!\n";
+  const std::string refused = "Error - Incorrect input file!\n";
   EXPECT_EQ(result.errors, Banner + "SHORT.DBF\n" + refused +
-                               "3 bytes: a table file has at least 6\n\n" + "DIR.DBF\n" + refused +
-                               "a directory, not a file\n\n" + "TEXT.DBF\n" + refused +
-                               "it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n\n");
+                               "SHORT.DBF: 3 bytes: a table file has at least 6\n\n" +
+                               "DIR.DBF\n" + refused + "DIR.DBF: a directory, not a file\n\n" +
+                               "TEXT.DBF\n" + refused +
+                               "TEXT.DBF: it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n\n");
 
   // "-" with the terminal on standard input would wait for a table to be typed in.
   ProgramRun typed{Tessmore, {"--no-wait", "/td", "-"}};
@@ -172,7 +174,7 @@ TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
   EXPECT_EQ(fromTerminal.status, 2);
   EXPECT_NE(fromTerminal.terminal.find(
                 "Error - Incorrect input file!\r\n"
-                "standard input is a terminal: redirect a file to it, or name the file\r\n"),
+                "-: standard input is a terminal: redirect a file to it, or name the file\r\n"),
             std::string::npos)
       << fromTerminal.terminal;
   EXPECT_EQ(fromTerminal.output, "");
@@ -188,7 +190,7 @@ TEST(ProgramCommandLineTest, RefusalThroughStandardStreamsKeepsWhatWasWritten) {
   run.standardInput = text;
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.errors.find("line 600002, column 1: byte 0xFC"), std::string::npos);
+  EXPECT_NE(result.errors.find("600002:1: byte 0xFC"), std::string::npos);
   EXPECT_GT(result.output.size(), 0u);
   EXPECT_EQ(result.output.substr(0, 3), "DBF");
 }

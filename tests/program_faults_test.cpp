@@ -150,7 +150,7 @@ TEST(ProgramFaultTest, OutputDirectoryThatCannotBeWritten) {
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(
         result.errors.substr(result.errors.find("Wait...")),
-        std::string("Wait...\n\aError - File operation failed!\nT.txt: ") + c.reason + "\n\n");
+        std::string("Wait...\nError - File operation failed!\nT.txt: ") + c.reason + "\n\n");
     bind.reset();
     expectOnly(dir, {"T.DBF", "T.txt"});
     EXPECT_EQ(dir.read("T.DBF"), database);
@@ -170,8 +170,8 @@ TEST(ProgramFaultTest, InputsThatCannotBeRead) {
     std::string ending;
   };
   const Case cases[] = {
-      {"LOCKED.DBF", 3, "\aError - File operation failed!\nLOCKED.DBF: Permission denied\n\n"},
-      {"DIR.DBF", 2, "\aError - Incorrect input file!\na directory, not a file\n\n"}};
+      {"LOCKED.DBF", 3, "Error - File operation failed!\nLOCKED.DBF: Permission denied\n\n"},
+      {"DIR.DBF", 2, "Error - Incorrect input file!\nDIR.DBF: a directory, not a file\n\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     // Root may read anything; the permission only holds for an ordinary user.
@@ -366,7 +366,7 @@ TEST(ProgramFaultTest, NamesThatCannotBeLookedUp) {
       isRoot() ? asNobody(arguments, dir.path()) : ProgramRun(Tessmore, arguments, dir.path());
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 3);
-  const std::string failed = "\aError - File operation failed!\n";
+  const std::string failed = "Error - File operation failed!\n";
   EXPECT_EQ(result.errors.substr(result.errors.find("closed/T.DBF\n")),
             "closed/T.DBF\n" + failed + "closed/T.DBF: Permission denied\n\n" + "LOOP.DBF\n" +
                 failed + "LOOP.DBF: Too many levels of symbolic links\n\n" + longName + "\n" +
@@ -437,7 +437,7 @@ TEST(ProgramFaultTest, ABufferThatCannotBeAllocatedFailsItsFileAlone) {
     EXPECT_EQ(result.status, 3);
     for (const char* name : {"A.DBF", "B.DBF"}) {
       EXPECT_NE(result.errors.find(std::string("\n") + name + c.before +
-                                   "\aError - File operation failed!\n" + name +
+                                   "Error - File operation failed!\n" + name +
                                    ": Cannot allocate memory\n\n"),
                 std::string::npos)
           << result.errors;

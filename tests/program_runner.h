@@ -1,6 +1,6 @@
 // Runs one of the real programs as a child process, the way a user or a script would: with
 // arguments, a working directory, bytes on standard input, and either no controlling terminal
-// (messages then go to standard error) or a pseudo-terminal that records what it showed.
+// or a pseudo-terminal that records what it showed.
 #pragma once
 
 #include <chrono>
@@ -31,7 +31,10 @@ struct ProgramRun {
   std::vector<std::string> arguments;
   std::string directory;                     // working directory; empty for the current one
   std::optional<std::string> standardInput;  // none: /dev/null
-  bool terminal = false;                     // run on a pseudo-terminal
+  // Run on a pseudo-terminal: standard error goes there, and standard input comes from it
+  // unless `standardInput` is given; standard output is a pipe.
+  bool terminal = false;
+  bool errorsToPipe = false;  // on a terminal, standard error a pipe all the same ("2> log")
   std::vector<std::string> environment;      // extra NAME=value entries
   // Called in the parent once the child runs, e.g. to send it a signal.
   std::function<void(int pid)> whileRunning;

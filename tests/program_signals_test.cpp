@@ -89,7 +89,7 @@ TEST(ProgramSignalTest, FileSizeLimitIsAFileError) {
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 3);
-    EXPECT_NE(result.errors.find("Wait...\n\aError - File operation failed!\n" + c.detail + "\n"),
+    EXPECT_NE(result.errors.find("Wait...\nError - File operation failed!\n" + c.detail + "\n"),
               std::string::npos)
         << result.errors;
     if (c.arguments[1] == "-") {
