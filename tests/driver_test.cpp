@@ -256,14 +256,30 @@ TEST(DriverTest, PausesOnlyOnATerminal) {
   }
 }
 
+// Each message goes to the console in one write with its detail lines, so that runs
+// sharing a pipe cannot tear it.
+TEST(DriverTest, EachMessageIsOneWrite) {
+  FakePlatform platform;
+  platform.addFile("T.TXT", "Name |\xFC|\r\n");
+  EXPECT_EQ(run(platform, {"/td", "T.TXT", "MISSING.TXT"}), 2);
+  EXPECT_EQ(platform.consoleMessages(),
+            (std::vector<std::string>{
+                Banner,
+                "T.TXT\n" + row(Row::WaitNote),
+                row(Row::InvalidInput) + "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n",
+                "MISSING.TXT\n" + row(Row::NotFound) + "MISSING.TXT: no such file\n\n",
+            }));
+}
+
 // The bell sounds on a terminal; in a log or a pipe it would be a stray byte.
 TEST(DriverTest, BellOnlyOnATerminal) {
   for (bool terminal : {false, true}) {
     FakePlatform platform;
     platform.setConsoleIsTerminal(terminal);
     EXPECT_EQ(run(platform, {"-q", "/xx"}), 1);
-    EXPECT_EQ(platform.console(), (terminal ? Bell : "") + row(Row::InvalidOption) +
-                                      "\"/xx\" is not an option; tessmore -h lists the options\n\n");
+    EXPECT_EQ(platform.console(),
+              (terminal ? Bell : "") + row(Row::InvalidOption) +
+                  "\"/xx\" is not an option; tessmore -h lists the options\n\n");
   }
 }
 
@@ -315,9 +331,8 @@ TEST(DriverTest, QuietRunShowsOnlyTheErrors) {
   platform.addFile("C.DBF", ExampleDatabase);
   EXPECT_EQ(run(platform, {"-q", "/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF"}), 2);
   EXPECT_EQ(platform.console(), "B.DBF\n" + Bell + row(Row::InvalidInput) +
-                                    "B.DBF: 5 bytes: a table file has at least 6\n\n" +
-                                    "D.DBF\n" + Bell + row(Row::NotFound) +
-                                    "D.DBF: no such file\n\n");
+                                    "B.DBF: 5 bytes: a table file has at least 6\n\n" + "D.DBF\n" +
+                                    Bell + row(Row::NotFound) + "D.DBF: no such file\n\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
   EXPECT_EQ(platform.file("C.txt"), ExampleText);
 
@@ -351,19 +366,31 @@ TEST(DriverTest, InputCheckEndings) {
       {"five bytes, /dt", {"/dt", "FIVE"}, Row::InvalidInput, tooSmall},
       {"five bytes, /pt", {"/pt", "FIVE"}, Row::InvalidInput, tooSmall},
       {"directory", {"/td", "DIR"}, Row::InvalidInput, "DIR: " + detail(Detail::InputDirectory)},
-      {"wrong first letter", {"/dt", "XBF.DBF"}, Row::InvalidInput,
+      {"wrong first letter",
+       {"/dt", "XBF.DBF"},
+       Row::InvalidInput,
        begins("XBF.DBF", "0x58 0x42 0x46")},
-      {"wrong second letter", {"/pt", "DXF.DBF"}, Row::InvalidInput,
+      {"wrong second letter",
+       {"/pt", "DXF.DBF"},
+       Row::InvalidInput,
        begins("DXF.DBF", "0x44 0x58 0x46")},
-      {"wrong third letter", {"/dt", "DBX.DBF"}, Row::InvalidInput,
+      {"wrong third letter",
+       {"/dt", "DBX.DBF"},
+       Row::InvalidInput,
        begins("DBX.DBF", "0x44 0x42 0x58")},
-      {"lower-case signature", {"/dt", "dbf.DBF"}, Row::InvalidInput,
+      {"lower-case signature",
+       {"/dt", "dbf.DBF"},
+       Row::InvalidInput,
        begins("dbf.DBF", "0x64 0x62 0x66")},
       {"binary bytes", {"/dt", "BIN"}, Row::InvalidInput, begins("BIN", "0x00 0xFF 0x0A")},
       // A binary table given to a text direction says which direction reads it.
-      {"database as text", {"/td", "T.DBF"}, Row::InvalidInput,
+      {"database as text",
+       {"/td", "T.DBF"},
+       Row::InvalidInput,
        "T.DBF: " + detail(Detail::DatabaseGivenAsText)},
-      {"pattern as text", {"/tp", "T.PBF"}, Row::InvalidInput,
+      {"pattern as text",
+       {"/tp", "T.PBF"},
+       Row::InvalidInput,
        "T.PBF: " + detail(Detail::PatternGivenAsText)},
   };
   for (const Case& c : cases) {
@@ -509,8 +536,8 @@ TEST(DriverTest, ReadOnlyOutputIsReportedAndKept) {
   platform.addFile("T.txt", "old", 0444);
   int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::FileError) +
-                                    "T.txt: Permission denied\n\n");
+  EXPECT_EQ(platform.console(),
+            Banner + row(Row::WaitNote) + row(Row::FileError) + "T.txt: Permission denied\n\n");
   EXPECT_EQ(platform.file("T.txt"), "old");
   EXPECT_EQ(platform.mode("T.txt"), 0444u);
 }
@@ -558,8 +585,7 @@ TEST(DriverTest, UnreadableInputIsAFileError) {
   platform.addFile("T.DBF", ExampleDatabase, 0200);
   int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(platform.console(),
-            Banner + row(Row::FileError) + "T.DBF: Permission denied\n\n");
+  EXPECT_EQ(platform.console(), Banner + row(Row::FileError) + "T.DBF: Permission denied\n\n");
   EXPECT_FALSE(platform.file("T.txt").has_value());
 }
 
@@ -586,11 +612,10 @@ TEST(DriverTest, SeveralFilesInOneRun) {
   platform.addDirectory("D.DBF");
   int status = run(platform, {"/dt", "A.DBF", "MISSING.DBF", "D.DBF"});
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) +
-                                    "MISSING.DBF\n" + row(Row::NotFound) +
-                                    "MISSING.DBF: no such file\n\n" + "D.DBF\n" +
-                                    row(Row::InvalidInput) + "D.DBF: " +
-                                    detail(Detail::InputDirectory) + "\n");
+  EXPECT_EQ(platform.console(),
+            Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) + "MISSING.DBF\n" +
+                row(Row::NotFound) + "MISSING.DBF: no such file\n\n" + "D.DBF\n" +
+                row(Row::InvalidInput) + "D.DBF: " + detail(Detail::InputDirectory) + "\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
 }
 
@@ -625,9 +650,9 @@ TEST(DriverTest, AFailedAllocationIsAFileErrorOfThatFileAlone) {
   platform.addFile("B.DBF", ExampleDatabase);
   int status = run(platform, {"/dt", "A.DBF", "B.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) +
-                                    row(Row::FileError) + "A.DBF: Cannot allocate memory\n\n" +
-                                    "B.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote));
+  EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::FileError) +
+                                    "A.DBF: Cannot allocate memory\n\n" + "B.DBF\n" +
+                                    row(Row::WaitNote) + row(Row::DoneNote));
   EXPECT_EQ(platform.file("A.txt"), "old");
   EXPECT_EQ(platform.liveTemporaries(), 0);
   EXPECT_EQ(platform.file("B.txt"), ExampleText);
@@ -817,8 +842,8 @@ TEST(DriverTest, StandardStreamsClosedAtStart) {
   };
   const Case cases[] = {
       {true, row(Row::FileError) + "standard input: Bad file descriptor\n\n"},
-      {false, row(Row::WaitNote) + row(Row::FileError) +
-                  "standard output: Bad file descriptor\n\n"},
+      {false,
+       row(Row::WaitNote) + row(Row::FileError) + "standard output: Bad file descriptor\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.closeInput ? "input" : "output");
@@ -855,9 +880,9 @@ TEST(DriverTest, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(platform.console(), Banner + "E\\033[2J.DBF\n" + row(Row::WaitNote) +
                                     row(Row::DoneNote) + "R\\033[31m.DBF\n" + row(Row::WaitNote) +
-                                    row(Row::FileError) +
-                                    "R\\033[31m.txt: Permission denied\n\n" + "N\\nL.DBF\n" +
-                                    row(Row::NotFound) + "N\\nL.DBF: no such file\n\n");
+                                    row(Row::FileError) + "R\\033[31m.txt: Permission denied\n\n" +
+                                    "N\\nL.DBF\n" + row(Row::NotFound) +
+                                    "N\\nL.DBF: no such file\n\n");
   EXPECT_EQ(platform.file("E\x1B[2J.txt"), ExampleText);
 }
 

@@ -48,10 +48,34 @@ TEST(ProgramCommandLineTest, PausesOnATerminalUnlessTold) {
   EXPECT_NE(told.terminal.find("Done!"), std::string::npos);
   EXPECT_LT(told.seconds, 3);
 
+  // A quiet run is a script's: no pause on a terminal either.
+  run.arguments = {"-q", "/dt", "T.DBF"};
+  ProgramResult quiet = runProgram(run);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_LT(quiet.seconds, 3);
+
   // Without a terminal, as in a script, there is no pause at all.
   ProgramResult script = runProgram({Tessmore, {"/dt", "T.DBF"}, dir.path()});
   EXPECT_EQ(script.status, 0);
   EXPECT_LT(script.seconds, 3);
+}
+
+// On a terminal, "2> log" takes every message: none reaches the screen, and with the
+// messages in a log there is nothing to pause for.
+TEST(ProgramCommandLineTest, RedirectedErrorsOnATerminalTakeEverything) {
+  ScratchDirectory dir;
+  dir.write("T.TXT", "Name |Age|\r\n\r\nIvan X12\r\n");
+  ProgramRun run{Tessmore, {"/td", "T.TXT", "MISSING.TXT"}, dir.path()};
+  run.terminal = true;
+  run.errorsToPipe = true;
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.terminal, "");
+  EXPECT_EQ(result.errors, Banner + "T.TXT\nWait...\nDone!\n" +
+                               "T.TXT:3:6: warning: X (0x58) in a separator place is dropped\n" +
+                               "MISSING.TXT\nError - Input file not found!\n" +
+                               "MISSING.TXT: no such file\n\n");
+  EXPECT_LT(result.seconds, 3);
 }
 
 // Ctrl-C during the pause ends it; the conversion is done, and the status is the run's.
@@ -158,9 +182,9 @@ TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
   EXPECT_EQ(result.status, 2);
   const std::string refused = "Error - Incorrect input file!\n";
   EXPECT_EQ(result.errors, Banner + "SHORT.DBF\n" + refused +
-                               "SHORT.DBF: 3 bytes: a table file has at least 6\n\n" +
-                               "DIR.DBF\n" + refused + "DIR.DBF: a directory, not a file\n\n" +
-                               "TEXT.DBF\n" + refused +
+                               "SHORT.DBF: 3 bytes: a table file has at least 6\n\n" + "DIR.DBF\n" +
+                               refused + "DIR.DBF: a directory, not a file\n\n" + "TEXT.DBF\n" +
+                               refused +
                                "TEXT.DBF: it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n\n");
 
   // "-" with the terminal on standard input would wait for a table to be typed in.

@@ -14,6 +14,8 @@ command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v man >/dev/null || need+=(man-db)
 command -v setsid >/dev/null || need+=(util-linux)
+# The messages are checked against an editor's list of places.
+command -v vim >/dev/null || need+=(vim)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing: ${need[*]}; install them (sudo apt-get install ${need[*]}) or run as root" >&2
