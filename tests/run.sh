@@ -14,6 +14,8 @@ command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v man >/dev/null || need+=(man-db)
 command -v setsid >/dev/null || need+=(util-linux)
+[ -e /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
+command -v tmux >/dev/null || need+=(tmux)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing: ${need[*]}; install them (sudo apt-get install ${need[*]}) or run as root" >&2
