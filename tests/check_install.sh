@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the build into a scratch prefix, as the README says, and checks that programs and
-# pages are in place: the English pages in man1, the Russian one only under ru/.
+# Installs the build into a scratch prefix, as the README says, and checks that programs,
+# pages and completions are in place: the English pages in man1, the Russian one only under
+# ru/, the bash completion under each program's name, where bash-completion looks for it.
 # Arguments: the build directory and the project's version.
 set -e
 prefix=$(mktemp -d)
@@ -8,7 +9,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" --strip >/dev/null
 man="$prefix/share/man"
 for f in bin/tessmore bin/kolvarin share/man/man1/tessmore.1 share/man/man1/kolvarin.1 \
-         share/man/ru/man1/kolvarin.1; do
+         share/man/ru/man1/kolvarin.1 share/bash-completion/completions/tessmore \
+         share/bash-completion/completions/kolvarin; do
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 [ -x "$prefix/bin/tessmore" ] && [ -x "$prefix/bin/kolvarin" ]
@@ -26,3 +28,14 @@ for page in tessmore kolvarin; do
     { echo "man $page under C is not the English page"; exit 1; }
 done
 grep -q "Команды пользователя" "$man/ru/man1/kolvarin.1" || { echo "ru page is not Russian"; exit 1; }
+# bash-completion's loader, asked for a program with the prefix among its data directories,
+# finds the installed file and completes that program with it.
+for program in tessmore kolvarin; do
+  spec=$(XDG_DATA_DIRS="$prefix/share" bash -c \
+    '. /usr/share/bash-completion/bash_completion; _completion_loader "$1"; complete -p "$1"' \
+    _ "$program" 2>&1)
+  case "$spec" in
+    "complete -F _tessmore $program") ;;
+    *) echo "bash-completion does not load the completion of $program: $spec"; exit 1 ;;
+  esac
+done

@@ -14,8 +14,11 @@ command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v man >/dev/null || need+=(man-db)
 command -v setsid >/dev/null || need+=(util-linux)
-# The messages are checked against an editor's list of places.
+# The messages are checked against an editor's list of places, the completion against
+# bash's own loader and an interactive shell.
 command -v vim >/dev/null || need+=(vim)
+[ -e /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
+command -v tmux >/dev/null || need+=(tmux)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing: ${need[*]}; install them (sudo apt-get install ${need[*]}) or run as root" >&2
