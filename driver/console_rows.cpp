@@ -209,7 +209,8 @@ void ConsoleRows::warnings(const ContentWarnings& warnings, std::optional<CodePa
   }
 }
 
-std::string fillPlaceholder(std::string_view pattern, std::string_view key, std::string_view value) {
+std::string fillPlaceholder(std::string_view pattern, std::string_view key,
+                            std::string_view value) {
   std::string placeholder;
   placeholder.reserve(key.size() + 2);
   placeholder.append(1, '{').append(key).append(1, '}');
@@ -291,7 +292,8 @@ void ConsoleRows::place(const Place& where) {
       break;
     case Place::Kind::ByteOffset:
       catalogText(": ");
-      catalogText(fillPlaceholder(catalog_[Detail::BytePlace], "offset", std::to_string(where.offset)));
+      catalogText(
+          fillPlaceholder(catalog_[Detail::BytePlace], "offset", std::to_string(where.offset)));
       break;
   }
   catalogText(": ");

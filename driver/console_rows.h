@@ -61,8 +61,7 @@ DetailText describeWarning(const MessageCatalog& catalog, const ContentWarning& 
 Place placeOf(const ContentError& error);
 Place placeOf(const ContentWarning& warning);
 // Fills the placeholder {key} of `pattern`, wherever it stands, with `value`.
-std::string fillPlaceholder(std::string_view pattern, std::string_view key,
-                            std::string_view value);
+std::string fillPlaceholder(std::string_view pattern, std::string_view key, std::string_view value);
 std::string describeInvalidInput(const MessageCatalog& catalog, const InvalidInput& invalid);
 // The version line, e.g. "tessmore 1.0.0".
 std::string versionLine(const MessageCatalog& catalog, std::string_view version);

@@ -11,7 +11,7 @@ namespace {
 
 // How far into a text input the check looks for the header of a binary table: a header of
 // 249 fields of the widest names fits.
-constexpr std::size_t LookedAtForBinary = 64 * 1024;
+constexpr std::size_t LookedAtForBinary = std::size_t{64} * 1024;
 
 // The file, with the bytes already read from it given first.
 class ReplayedInput : public InputFile {
@@ -38,8 +38,8 @@ class ReplayedInput : public InputFile {
 // comes before any "|". No text that converts looks like that, since its header can hold
 // neither a marker byte nor, as UTF-8, any byte from 0xF8 on.
 std::optional<InvalidReason> binaryTableKind(std::span<const std::uint8_t> start) {
-  if (start.size() <= SignatureSize || start[1] != SignatureSecond ||
-      start[2] != SignatureThird || (start[0] != DatabaseLetter && start[0] != PatternLetter))
+  if (start.size() <= SignatureSize || start[1] != SignatureSecond || start[2] != SignatureThird ||
+      (start[0] != DatabaseLetter && start[0] != PatternLetter))
     return std::nullopt;
   auto marker = std::find_if(start.begin(), start.end(),
                              [](std::uint8_t byte) { return isMarker(byte) || byte == ColumnBar; });

@@ -54,8 +54,7 @@ std::string consoleHelpText(const MessageCatalog& catalog, bool banner) {
     line(Row::Notice);
     text += LineEnd;
   }
-  for (Row row : {Row::Usage, Row::Example, Row::OptionsHeading})
-    line(row);
+  for (Row row : {Row::Usage, Row::Example, Row::OptionsHeading}) line(row);
   text += optionRows(catalog);
   text += LineEnd;
   return text;
@@ -135,7 +134,9 @@ struct FileRun {
   bool standardStreams() const { return name == StandardStreamName; }
   // The text side is UTF-8 over this code page: the input of /td and /tp, the output of
   // /dt and /pt.
-  std::optional<CodePage> textInUtf8() const { return readsBinary(mode) ? std::nullopt : flags.utf8; }
+  std::optional<CodePage> textInUtf8() const {
+    return readsBinary(mode) ? std::nullopt : flags.utf8;
+  }
 };
 
 // A refusal of the content: the decoder's fault, else the conversion's; with --strict, the
@@ -186,8 +187,7 @@ int inputEnding(const FileRun& run, const CheckedInput& input,
 
 // Refusals of the output before anything is converted: a named output that would replace
 // the input, or one this run has written; a table for a terminal.
-std::optional<int> refuseOutput(const FileRun& run, const FileFacts& input,
-                                std::string& outName) {
+std::optional<int> refuseOutput(const FileRun& run, const FileFacts& input, std::string& outName) {
   if (run.flags.check) return std::nullopt;
   if (run.standardStreams()) {
     if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal()) {
@@ -294,10 +294,9 @@ int convertFile(const FileRun& run) {
   try {
     return convertFileOrThrow(run);
   } catch (const std::bad_alloc&) {
-    return fileFailure(run.console,
-                       FileError{run.standardStreams() ? std::string() : run.name, ENOMEM,
-                                 run.standardStreams() ? FileRole::StandardInput
-                                                       : FileRole::Named});
+    return fileFailure(
+        run.console, FileError{run.standardStreams() ? std::string() : run.name, ENOMEM,
+                               run.standardStreams() ? FileRole::StandardInput : FileRole::Named});
   }
 }
 

@@ -36,18 +36,16 @@ constexpr auto NoBreakSpace = cp866("неразрывный пробел");
 constexpr auto StandardInput = cp866("стандартный ввод");
 constexpr auto StandardOutput = cp866("стандартный вывод");
 constexpr auto SeparatorDropped = cp866("{glyph} на месте разделителя отброшен");
-constexpr auto TextPastLastField =
-    cp866("текст за последним столбцом отброшен, начиная с {glyph}");
-constexpr auto ControlInLine = cp866(
-    "управляющий байт {byte} разрывает строку записи; остаток строки стал отдельной записью");
+constexpr auto TextPastLastField = cp866("текст за последним столбцом отброшен, начиная с {glyph}");
+constexpr auto ControlInLine =
+    cp866("управляющий байт {byte} разрывает строку записи; остаток строки стал отдельной записью");
 constexpr auto ByteOrderMark = cp866(
     "текст начинается с метки порядка байтов (EF BB BF); она вошла в первую "
     "ячейку заголовка");
 constexpr auto LooksLikeUtf8 = cp866(
     "текст похож на UTF-8, а ширина столбцов считается в байтах; "
     "читайте его с --utf8 или перекодируйте: iconv -f UTF-8 -t CP866");
-constexpr auto HeaderCutShort =
-    cp866("файл кончается внутри заголовка; возможно, он обрезан");
+constexpr auto HeaderCutShort = cp866("файл кончается внутри заголовка; возможно, он обрезан");
 constexpr auto DataCutShort =
     cp866("база данных кончается без метки конца; возможно, она обрезана");
 constexpr auto WarningsNotShown = cp866("ещё {count} не показано");
@@ -73,8 +71,7 @@ constexpr auto InputTerminal =
     cp866("стандартный ввод - терминал: перенаправьте в него файл или укажите имя файла");
 constexpr auto Version = cp866("kolvarin {version}");
 constexpr auto InvalidUtf8 = cp866("неверная последовательность UTF-8 ({bytes})");
-constexpr auto NotInCodePage =
-    cp866("символа {character} нет в кодовой странице {codepage}");
+constexpr auto NotInCodePage = cp866("символа {character} нет в кодовой странице {codepage}");
 constexpr auto UnstorableCharacter = cp866("символ {character} нельзя сохранить");
 constexpr auto BytePlace = cp866("байт {offset}");
 constexpr auto WarningLabel = cp866("предупреждение: ");
@@ -83,8 +80,7 @@ constexpr auto ControlInHeader = cp866(
     "меняется");
 constexpr auto NoSuchFile = cp866("нет такого файла");
 constexpr auto NoInputName = cp866("входной файл не указан");
-constexpr auto StandardInputHint =
-    cp866("входной файл не указан; имя - читает стандартный ввод");
+constexpr auto StandardInputHint = cp866("входной файл не указан; имя - читает стандартный ввод");
 constexpr auto DatabaseGivenAsText =
     cp866("это файл базы данных, а не текстовая таблица; его читает /dt");
 constexpr auto PatternGivenAsText =
@@ -138,19 +134,19 @@ const MessageCatalog& russianCatalog() {
           OptionStrict.view(),
       },
       {
-          TooManyFields.view(),    UnstorableByte.view(),      CellTooWide.view(),
-          TooManyCells.view(),     HeaderUnterminated.view(),  NoBreakSpace.view(),
-          StandardInput.view(),    StandardOutput.view(),      UnknownOption.view(),
-          MissingOption.view(),    InputTooSmall.view(),       InputDirectory.view(),
-          InputUnsigned.view(),    InputTerminal.view(),       Version.view(),
-          SeparatorDropped.view(), TextPastLastField.view(),   ControlInLine.view(),
-          ByteOrderMark.view(),    LooksLikeUtf8.view(),       HeaderCutShort.view(),
-          DataCutShort.view(),     WarningsNotShown.view(),    InvalidUtf8.view(),
-          NotInCodePage.view(),    UnstorableCharacter.view(),  BytePlace.view(),
-          WarningLabel.view(),     ControlInHeader.view(),     NoSuchFile.view(),
-          NoInputName.view(),      StandardInputHint.view(),   DatabaseGivenAsText.view(),
-          PatternGivenAsText.view(), OutputTerminal.view(),    HelpUsage.view(),
-          HelpSummary.view(),      ProgramName.view(),
+          TooManyFields.view(),      UnstorableByte.view(),      CellTooWide.view(),
+          TooManyCells.view(),       HeaderUnterminated.view(),  NoBreakSpace.view(),
+          StandardInput.view(),      StandardOutput.view(),      UnknownOption.view(),
+          MissingOption.view(),      InputTooSmall.view(),       InputDirectory.view(),
+          InputUnsigned.view(),      InputTerminal.view(),       Version.view(),
+          SeparatorDropped.view(),   TextPastLastField.view(),   ControlInLine.view(),
+          ByteOrderMark.view(),      LooksLikeUtf8.view(),       HeaderCutShort.view(),
+          DataCutShort.view(),       WarningsNotShown.view(),    InvalidUtf8.view(),
+          NotInCodePage.view(),      UnstorableCharacter.view(), BytePlace.view(),
+          WarningLabel.view(),       ControlInHeader.view(),     NoSuchFile.view(),
+          NoInputName.view(),        StandardInputHint.view(),   DatabaseGivenAsText.view(),
+          PatternGivenAsText.view(), OutputTerminal.view(),      HelpUsage.view(),
+          HelpSummary.view(),        ProgramName.view(),
       }};
   return catalog;
 }

@@ -201,8 +201,8 @@ TEST(ProgramTest, RefusesTextsTheFormatCannotHold) {
   EXPECT_EQ(result.errors,
             Banner + "NAME.TXT\n" + refused +
                 "NAME.TXT:1:2: byte 0xFC (\xFC) cannot be stored\n\n" + "WIDE.TXT\n" + refused +
-                "WIDE.TXT:1:1: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" +
-                refused + "MANY.TXT:1:499: more than 249 fields\n\n" + "NOBAR.TXT\n" + refused +
+                "WIDE.TXT:1:1: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" + refused +
+                "MANY.TXT:1:499: more than 249 fields\n\n" + "NOBAR.TXT\n" + refused +
                 "NOBAR.TXT:1:12: the header line does not end with |\n\n" + "STRAY.TXT\n" +
                 refused + "STRAY.TXT:1:11: the header line does not end with |\n\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"MANY.TXT", "NAME.TXT", "NOBAR.TXT",

@@ -148,9 +148,8 @@ TEST(ProgramFaultTest, OutputDirectoryThatCannotBeWritten) {
     }
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(
-        result.errors.substr(result.errors.find("Wait...")),
-        std::string("Wait...\nError - File operation failed!\nT.txt: ") + c.reason + "\n\n");
+    EXPECT_EQ(result.errors.substr(result.errors.find("Wait...")),
+              std::string("Wait...\nError - File operation failed!\nT.txt: ") + c.reason + "\n\n");
     bind.reset();
     expectOnly(dir, {"T.DBF", "T.txt"});
     EXPECT_EQ(dir.read("T.DBF"), database);

@@ -35,7 +35,7 @@ struct ProgramRun {
   // unless `standardInput` is given; standard output is a pipe.
   bool terminal = false;
   bool errorsToPipe = false;  // on a terminal, standard error a pipe all the same ("2> log")
-  std::vector<std::string> environment;      // extra NAME=value entries
+  std::vector<std::string> environment;  // extra NAME=value entries
   // Called in the parent once the child runs, e.g. to send it a signal.
   std::function<void(int pid)> whileRunning;
   // Called in the child before exec, e.g. to close a descriptor.

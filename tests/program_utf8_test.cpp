@@ -21,12 +21,10 @@ TEST(ProgramUtf8Test, EveryRefusalOfAUtf8Text) {
   const std::vector<Case> cases = {
       {"BROKEN.TXT", "Имя |\r\nИв\xD0\r\n", "2:3: invalid UTF-8 (0xD0)"},
       {"CUT.TXT", "Имя |Город\xE2\x95", "1:11: invalid UTF-8 (0xE2 0x95)"},
-      {"LATIN.TXT", "Имя |\r\ncafé\r\n",
-       "2:4: character U+00E9 (é) is not in code page 866"},
+      {"LATIN.TXT", "Имя |\r\ncafé\r\n", "2:4: character U+00E9 (é) is not in code page 866"},
       {"EMOJI.TXT", "Имя😀|\r\n", "1:4: character U+1F600 (😀) is not in code page 866"},
       {"NUMBER.TXT", "Имя |\r\nИв№\r\n", "2:3: character U+2116 (№) cannot be stored"},
-      {"SPACE.TXT", "Им\u00A0|\r\n",
-       "1:3: character U+00A0 (no-break space) cannot be stored"},
+      {"SPACE.TXT", "Им\u00A0|\r\n", "1:3: character U+00A0 (no-break space) cannot be stored"},
       {"LATE.TXT", "\xEF\xBB\xBFИмя |\r\nИв\xEF\xBB\xBF\r\n",
        "2:3: character U+FEFF is not in code page 866"},
   };
@@ -36,9 +34,8 @@ TEST(ProgramUtf8Test, EveryRefusalOfAUtf8Text) {
   for (const Case& c : cases) {
     dir.write(c.file, c.text);
     arguments.push_back(c.file);
-    expected +=
-        std::string(c.file) + "\nWait...\nError - Incorrect input file!\n" + c.file + ":" +
-        c.detail + "\n\n";
+    expected += std::string(c.file) + "\nWait...\nError - Incorrect input file!\n" + c.file + ":" +
+                c.detail + "\n\n";
   }
   // Under a UTF-8 locale every glyph reads right, from the catalog or from the text.
   ProgramRun run{Tessmore, arguments, dir.path()};
@@ -80,9 +77,8 @@ TEST(ProgramUtf8Test, RussianRefusalsOnAUtf8Terminal) {
   EXPECT_NE(result.terminal.find("A.TXT:2:3: символ U+2116 (№) нельзя сохранить"),
             std::string::npos)
       << result.terminal;
-  EXPECT_NE(
-      result.terminal.find("B.TXT:2:4: символа U+00E9 (é) нет в кодовой странице 866"),
-      std::string::npos)
+  EXPECT_NE(result.terminal.find("B.TXT:2:4: символа U+00E9 (é) нет в кодовой странице 866"),
+            std::string::npos)
       << result.terminal;
 }
 

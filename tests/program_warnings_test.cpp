@@ -31,8 +31,7 @@ TEST(ProgramWarningsTest, EditsThatLoseBytesAreToldWithTheirPlace) {
                 "BOM.TXT\nWait...\nDone!\n" +
                 "BOM.TXT:1:1: warning: the text starts with a byte order mark (EF BB BF); it "
                 "becomes part of the first header cell\n" +
-                "MANY.TXT\nWait...\nDone!\n" + separator +
-                "MANY.TXT: warning: 2 more not shown\n");
+                "MANY.TXT\nWait...\nDone!\n" + separator + "MANY.TXT: warning: 2 more not shown\n");
   EXPECT_TRUE(dir.read("OVER.dbf").has_value());
   EXPECT_TRUE(dir.read("MANY.dbf").has_value());
 }

@@ -99,8 +99,8 @@ TEST(Utf8DriverTest, PipelinesCarryUtf8) {
   FakePlatform shortFault;
   shortFault.setStandardInput("Им\xFF");
   EXPECT_EQ(run(shortFault, {"/td", "--utf8", "-"}), 2);
-  EXPECT_EQ(shortFault.console(),
-            Banner + row(Row::WaitNote) + row(Row::InvalidInput) + "-:1:3: invalid UTF-8 (0xFF)\n\n");
+  EXPECT_EQ(shortFault.console(), Banner + row(Row::WaitNote) + row(Row::InvalidInput) +
+                                      "-:1:3: invalid UTF-8 (0xFF)\n\n");
   EXPECT_EQ(shortFault.standardOutput(), "");
 }
 
