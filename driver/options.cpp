@@ -13,6 +13,12 @@ bool setNoWait(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
+bool setSync(RunFlags& flags, std::optional<std::string_view> value) {
+  if (value) return false;
+  flags.sync = true;
+  return true;
+}
+
 bool setQuiet(RunFlags& flags, std::optional<std::string_view> value) {
   if (value) return false;
   flags.quiet = true;
@@ -31,10 +37,11 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-constexpr std::array<FlagForm, 3> Flags{{
+constexpr std::array<FlagForm, 4> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, setQuiet},
     {"", "--no-wait", Row::OptionNoWait, setNoWait},
     {"", "--utf8", Row::OptionUtf8, setUtf8},
+    {"", "--sync", Row::OptionSync, setSync},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {

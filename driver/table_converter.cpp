@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "convert/streamed_conversion.h"
@@ -14,6 +15,7 @@
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
 #include "driver/wait_line.h"
+#include "platform/memory_reserve.h"
 
 namespace tc {
 namespace {
@@ -205,6 +207,8 @@ int convertFile(const std::string& name, ConversionMode mode, const RunFlags& fl
   try {
     return convertFileOrThrow(name, mode, flags, platform, console, outputs);
   } catch (const std::bad_alloc&) {
+    // The reserve that made the report possible, taken again for the next file.
+    holdMemoryReserve();
     const bool standardStreams = name == StandardStreamName;
     return fileFailure(console,
                        FileError{standardStreams ? std::string() : name, ENOMEM,
@@ -218,6 +222,7 @@ int convertAll(const CommandLine& command, Platform& platform, ConsoleRows& cons
   if (names.empty()) names.emplace_back();
   int status = ExitConverted;
   RunOutputs outputs(platform, names);
+  if (command.flags.sync) platform.syncOutputs();
   for (const std::string& name : names) {
     if (names.size() > 1) console.headingForNext(name);
     status = std::max(status,
@@ -228,6 +233,16 @@ int convertAll(const CommandLine& command, Platform& platform, ConsoleRows& cons
 }
 
 }  // namespace
+
+int noMemoryToRun(Platform& platform, const MessageCatalog& catalog) {
+  platform.writeConsole("\a", TextKind::Native);
+  platform.writeConsole(catalog[Row::FileError], TextKind::Catalog);
+  platform.writeConsole(LineEnd, TextKind::Native);
+  platform.writeConsole(std::strerror(ENOMEM), TextKind::Native);
+  platform.writeConsole(LineEnd, TextKind::Native);
+  platform.writeConsole(LineEnd, TextKind::Native);
+  return ExitFileFailure;
+}
 
 std::string_view programVersion() {
   return TC_VERSION;

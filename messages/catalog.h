@@ -36,6 +36,7 @@ enum class Row {
   OutputWrittenBefore,
   OutputIsStandardOutput,
   OptionUtf8,  // a flag row, aligned with those above
+  OptionSync,  // a flag row too
   Count
 };
 

@@ -33,6 +33,7 @@ const MessageCatalog& englishCatalog() {
           "Error - Output file was already written by this run!",
           "Error - Output file is the standard output of this run!",
           "       --utf8[=437]   : the text in UTF-8, the table in code page 866 (or 437)",
+          "       --sync         : every output written to the disk before it is named",
       },
       {
           "byte {offset}: more than 249 fields",

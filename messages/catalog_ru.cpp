@@ -87,6 +87,8 @@ constexpr auto UnstorableCharacter =
     cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
 constexpr auto OptionUtf8 =
     cp866("       --utf8[=437]   : текст в UTF-8, таблица в кодовой странице 866 (или 437)");
+constexpr auto OptionSync =
+    cp866("       --sync         : каждый результат записан на диск прежде, чем получит имя");
 
 }  // namespace
 
@@ -120,6 +122,7 @@ const MessageCatalog& russianCatalog() {
           OutputWrittenBefore.view(),
           OutputIsStandardOutput.view(),
           OptionUtf8.view(),
+          OptionSync.view(),
       },
       {
           TooManyFields.view(),    UnstorableByte.view(),      CellTooWide.view(),

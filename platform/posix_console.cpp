@@ -50,13 +50,20 @@ PosixPlatform::~PosixPlatform() {
   if (ownsConsoleFd_) close(consoleFd_);
 }
 
+// Converted through a buffer of its own, so that a run out of memory can still say so; the
+// help and the version still reach standard output in one write.
 int PosixPlatform::writeText(int fd, std::string_view bytes, TextKind kind) const {
-  if (kind == TextKind::Catalog && localeIsUtf8_) {
-    std::string utf8;
-    appendCp866AsUtf8(bytes, utf8);
-    return writeAll(fd, utf8.data(), utf8.size());
+  if (kind != TextKind::Catalog || !localeIsUtf8_) return writeAll(fd, bytes.data(), bytes.size());
+  char utf8[8192];
+  std::size_t used = 0;
+  for (char byte : bytes) {
+    if (used + 3 > sizeof utf8) {
+      if (int error = writeAll(fd, utf8, used); error != 0) return error;
+      used = 0;
+    }
+    used += putCp866AsUtf8(byte, utf8 + used);
   }
-  return writeAll(fd, bytes.data(), bytes.size());
+  return writeAll(fd, utf8, used);
 }
 
 void PosixPlatform::writeConsole(std::string_view bytes, TextKind kind) {

@@ -32,6 +32,7 @@ class PosixPlatform : public Platform {
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
+  void syncOutputs() override { syncOutputs_ = true; }
 
  private:
   int writeText(int fd, std::string_view bytes, TextKind kind) const;
@@ -41,6 +42,7 @@ class PosixPlatform : public Platform {
   bool ownsConsoleFd_ = false;
   bool consoleIsTerminal_ = false;
   bool localeIsUtf8_ = false;  // catalog text is then shown as UTF-8
+  bool syncOutputs_ = false;
 };
 
 }  // namespace tc

@@ -148,7 +148,7 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   for (Row r : {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt,
                 Row::OptionTp, Row::OptionTd, Row::OptionHelp, Row::OptionHelpOutput,
                 Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait, Row::OptionUtf8,
-                Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
+                Row::OptionSync, Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
     help += row(r);
   help += "\n";
   struct Case {

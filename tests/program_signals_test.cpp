@@ -33,14 +33,15 @@ void noCoreDumps() {
 }
 
 // Every signal that ends the process ends it, mid-run, by that signal, and leaves nothing
-// behind; on a file system with unnamed files (as /tmp here) not even SIGKILL does.
+// behind; on a file system with unnamed files (as /tmp here) not even SIGKILL does. SIGXFSZ,
+// whoever sends it, is ignored: the run goes on to its end.
 TEST(ProgramSignalTest, SignalsMidRunLeaveNothingBehind) {
   const std::string text = largeText(64u << 20);
   ScratchDirectory dir;
   dir.write("T.TXT", text);
   dir.write("T.dbf", "old");
   for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                           SIGPROF, SIGXCPU, SIGXFSZ, SIGRTMIN, SIGKILL}) {
+                           SIGPROF, SIGXCPU, SIGRTMIN, SIGKILL}) {
     SCOPED_TRACE(strsignal(signalNumber));
     ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
     run.inChild = noCoreDumps;
@@ -55,6 +56,22 @@ TEST(ProgramSignalTest, SignalsMidRunLeaveNothingBehind) {
     EXPECT_EQ(dir.read("T.dbf"), "old");
   }
   EXPECT_EQ(dir.read("T.TXT"), text);
+
+  ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
+  int sent = 0;
+  run.whileRunning = [&](int pid) {
+    if (!waitForOutputOpen(pid, dir.path(), "T.TXT")) return;
+    while (kill(pid, SIGXFSZ) == 0 && waitForOutputOpen(pid, dir.path(), "T.TXT", {})) {
+      ++sent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  ProgramResult result = runProgram(run);
+  EXPECT_GT(sent, 0);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(dir.read("T.dbf")->substr(0, 4), "DBF\x0A");
+  expectOnly(dir, {"T.TXT", "T.dbf"});
 }
 
 // `ulimit -f`: the write that would pass the limit fails, and is told like a full disk.
