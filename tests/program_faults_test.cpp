@@ -350,6 +350,100 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
+// The name is looked at again just before it is given: a file that came by it during the
+// run (another user's too) is not replaced, nor an older output made read-only; the run
+// says why and the new output is dropped.
+TEST(ProgramFaultTest, TheRulesHoldAtTheCommit) {
+  const std::string text = readFile(Examples + "/EXAMPLE.TXT");
+  struct Case {
+    const char* name;
+    bool olderOutput;
+    void (*meanwhile)(const ScratchDirectory& dir);
+    const char* reason;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"a file came", false, [](const ScratchDirectory& dir) { dir.write("A.dbf", "other"); },
+       "File exists", "other"},
+      {"another user's file came", false,
+       [](const ScratchDirectory& dir) {
+         dir.write("A.dbf", "other");
+         if (isRoot()) chown((dir / "A.dbf").c_str(), 65534, 65534);
+       },
+       "File exists", "other"},
+      {"the older output made read-only", true,
+       [](const ScratchDirectory& dir) { chmod((dir / "A.dbf").c_str(), 0444); },
+       "Permission denied", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("A.TXT", text);
+    if (c.olderOutput) dir.write("A.dbf", "old");
+    ProgramRun run(Tessmore, {"/td", "A.TXT"}, dir.path());
+    run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_STOP_AT=fstatat"};
+    bool stopped = false;
+    run.whileRunning = [&](int pid) {
+      stopped = waitUntilStopped(pid);
+      if (stopped) c.meanwhile(dir);
+      kill(pid, SIGCONT);
+    };
+    ProgramResult result = runProgram(run);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.errors.find(std::string("Wait...\n\aError - File operation failed!\nA.dbf: ") +
+                                 c.reason + "\n\n"),
+              std::string::npos)
+        << result.errors;
+    expectOnly(dir, {"A.TXT", "A.dbf"});
+    EXPECT_EQ(dir.read("A.dbf"), c.after);
+  }
+}
+
+// An attribute of the older output that cannot be given to the new one refuses the
+// replacement: the older output stays, with all it had.
+TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as the kernel stores it.
+  const std::string acl(
+      "\x02\x00\x00\x00"
+      "\x01\x00\x06\x00\xFF\xFF\xFF\xFF"
+      "\x02\x00\x06\x00\xFE\xFF\x00\x00"
+      "\x04\x00\x04\x00\xFF\xFF\xFF\xFF"
+      "\x10\x00\x06\x00\xFF\xFF\xFF\xFF"
+      "\x20\x00\x04\x00\xFF\xFF\xFF\xFF",
+      44);
+  for (const char* failing : {"system.posix_acl_access", "user.origin"}) {
+    SCOPED_TRACE(failing);
+    ScratchDirectory dir;
+    dir.write("A.DBF", database);
+    dir.write("A.txt", "old");
+    const std::string old = dir / "A.txt";
+    ASSERT_EQ(setxattr(old.c_str(), "user.origin", "kept", 4, 0), 0);
+    if (setxattr(old.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+      GTEST_SKIP() << "/tmp takes no ACLs";
+    struct stat before {};
+    ASSERT_EQ(stat(old.c_str(), &before), 0);
+    ProgramRun run(Tessmore, {"/dt", "A.DBF"}, dir.path());
+    run.environment = {"LD_PRELOAD=" + CommitShim, std::string("TC_SHIM_FAIL_XATTR=") + failing};
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(
+        result.errors.find("\aError - File operation failed!\nA.txt: Operation not supported\n"),
+        std::string::npos)
+        << result.errors;
+    expectOnly(dir, {"A.DBF", "A.txt"});
+    EXPECT_EQ(dir.read("A.txt"), "old");
+    struct stat after {};
+    ASSERT_EQ(stat(old.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    char value[64];
+    ssize_t size = getxattr(old.c_str(), "system.posix_acl_access", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), acl);
+  }
+}
+
 // Only a name that is not there is "not found"; a name that cannot be looked at is a file
 // error with the system's reason.
 TEST(ProgramFaultTest, NamesThatCannotBeLookedUp) {
@@ -445,6 +539,62 @@ TEST(ProgramFaultTest, ABufferThatCannotBeAllocatedFailsItsFileAlone) {
     expectOnly(dir, {"A.DBF", "A.txt", "B.DBF"});
     EXPECT_EQ(dir.read("A.txt"), "old");
   }
+#endif
+}
+
+// However little memory the process may have, the run never aborts: it converts, or it
+// says that memory ran out, and leaves nothing behind. Below some limit the system cannot
+// even load the program.
+TEST(ProgramFaultTest, NoLimitOfMemoryAbortsTheRun) {
+#if defined(TC_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "the address sanitizer cannot start under a limit of address space";
+#else
+  if (!runnable(Prlimit)) GTEST_SKIP() << "needs prlimit";
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  const std::string converted =
+      "Name |Age|\r\n\r\nIvan  12    \r\n"
+      "Petr  7     ";
+  struct Case {
+    const std::string& program;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {{Tessmore, {"/dt", "A.DBF", "B.DBF"}},
+                        {Kolvarin, {"--utf8", "/dt", "A.DBF", "B.DBF"}}};
+  int convertedRuns = 0, refusedRuns = 0;
+  for (const Case& c : cases) {
+    for (std::size_t limit = 2u << 20; limit <= 16u << 20; limit += 64u << 10) {
+      SCOPED_TRACE(c.program + " under " + std::to_string(limit >> 10) + " KiB");
+      ScratchDirectory dir;
+      dir.write("A.DBF", database);
+      dir.write("B.DBF", database);
+      dir.write("A.txt", "old");
+      std::vector<std::string> arguments = {"--as=" + std::to_string(limit), c.program};
+      arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+      ProgramResult result = runProgram({Prlimit, arguments, dir.path()});
+      ASSERT_EQ(result.signal, 0) << result.errors;
+      if (result.status == 127 &&
+          result.errors.find("error while loading shared libraries") != std::string::npos)
+        continue;
+      EXPECT_TRUE(result.status == 0 || result.status == 2 || result.status == 3)
+          << result.status << "\n"
+          << result.errors;
+      (result.status == 0 ? convertedRuns : refusedRuns) += 1;
+      if (result.status != 0) {
+        EXPECT_NE(result.errors.find("Cannot allocate memory"), std::string::npos) << result.errors;
+      }
+      std::vector<std::string> entries = dir.entries();
+      for (const std::string& entry : entries)
+        EXPECT_TRUE(entry == "A.DBF" || entry == "B.DBF" || entry == "A.txt" || entry == "B.txt")
+            << entry;
+      std::optional<std::string> a = dir.read("A.txt");
+      EXPECT_TRUE(a == "old" || a == converted);
+      std::optional<std::string> b = dir.read("B.txt");
+      EXPECT_TRUE(!b || b == converted);
+    }
+  }
+  // The series spans both outcomes.
+  EXPECT_GT(convertedRuns, 0);
+  EXPECT_GT(refusedRuns, 0);
 #endif
 }
 
