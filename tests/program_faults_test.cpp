@@ -444,6 +444,49 @@ TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
   }
 }
 
+// With --sync each output is on the disk before it gets its name, and the name after; without
+// it only a large replacement is written out, before its temporary name is made.
+TEST(ProgramFaultTest, WhatIsSyncedAndWhen) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  const std::string large = largeDatabase(2u << 20);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool olderOutput;
+    const std::string& input;
+    std::string calls;
+  };
+  const Case cases[] = {
+      {"new output", {"--sync", "/dt", "A.DBF"}, false, database,
+       "fsync file\nlink\nfsync directory\n"},
+      {"replaced output", {"--sync", "/dt", "A.DBF"}, true, database,
+       "fsync file\nlink\nrename\nfsync directory\n"},
+      {"standard output on a file", {"--sync", "/dt", "-"}, false, database, "fsync file\n"},
+      {"without --sync", {"/dt", "A.DBF"}, true, database, "link\nrename\n"},
+      {"a large replacement without --sync", {"/dt", "A.DBF"}, true, large,
+       "fdatasync file\nlink\nrename\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("A.DBF", c.input);
+    if (c.olderOutput) dir.write("A.txt", "old");
+    ProgramRun run(Tessmore, c.arguments, dir.path());
+    const std::string log = dir / "calls";
+    run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_LOG=" + log};
+    const std::string standardOutput = dir / "OUT";
+    run.inChild = [&] {
+      if (c.arguments.back() != "-") return;
+      int input = open("A.DBF", O_RDONLY);
+      int output = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (input == -1 || output == -1 || dup2(input, 0) != 0 || dup2(output, 1) != 1) _exit(125);
+    };
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(dir.read("calls").value_or(""), c.calls);
+  }
+}
+
 // Only a name that is not there is "not found"; a name that cannot be looked at is a file
 // error with the system's reason.
 TEST(ProgramFaultTest, NamesThatCannotBeLookedUp) {
