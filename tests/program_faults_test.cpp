@@ -457,13 +457,22 @@ TEST(ProgramFaultTest, WhatIsSyncedAndWhen) {
     std::string calls;
   };
   const Case cases[] = {
-      {"new output", {"--sync", "/dt", "A.DBF"}, false, database,
+      {"new output",
+       {"--sync", "/dt", "A.DBF"},
+       false,
+       database,
        "fsync file\nlink\nfsync directory\n"},
-      {"replaced output", {"--sync", "/dt", "A.DBF"}, true, database,
+      {"replaced output",
+       {"--sync", "/dt", "A.DBF"},
+       true,
+       database,
        "fsync file\nlink\nrename\nfsync directory\n"},
       {"standard output on a file", {"--sync", "/dt", "-"}, false, database, "fsync file\n"},
       {"without --sync", {"/dt", "A.DBF"}, true, database, "link\nrename\n"},
-      {"a large replacement without --sync", {"/dt", "A.DBF"}, true, large,
+      {"a large replacement without --sync",
+       {"/dt", "A.DBF"},
+       true,
+       large,
        "fdatasync file\nlink\nrename\n"},
   };
   for (const Case& c : cases) {
