@@ -79,9 +79,10 @@ class Platform {
   virtual FileFacts lookUp(const std::string& name) = 0;
   virtual Opened<InputFile> openInput(const std::string& name) = 0;
   // Refuses a directory and an existing file without any write permission bit; replaces a
-  // symbolic link itself, never its target. A replaced file keeps its permissions and, where
-  // the process may set them, its owner, group and extended attributes; a new file takes the
-  // permission bits `newFileMode` less the umask.
+  // symbolic link itself, never its target. A replaced file keeps its permissions (set-id
+  // and sticky bits aside), its extended attributes, or the commit fails, and, where the
+  // process may set them, its owner and group; a new file takes the permission bits
+  // `newFileMode` less the umask.
   // The name is looked at again on commit: a file that came by it since is never replaced
   // (EEXIST), nor an older output whose write permission was taken away (EACCES).
   virtual Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) = 0;

@@ -289,14 +289,17 @@ TEST(ProgramFaultTest, InputPathOf4090Bytes) {
   close(directory);
 }
 
-// A replaced output keeps its ACL, its extended attributes and its owner; a new output may
-// be read by no one its input keeps out.
+// A replaced output keeps its ACL, its extended attributes, its owner and its permissions
+// but the set-id and sticky bits; a new output may be read by no one its input keeps out.
 TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   const std::string database = readFile(Examples + "/EXAMPLE.DBF");
   ScratchDirectory dir;
-  for (const char* input : {"A.DBF", "B.DBF", "C.DBF", "D.DBF"}) dir.write(input, database);
+  for (const char* input : {"A.DBF", "B.DBF", "C.DBF", "D.DBF", "E.DBF"})
+    dir.write(input, database);
   dir.write("A.txt", "old");
   dir.write("B.txt", "old");
+  dir.write("E.txt", "old");
+  ASSERT_EQ(chmod((dir / "E.txt").c_str(), 07755), 0);
   chmod((dir / "A.txt").c_str(), 0664);
   chmod((dir / "C.DBF").c_str(), 0640);
   chmod((dir / "D.DBF").c_str(), 0444);
@@ -318,11 +321,12 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   struct stat before {};
   ASSERT_EQ(stat(a.c_str(), &before), 0);
 
-  ProgramRun run(Tessmore, {"/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF"}, dir.path());
+  ProgramRun run(Tessmore, {"/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF", "E.DBF"}, dir.path());
   run.inChild = [] { umask(022); };
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 0) << result.errors;
-  expectOnly(dir, {"A.DBF", "A.txt", "B.DBF", "B.txt", "C.DBF", "C.txt", "D.DBF", "D.txt"});
+  expectOnly(dir, {"A.DBF", "A.txt", "B.DBF", "B.txt", "C.DBF", "C.txt", "D.DBF", "D.txt", "E.DBF",
+                   "E.txt"});
 
   struct stat status {};
   ASSERT_EQ(stat(a.c_str(), &status), 0);
@@ -348,6 +352,8 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   EXPECT_EQ(status.st_mode & 0777, 0640u);
   ASSERT_EQ(stat((dir / "D.txt").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
+  ASSERT_EQ(stat((dir / "E.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
 }
 
 // The name is looked at again just before it is given: a file that came by it during the
