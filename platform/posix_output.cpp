@@ -146,8 +146,8 @@ class DirectoryOutput : public OutputFile {
     bool replacing = false;
     struct stat now {};
     if (int error = checkName(replacing, now); error != 0) return error;
-    if (!sync_) {
-      if (int error = writeOut(replacing); error != 0) return error;
+    if (!sync_ && writesOut(replacing)) {
+      if (fdatasync(fd_) != 0) return errno;
       // Writing out may take seconds: what is there now is what counts.
       if (int error = checkName(replacing, now); error != 0) return error;
     }
@@ -200,9 +200,8 @@ class DirectoryOutput : public OutputFile {
 
   // The data of a large output that replaces a file is written out before it is named: ext4
   // would write it out during the rename, and the temporary name would live all that time.
-  int writeOut(bool replacing) {
-    if (replacing && written_ >= WriteOutFrom && fdatasync(fd_) != 0) return errno;
-    return 0;
+  bool writesOut(bool replacing) const {
+    return replacing && written_ >= WriteOutFrom;
   }
 
   int giveName(bool replacing) {

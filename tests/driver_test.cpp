@@ -116,6 +116,7 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       // The flags take no value.
       {{"--quiet=yes", "/dt", "T.DBF"}, named("--quiet=yes")},
       {{"/dt", "--no-wait=", "T.DBF"}, named("--no-wait=")},
+      {{"--sync=1", "/dt", "T.DBF"}, named("--sync=1")},
       {{"-q=1", "/dt", "T.DBF"}, named("-q=1")},
   };
   for (const Case& c : cases) {
