@@ -87,7 +87,9 @@ bool CleanupSignalsHeld::signalWaiting() const {
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
   for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    if (sigismember(&pending, signalNumber) == 1 && sigismember(&cleanupSet(), signalNumber) == 1)
+    // One the process was started with held back stays held, and waits for nothing.
+    if (sigismember(&pending, signalNumber) == 1 && sigismember(&cleanupSet(), signalNumber) == 1 &&
+        sigismember(&previous_, signalNumber) != 1)
       return true;
   }
   return false;

@@ -26,7 +26,7 @@ class CleanupSignalsHeld {
   CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
   CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
 
-  // Whether one of them arrived while held: it ends the process as soon as they are let go.
+  // Whether one of them arrived while held that ends the process as soon as they are let go.
   bool signalWaiting() const;
 
  private:

@@ -176,6 +176,27 @@ TEST(ProgramSignalTest, SignalAtTheCommit) {
   }
 }
 
+// A signal the program was started with held back (and already waiting) stays the caller's
+// business: the run converts as if it were not there.
+TEST(ProgramSignalTest, ASignalHeldBackFromTheStartLetsTheRunBe) {
+  ScratchDirectory dir;
+  dir.write("A.TXT", readFile(Examples + "/EXAMPLE.TXT"));
+  dir.write("A.dbf", "old");
+  ProgramRun run(Tessmore, {"/td", "A.TXT"}, dir.path());
+  run.inChild = [] {
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    sigprocmask(SIG_BLOCK, &terminate, nullptr);
+    raise(SIGTERM);
+  };
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(dir.read("A.dbf")->substr(0, 3), "DBF");
+  expectOnly(dir, {"A.TXT", "A.dbf"});
+}
+
 // `ulimit -f`: the write that would pass the limit fails, and is told like a full disk.
 TEST(ProgramSignalTest, FileSizeLimitIsAFileError) {
   const std::string database = largeDatabase(3u << 20);
