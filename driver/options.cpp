@@ -27,12 +27,13 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-constexpr std::array<FlagForm, 5> Flags{{
+constexpr std::array<FlagForm, 6> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, setSwitch<&RunFlags::quiet>},
     {"", "--no-wait", Row::OptionNoWait, setSwitch<&RunFlags::noWait>},
     {"", "--utf8", Row::OptionUtf8, setUtf8},
     {"-t", "--check", Row::OptionCheck, setSwitch<&RunFlags::check>},
     {"", "--strict", Row::OptionStrict, setSwitch<&RunFlags::strict>},
+    {"", "--sync", Row::OptionSync, setSwitch<&RunFlags::sync>},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {

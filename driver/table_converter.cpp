@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
 #include "driver/wait_line.h"
+#include "platform/memory_reserve.h"
 
 namespace tc {
 namespace {
@@ -294,6 +296,8 @@ int convertFile(const FileRun& run) {
   try {
     return convertFileOrThrow(run);
   } catch (const std::bad_alloc&) {
+    // The reserve that made the report possible, taken again for the next file.
+    holdMemoryReserve();
     return fileFailure(
         run.console, FileError{run.standardStreams() ? std::string() : run.name, ENOMEM,
                                run.standardStreams() ? FileRole::StandardInput : FileRole::Named});
@@ -304,6 +308,7 @@ int convertAll(const CommandLine& command, const std::vector<std::string>& names
                Platform& platform, ConsoleRows& console) {
   int status = ExitConverted;
   RunOutputs outputs(platform, names);
+  if (command.flags.sync) platform.syncOutputs();
   for (const std::string& name : names) {
     console.startFile(name, names.size() > 1);
     status = std::max(status, convertFile(FileRun{name, command.mode, command.flags, platform,
@@ -314,6 +319,20 @@ int convertAll(const CommandLine& command, const std::vector<std::string>& names
 }
 
 }  // namespace
+
+int noMemoryToRun(Platform& platform, const MessageCatalog& catalog) {
+  // Pieces on the stack, written without a heap, which has nothing left to give.
+  const ConsolePiece pieces[] = {
+      {platform.consoleIsTerminal() ? std::string_view(&Bell, 1) : "", TextKind::Catalog},
+      {catalog[Row::FileError], TextKind::Catalog},
+      {LineEnd, TextKind::Catalog},
+      {std::strerror(ENOMEM), TextKind::Native},
+      {LineEnd, TextKind::Catalog},
+      {LineEnd, TextKind::Catalog},
+  };
+  platform.writeConsole(pieces);
+  return ExitFileFailure;
+}
 
 std::string_view programVersion() {
   return TC_VERSION;

@@ -29,4 +29,7 @@ std::string_view programVersion();
 int runTableConverter(const std::vector<std::string>& arguments, Platform& platform,
                       const MessageCatalog& catalog, std::string_view programName = {});
 
+// Tells that the run found no memory even to start, with text that needs none; the status.
+int noMemoryToRun(Platform& platform, const MessageCatalog& catalog);
+
 }  // namespace tc

@@ -38,6 +38,7 @@ enum class Row {
   OptionUtf8,  // a flag row, aligned with those above
   OptionCheck,
   OptionStrict,
+  OptionSync,  // a flag row too
   Count
 };
 

@@ -35,6 +35,7 @@ const MessageCatalog& englishCatalog() {
           "       --utf8[=437]   : the text in UTF-8, the table in code page 866 (or 437)",
           "       -t, --check    : convert and report, but write no output",
           "       --strict       : a warning refuses the file, as an error does",
+          "       --sync         : every output written to the disk before it is named",
       },
       {
           "more than 249 fields",

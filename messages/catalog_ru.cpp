@@ -97,6 +97,8 @@ constexpr auto OptionStrict =
     cp866("       --strict       : предупреждение отвергает файл, как ошибка");
 constexpr auto OptionUtf8 =
     cp866("       --utf8[=437]   : текст в UTF-8, таблица в кодовой странице 866 (или 437)");
+constexpr auto OptionSync =
+    cp866("       --sync         : каждый результат записан на диск прежде, чем получит имя");
 
 }  // namespace
 
@@ -132,6 +134,7 @@ const MessageCatalog& russianCatalog() {
           OptionUtf8.view(),
           OptionCheck.view(),
           OptionStrict.view(),
+          OptionSync.view(),
       },
       {
           TooManyFields.view(),      UnstorableByte.view(),      CellTooWide.view(),

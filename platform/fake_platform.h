@@ -28,6 +28,8 @@ class FakePlatform : public Platform {
   void addDirectory(const std::string& name);
   void addHardLink(const std::string& existing, const std::string& name);
   void addSymlink(const std::string& name, const std::string& target);
+  void setMode(const std::string& name, unsigned mode) { entries_.at(name).node->mode = mode; }
+  void remove(const std::string& name) { entries_.erase(name); }
   void setStandardInput(std::string bytes) { standardInput_ = std::move(bytes); }
   // The standard streams as the file `name` shows them (as after `< name` or `1<> name`);
   // the bytes read and written stay those of setStandardInput() and standardOutput().
@@ -79,6 +81,8 @@ class FakePlatform : public Platform {
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
+  void syncOutputs() override { outputsSynced_ = true; }
+  bool outputsSynced() const { return outputsSynced_; }
 
  private:
   struct Node {
@@ -114,6 +118,7 @@ class FakePlatform : public Platform {
   bool standardInputIsTerminal_ = false;
   bool standardOutputIsTerminal_ = false;
   int standardOutputTextError_ = 0;
+  bool outputsSynced_ = false;
   std::vector<ConsoleWrite> consoleWrites_;
   std::vector<std::string> consoleMessages_;
   std::vector<std::chrono::milliseconds> pauses_;

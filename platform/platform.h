@@ -88,9 +88,12 @@ class Platform {
   virtual FileFacts lookUp(const std::string& name) = 0;
   virtual Opened<InputFile> openInput(const std::string& name) = 0;
   // Refuses a directory and an existing file without any write permission bit; replaces a
-  // symbolic link itself, never its target. A replaced file keeps its permissions and, where
-  // the process may set them, its owner, group and extended attributes; a new file takes the
-  // permission bits `newFileMode` less the umask.
+  // symbolic link itself, never its target. A replaced file keeps its permissions (set-id
+  // and sticky bits aside), its extended attributes, or the commit fails, and, where the
+  // process may set them, its owner and group; a new file takes the permission bits
+  // `newFileMode` less the umask.
+  // The name is looked at again on commit: a file that came by it since is never replaced
+  // (EEXIST), nor an older output whose write permission was taken away (EACCES).
   virtual Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) = 0;
   // Standard input and output as files, for the name "-"; EBADF when the descriptor was
   // closed when the program started.
@@ -99,6 +102,9 @@ class Platform {
   // What the standard streams are open on; nothing when closed at start.
   virtual FileFacts standardInputFacts() = 0;
   virtual FileFacts standardOutputFacts() = 0;
+  // From now on each output is made durable on commit: synced before it is named, and its
+  // directory after, so that it outlives a crash of the system.
+  virtual void syncOutputs() = 0;
 };
 
 }  // namespace tc

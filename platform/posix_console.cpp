@@ -41,24 +41,35 @@ PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporar
 
 PosixPlatform::~PosixPlatform() = default;
 
-void PosixPlatform::appendText(std::string& to, std::string_view bytes, TextKind kind) const {
-  if (kind == TextKind::Catalog && localeIsUtf8_)
-    appendCp866AsUtf8(bytes, to);
-  else
-    to.append(bytes);
+// Gathered in a buffer of its own: a message is one write, and a run out of memory can still
+// say so. The help and the version reach standard output in one write too.
+int PosixPlatform::writeText(int fd, std::span<const ConsolePiece> pieces) const {
+  char text[16384];
+  std::size_t used = 0;
+  for (const ConsolePiece& piece : pieces) {
+    const bool toUtf8 = piece.kind == TextKind::Catalog && localeIsUtf8_;
+    for (char byte : piece.text) {
+      if (used + 3 > sizeof text) {
+        if (int error = writeAll(fd, text, used); error != 0) return error;
+        used = 0;
+      }
+      if (toUtf8)
+        used += putCp866AsUtf8(byte, text + used);
+      else
+        text[used++] = byte;
+    }
+  }
+  return writeAll(fd, text, used);
 }
 
 void PosixPlatform::writeConsole(std::span<const ConsolePiece> pieces) {
-  std::string text;
-  for (const ConsolePiece& piece : pieces) appendText(text, piece.text, piece.kind);
   // A console that cannot be written to is not the conversion's failure.
-  writeAll(consoleFd_, text.data(), text.size());
+  writeText(consoleFd_, pieces);
 }
 
 int PosixPlatform::writeStandardOutput(std::string_view bytes, TextKind kind) {
-  std::string text;
-  appendText(text, bytes, kind);
-  return writeAll(STDOUT_FILENO, text.data(), text.size());
+  const ConsolePiece piece{bytes, kind};
+  return writeText(STDOUT_FILENO, std::span(&piece, 1));
 }
 
 bool PosixPlatform::standardInputIsTerminal() const {

@@ -33,14 +33,16 @@ class PosixPlatform : public Platform {
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
+  void syncOutputs() override { syncOutputs_ = true; }
 
  private:
-  void appendText(std::string& to, std::string_view bytes, TextKind kind) const;
+  int writeText(int fd, std::span<const ConsolePiece> pieces) const;
 
   TemporaryFiles temporaries_;
   int consoleFd_ = 2;
   bool consoleIsTerminal_ = false;
   bool localeIsUtf8_ = false;  // catalog text is then shown as UTF-8
+  bool syncOutputs_ = false;
 };
 
 }  // namespace tc

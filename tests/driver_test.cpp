@@ -116,6 +116,7 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       // The flags take no value.
       {{"--quiet=yes", "/dt", "T.DBF"}, named("--quiet=yes")},
       {{"/dt", "--no-wait=", "T.DBF"}, named("--no-wait=")},
+      {{"--sync=1", "/dt", "T.DBF"}, named("--sync=1")},
       {{"-q=1", "/dt", "T.DBF"}, named("-q=1")},
   };
   for (const Case& c : cases) {
@@ -147,8 +148,8 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
   for (Row r : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd, Row::OptionHelp,
                 Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait,
-                Row::OptionUtf8, Row::OptionCheck, Row::OptionStrict, Row::OptionEndOfFlags,
-                Row::NamesNote, Row::StandardStreamNote})
+                Row::OptionUtf8, Row::OptionCheck, Row::OptionStrict, Row::OptionSync,
+                Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
     options += row(r);
   // "/?" keeps the DOS rows; "-h" starts as a Linux help does, with how to call the program.
   const std::string dosHelp =

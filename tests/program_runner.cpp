@@ -120,6 +120,18 @@ ProgramResult runProgram(const ProgramRun& run) {
   return result;
 }
 
+bool waitUntilStopped(int pid) {
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t end = line.rfind(')');
+    if (end != std::string::npos && line.size() > end + 2 && line[end + 2] == 'T') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 bool waitForOutputOpen(int pid, const std::string& directory, const std::string& input,
                        std::chrono::milliseconds timeout) {
   const std::string prefix = directory + "/";

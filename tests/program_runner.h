@@ -17,6 +17,8 @@ namespace tc::testing {
 inline const std::string Tessmore = TESSMORE_PATH;
 inline const std::string Kolvarin = KOLVARIN_PATH;
 inline const std::string Examples = EXAMPLES_DIR;
+// Preloaded for points of the commit that need it (see commit_shim.cpp).
+inline const std::string CommitShim = COMMIT_SHIM_PATH;
 inline const std::string Banner =
     "\nConverter DBF(PBF)-TXT v.1.00\n"
     "Table files to text and back. Free to use and share.\n\n";
@@ -57,6 +59,9 @@ ProgramResult runProgram(const ProgramRun& run);
 // named or not. False when that did not happen within `timeout` (0: looks once).
 bool waitForOutputOpen(int pid, const std::string& directory, const std::string& input,
                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Whether the process `pid` stopped (as commit_shim.cpp stops it) within a few seconds.
+bool waitUntilStopped(int pid);
 
 // A fresh directory under /tmp, removed by the destructor.
 class ScratchDirectory {
