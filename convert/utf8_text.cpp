@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -38,9 +39,12 @@ constexpr std::size_t encode(char32_t point, std::uint8_t* out) {
 }
 
 // Each byte's UTF-8 form as four bytes in memory order, the last its length: the characters
-// of both code pages take at most three bytes. One load gives a form and its length, and
-// one store writes it.
+// of every code page take at most three bytes. One load gives a form and its length, and
+// one store writes it. A byte without a character has the length 0 and the mark NoForm.
 using Forms = std::array<std::uint32_t, 256>;
+
+constexpr std::uint32_t LengthBits = 0x07;
+constexpr std::uint32_t NoFormBit = 0x80;
 
 constexpr std::uint32_t inMemoryOrder(const std::uint8_t (&bytes)[4]) {
   std::uint32_t packed = 0;
@@ -52,28 +56,49 @@ constexpr std::uint32_t inMemoryOrder(const std::uint8_t (&bytes)[4]) {
 }
 
 constexpr std::size_t formLength(std::uint32_t form) {
-  return std::endian::native == std::endian::little ? form >> 24 : form & 0xFF;
+  return (std::endian::native == std::endian::little ? form >> 24 : form) & LengthBits;
 }
+
+constexpr std::uint32_t NoForm =
+    std::endian::native == std::endian::little ? NoFormBit << 24 : NoFormBit;
 
 constexpr Forms makeForms(CodePage page) {
   Forms forms{};
   for (int byte = 0; byte < 256; ++byte) {
+    const char32_t point = toUnicode(page, static_cast<std::uint8_t>(byte));
     std::uint8_t bytes[4] = {};
-    bytes[3] =
-        static_cast<std::uint8_t>(encode(toUnicode(page, static_cast<std::uint8_t>(byte)), bytes));
+    if (point == 0 && byte != 0) {
+      forms[static_cast<std::size_t>(byte)] = NoForm;
+      continue;
+    }
+    bytes[3] = static_cast<std::uint8_t>(encode(point, bytes));
     forms[static_cast<std::size_t>(byte)] = inMemoryOrder(bytes);
   }
   return forms;
 }
-constexpr Forms Cp866Forms = makeForms(CodePage::Cp866);
-constexpr Forms Cp437Forms = makeForms(CodePage::Cp437);
-static_assert(formLength(Cp866Forms[0x41]) == 1 && formLength(Cp866Forms[0x80]) == 2 &&
-              formLength(Cp866Forms[0xB0]) == 3 && formLength(Cp437Forms[0xFC]) == 3);
 
-// Writes the form of `byte` at `out`, four bytes; returns its length.
-inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::uint8_t* out) {
+constexpr std::array<Forms, CodePageCount> makeAllForms() {
+  std::array<Forms, CodePageCount> all{};
+  for (CodePage page : AllCodePages) all[static_cast<std::size_t>(page)] = makeForms(page);
+  return all;
+}
+constexpr std::array<Forms, CodePageCount> AllForms = makeAllForms();
+constexpr const Forms& formsOf(CodePage page) {
+  return AllForms[static_cast<std::size_t>(page)];
+}
+static_assert(formLength(formsOf(CodePage::Cp866)[0x41]) == 1 &&
+              formLength(formsOf(CodePage::Cp866)[0x80]) == 2 &&
+              formLength(formsOf(CodePage::Cp866)[0xB0]) == 3 &&
+              formLength(formsOf(CodePage::Cp437)[0xFC]) == 3 &&
+              formsOf(CodePage::Cp869)[0x80] == NoForm);
+
+// Writes the form of `byte` at `out`, four bytes; returns its length. `seen` gathers the
+// forms, so that a byte without one shows after a run of them.
+inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::uint8_t* out,
+                           std::uint32_t& seen) {
   const std::uint32_t form = forms[byte];
   std::memcpy(out, &form, sizeof form);
+  seen |= form;
   return formLength(form);
 }
 
@@ -152,12 +177,12 @@ inline bool decodeChunk(const std::uint16_t* pairs, const std::uint8_t* __restri
   return mismatches == 0 && zeros == 0;
 }
 
-// Code page bytes by code point: every character of the two pages lies below 0x10000.
+// Code page bytes by code point: every character of the code pages lies below 0x10000.
 class ByteTable {
  public:
   explicit ByteTable(CodePage page) {
     for (std::size_t i = 0; i < 128; ++i)
-      bytes_[highHalf(page)[i]] = static_cast<std::uint8_t>(0x80 + i);
+      if (highHalf(page)[i] != 0) bytes_[highHalf(page)[i]] = static_cast<std::uint8_t>(0x80 + i);
   }
   const std::uint8_t* data() const { return bytes_.data(); }
 
@@ -165,13 +190,21 @@ class ByteTable {
   std::array<std::uint8_t, 0x10000> bytes_{};
 };
 
-const std::uint8_t* byteTable(CodePage page) {
-  if (page == CodePage::Cp866) {
-    static const ByteTable table(CodePage::Cp866);
-    return table.data();
-  }
-  static const ByteTable table(CodePage::Cp437);
+// Each page's tables are made when it is first asked for.
+template <CodePage Page>
+const std::uint8_t* byteTableOf() {
+  static const ByteTable table(Page);
   return table.data();
+}
+
+template <std::size_t... Index>
+constexpr auto byteTableMakers(std::index_sequence<Index...>) {
+  return std::array{&byteTableOf<static_cast<CodePage>(Index)>...};
+}
+
+const std::uint8_t* byteTable(CodePage page) {
+  static constexpr auto Makers = byteTableMakers(std::make_index_sequence<CodePageCount>());
+  return Makers[static_cast<std::size_t>(page)]();
 }
 
 // What a byte of UTF-8 makes, by the two bytes from it as one load of 16 bits gives them:
@@ -202,13 +235,20 @@ class PairTable {
   std::array<std::uint16_t, 0x10000> bytes_{};
 };
 
-const std::uint16_t* pairTable(CodePage page) {
-  if (page == CodePage::Cp866) {
-    static const PairTable table(byteTable(CodePage::Cp866));
-    return table.data();
-  }
-  static const PairTable table(byteTable(CodePage::Cp437));
+template <CodePage Page>
+const std::uint16_t* pairTableOf() {
+  static const PairTable table(byteTable(Page));
   return table.data();
+}
+
+template <std::size_t... Index>
+constexpr auto pairTableMakers(std::index_sequence<Index...>) {
+  return std::array{&pairTableOf<static_cast<CodePage>(Index)>...};
+}
+
+const std::uint16_t* pairTable(CodePage page) {
+  static constexpr auto Makers = pairTableMakers(std::make_index_sequence<CodePageCount>());
+  return Makers[static_cast<std::size_t>(page)]();
 }
 
 enum class Step { Character, Invalid, Incomplete };
@@ -430,20 +470,25 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
 void Utf8DecodingInput::refuse(EncodingProblem problem, const std::uint8_t* sequence,
                                std::size_t length, char32_t character, std::size_t made,
                                std::uint8_t* bytes) {
-  EncodingError error;
-  error.problem = problem;
+  position_.pass(bytes, made);
+  EncodingError error = position_.at(problem);
   error.character = character;
   error.sequenceLength = length;
   std::memcpy(error.sequence.data(), sequence, length);
-  position_.pass(bytes, made);
-  error.offset = position_.offset;
-  error.line = position_.line;
-  error.column = position_.offset - position_.lineStart + 1;
   fault_ = error;
   ended_ = true;
 }
 
-void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t count) {
+EncodingError TextPosition::at(EncodingProblem problem) const {
+  EncodingError error;
+  error.problem = problem;
+  error.offset = offset;
+  error.line = line;
+  error.column = offset - lineStart + 1;
+  return error;
+}
+
+void TextPosition::pass(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
   const LineEnds ends = countLineEnds(bytes, count, afterCr);
   line += ends.count;
@@ -453,25 +498,29 @@ void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t co
 }
 
 Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page)
-    : file_(std::move(file)),
-      forms_(page == CodePage::Cp866 ? Cp866Forms.data() : Cp437Forms.data()),
-      piece_(PieceSize + PieceSlack) {}
+    : file_(std::move(file)), forms_(formsOf(page).data()), piece_(PieceSize + PieceSlack) {
+  if (std::find(highHalf(page).begin(), highHalf(page).end(), 0) != highHalf(page).end())
+    position_.emplace();
+}
 
 int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
+  if (fault_) return EILSEQ;
   // In locals: every byte stored could otherwise alias the members.
   const std::uint32_t* const forms = forms_;
   std::uint8_t* const out = piece_.data();
   std::size_t made = held_;
   std::size_t i = 0;
+  std::uint32_t seen = 0;
   while (i < size) {
     // A piece is full from PieceSize on: a step writes up to 8 forms of 4 bytes behind a
     // place below that. Every byte goes through the table, ASCII too, so that the steps do
     // not branch on the text.
     while (i + 8 <= size && made < PieceSize) {
-      for (std::size_t k = 0; k < 8; ++k) made += putForm(forms, data[i + k], out + made);
+      for (std::size_t k = 0; k < 8; ++k) made += putForm(forms, data[i + k], out + made, seen);
       i += 8;
     }
-    while (i < size && made < PieceSize) made += putForm(forms, data[i++], out + made);
+    while (i < size && made < PieceSize) made += putForm(forms, data[i++], out + made, seen);
+    if ((seen & NoForm) != 0) return refuse(data, size);
     if (made < PieceSize) break;
     if (int error = file_->write(out, PieceSize); error != 0) {
       held_ = 0;
@@ -481,7 +530,20 @@ int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
     std::memmove(out, out + PieceSize, made);
   }
   held_ = made;
+  if (position_) position_->pass(data, size);
   return 0;
+}
+
+int Utf8EncodingOutput::refuse(const std::uint8_t* data, std::size_t size) {
+  held_ = 0;
+  std::size_t at = 0;
+  while (at < size && (forms_[data[at]] & NoForm) == 0) ++at;
+  position_->pass(data, at);
+  EncodingError error = position_->at(EncodingProblem::NoCharacter);
+  error.sequence[0] = data[at];
+  error.sequenceLength = 1;
+  fault_ = error;
+  return EILSEQ;
 }
 
 int Utf8EncodingOutput::commit() {

@@ -46,6 +46,9 @@ DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingEr
                                  CodePage page);
 std::string describeWarning(const MessageCatalog& catalog, const ContentWarning& warning);
 std::string describeInvalidInput(const MessageCatalog& catalog, const InvalidInput& invalid);
+// The code pages of --utf8=CP, a line each: the number, the region it serves and the
+// characters of the marker bytes 0xFA to 0xFF, which a table in it cannot hold.
+DetailText codePageLines(const MessageCatalog& catalog);
 // The version line, e.g. "tessmore 1.0.0".
 std::string versionLine(const MessageCatalog& catalog, std::string_view version);
 
@@ -82,8 +85,10 @@ class ConsoleRows {
   void warnings(const ContentWarnings& warnings);
   void fileDetail(const FileError& error);
   void invalidInputDetail(const InvalidInput& invalid);
-  // The invalid-option detail: the argument as typed, or that none was given.
-  void invalidOptionDetail(const std::optional<std::string>& argument);
+  // The invalid-option detail: the argument as typed, or that none was given; for
+  // `unknownCodePage`, the code pages there are.
+  void invalidOptionDetail(const std::optional<std::string>& argument,
+                           bool unknownCodePage = false);
   // The line naming an output; an empty name stands for standard output.
   void outputDetail(std::string_view name);
 

@@ -26,17 +26,17 @@ void showBanner(ConsoleRows& console) {
 }
 
 // The help, with the banner before it unless left out; one text wherever it goes.
-std::string helpText(const MessageCatalog& catalog, bool banner) {
-  std::string text;
+DetailText helpText(const MessageCatalog& catalog, bool banner) {
+  DetailText text;
   auto line = [&](Row row) {
-    text += catalog[row];
-    text += LineEnd;
+    text.catalog(catalog[row]);
+    text.catalog(LineEnd);
   };
   if (banner) {
-    text += LineEnd;
+    text.catalog(LineEnd);
     line(Row::Title);
     line(Row::Notice);
-    text += LineEnd;
+    text.catalog(LineEnd);
   }
   for (Row row :
        {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt, Row::OptionTp,
@@ -44,7 +44,12 @@ std::string helpText(const MessageCatalog& catalog, bool banner) {
     line(row);
   for (const FlagForm& flag : flagForms()) line(flag.helpRow);
   for (Row row : {Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote}) line(row);
-  text += LineEnd;
+  text.catalog(LineEnd);
+  line(Row::CodePagesHeading);
+  const DetailText pages = codePageLines(catalog);
+  for (const DetailText::Piece& piece : pages.pieces())
+    piece.kind == TextKind::Catalog ? text.catalog(piece.text) : text.native(piece.text);
+  text.catalog(LineEnd);
   return text;
 }
 
@@ -61,16 +66,19 @@ int plainEnding(ConsoleRows& console, Row row, int status) {
   return status;
 }
 
-// The help or the version on standard output; a failed write is told on the console.
-int toStandardOutput(Platform& platform, ConsoleRows& console, const std::string& text) {
-  if (int error = platform.writeStandardOutput(text, TextKind::Catalog); error != 0)
-    return fileFailure(console, FileError{"", error, FileRole::StandardOutput});
+// The help, the version or the code pages on standard output; a failed write is told on the
+// console.
+int toStandardOutput(Platform& platform, ConsoleRows& console, const DetailText& text) {
+  for (const DetailText::Piece& piece : text.pieces()) {
+    if (int error = platform.writeStandardOutput(piece.text, piece.kind); error != 0)
+      return fileFailure(console, FileError{"", error, FileRole::StandardOutput});
+  }
   return ExitConverted;
 }
 
-int invalidOption(ConsoleRows& console, const std::optional<std::string>& argument) {
+int invalidOption(ConsoleRows& console, const CommandLine& command) {
   console.errorRow(Row::InvalidOption);
-  console.invalidOptionDetail(argument);
+  console.invalidOptionDetail(command.invalidArgument, command.unknownCodePage);
   console.lineEnd();
   return ExitInvalidOption;
 }
@@ -169,8 +177,12 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
   }
   if (standardStreams) outputs.wroteStandardOutput();
 
-  if (utf8 && readsBinary(mode))
-    output.file = std::make_unique<Utf8EncodingOutput>(std::move(output.file), *utf8);
+  Utf8EncodingOutput* encoder = nullptr;
+  if (utf8 && readsBinary(mode)) {
+    auto encoded = std::make_unique<Utf8EncodingOutput>(std::move(output.file), *utf8);
+    encoder = encoded.get();
+    output.file = std::move(encoded);
+  }
   if (decoder != nullptr)
     waitLine.follow(*input.reader, [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
   else
@@ -181,6 +193,9 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
   // The decoded text ends at the decoder's fault: what the conversion refused before that
   // point comes first, and whatever ended it there is the fault's doing.
   if (fault && refused && refused->byteOffset < fault->offset) fault.reset();
+  // A table byte the code page has no character for stops the writes: not a file error.
+  const bool unencodable = encoder != nullptr && encoder->fault();
+  if (unencodable && !refused) fault = encoder->fault();
   if (!latch.isSet() && !refused && !fault) {
     if (int error = output.file->commit(); error != 0) {
       latch.set(outputError(error));
@@ -191,7 +206,7 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
   waitLine.finish(!latch.isSet() && !refused && !fault);
   // An output that was not committed is removed here, leaving an older file as it was.
   output.file.reset();
-  if (latch.isSet()) return fileFailure(console, *latch.error());
+  if (latch.isSet() && !unencodable) return fileFailure(console, *latch.error());
   if (refused || fault) return refusal(console, refused, fault, utf8);
   if (!quiet) console.line(Row::DoneNote);
   console.warnings(warnings);
@@ -239,22 +254,29 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
   const bool quiet = command.flags.quiet;
   ConsoleRows console(platform, catalog);
   switch (command.action) {
-    case Action::Version:
-      return toStandardOutput(platform, console,
-                              versionLine(catalog, programVersion()) + std::string(LineEnd));
+    case Action::Version: {
+      DetailText version;
+      version.catalog(versionLine(catalog, programVersion()) + std::string(LineEnd));
+      return toStandardOutput(platform, console, version);
+    }
     case Action::HelpOnOutput:
       return toStandardOutput(platform, console, helpText(catalog, !quiet));
-    case Action::HelpOnConsole:
-      console.catalogText(helpText(catalog, !quiet));
+    case Action::CodePageList:
+      return toStandardOutput(platform, console, codePageLines(catalog));
+    case Action::HelpOnConsole: {
+      const DetailText help = helpText(catalog, !quiet);
+      for (const DetailText::Piece& piece : help.pieces())
+        piece.kind == TextKind::Catalog ? console.catalogText(piece.text)
+                                        : console.nativeText(piece.text);
       return ExitConverted;
+    }
     case Action::InvalidOption:
     case Action::Convert:
       break;
   }
   if (!quiet) showBanner(console);
-  int status = command.action == Action::InvalidOption
-                   ? invalidOption(console, command.invalidArgument)
-                   : convertAll(command, platform, console);
+  int status = command.action == Action::InvalidOption ? invalidOption(console, command)
+                                                       : convertAll(command, platform, console);
   // The pause lets the messages be read on a console window that closes with the program;
   // anywhere else it would only hold up the shell or the script.
   if (platform.consoleIsTerminal() && !command.flags.noWait) platform.pause(EndingPause);

@@ -35,7 +35,8 @@ enum class Row {
   StandardStreamNote,
   OutputWrittenBefore,
   OutputIsStandardOutput,
-  OptionUtf8,  // a flag row, aligned with those above
+  OptionUtf8,        // a flag row, aligned with those above
+  CodePagesHeading,  // above the code pages of --utf8=CP in the help
   Count
 };
 
@@ -67,6 +68,24 @@ enum class Detail {
   InvalidUtf8,          // {line} {column} {bytes}
   NotInCodePage,        // {line} {column} {character} {codepage}
   UnstorableCharacter,  // {line} {column} {character}: a marker byte's character
+  NoCharacter,          // {line} {column} {bytes} {codepage}: a table byte without one
+  UnknownCodePage,      // {name} {list}
+  // The region each code page serves, in the order of CodePage.
+  Region437,
+  Region737,
+  Region775,
+  Region850,
+  Region852,
+  Region855,
+  Region857,
+  Region860,
+  Region861,
+  Region862,
+  Region863,
+  Region865,
+  Region866,
+  Region869,
+  Region1125,
   Count
 };
 

@@ -32,7 +32,8 @@ const MessageCatalog& englishCatalog() {
           "The name - reads standard input and writes standard output.",
           "Error - Output file was already written by this run!",
           "Error - Output file is the standard output of this run!",
-          "       --utf8[=437]   : the text in UTF-8, the table in code page 866 (or 437)",
+          "       --utf8[=CP]    : the text in UTF-8, the table in code page CP (866 if not given)",
+          "Code pages of --utf8=CP (as 850, cp850 or ibm850), and what tables in them cannot hold:",
       },
       {
           "byte {offset}: more than 249 fields",
@@ -57,7 +58,8 @@ const MessageCatalog& englishCatalog() {
           "follows on the line becomes a record of its own",
           "warning: the text starts with a byte order mark (EF BB BF); it becomes part of the "
           "first header cell",
-          "",
+          "warning: the text looks like UTF-8, but column widths count bytes; read it with "
+          "--utf8=CP, CP the table's code page (tessmore --utf8=list lists them)",
           "warning: byte {offset}: the file ends inside its header; it may have been cut short",
           "warning: byte {offset}: the database ends before its end mark; it may have been cut "
           "short",
@@ -65,6 +67,23 @@ const MessageCatalog& englishCatalog() {
           "line {line}, column {column}: invalid UTF-8 ({bytes})",
           "line {line}, column {column}: character {character} is not in code page {codepage}",
           "line {line}, column {column}: character {character} cannot be stored",
+          "line {line}, column {column}: byte {bytes} has no character in code page {codepage}",
+          "\"{name}\" names no code page this program knows: {list} (tessmore --utf8=list)",
+          "English",
+          "Greek",
+          "Baltic",
+          "Western European",
+          "Central European",
+          "Cyrillic: Serbian, Macedonian, Bulgarian",
+          "Turkish",
+          "Portuguese",
+          "Icelandic",
+          "Hebrew",
+          "French Canadian",
+          "Nordic: Danish, Norwegian",
+          "Russian",
+          "Greek (IBM)",
+          "Ukrainian",
       }};
   return catalog;
 }

@@ -52,7 +52,7 @@ constexpr auto ByteOrderMark = cp866(
     "ячейку заголовка");
 constexpr auto LooksLikeUtf8 = cp866(
     "предупреждение: текст похож на UTF-8, а ширина столбцов считается в байтах; "
-    "читайте его с --utf8 или перекодируйте: iconv -f UTF-8 -t CP866");
+    "читайте его с --utf8=CP, где CP - кодовая страница таблицы (список: kolvarin --utf8=list)");
 constexpr auto HeaderCutShort =
     cp866("предупреждение: байт {offset}: файл кончается внутри заголовка; возможно, он обрезан");
 constexpr auto DataCutShort = cp866(
@@ -86,7 +86,28 @@ constexpr auto NotInCodePage =
 constexpr auto UnstorableCharacter =
     cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
 constexpr auto OptionUtf8 =
-    cp866("       --utf8[=437]   : текст в UTF-8, таблица в кодовой странице 866 (или 437)");
+    cp866("       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP (без CP - 866)");
+constexpr auto CodePagesHeading = cp866(
+    "Кодовые страницы для --utf8=CP (850, cp850 или ibm850) и то, чего таблица в них не хранит:");
+constexpr auto NoCharacter = cp866(
+    "строка {line}, позиция {column}: у байта {bytes} нет символа в кодовой странице {codepage}");
+constexpr auto UnknownCodePage =
+    cp866("\"{name}\" - неизвестная кодовая страница; известны: {list} (kolvarin --utf8=list)");
+constexpr auto Region437 = cp866("английский");
+constexpr auto Region737 = cp866("греческий");
+constexpr auto Region775 = cp866("балтийские языки");
+constexpr auto Region850 = cp866("западноевропейские языки");
+constexpr auto Region852 = cp866("центральноевропейские языки");
+constexpr auto Region855 = cp866("кириллица: сербский, македонский, болгарский");
+constexpr auto Region857 = cp866("турецкий");
+constexpr auto Region860 = cp866("португальский");
+constexpr auto Region861 = cp866("исландский");
+constexpr auto Region862 = cp866("иврит");
+constexpr auto Region863 = cp866("французский (Канада)");
+constexpr auto Region865 = cp866("скандинавские: датский, норвежский");
+constexpr auto Region866 = cp866("русский");
+constexpr auto Region869 = cp866("греческий (IBM)");
+constexpr auto Region1125 = cp866("украинский");
 
 }  // namespace
 
@@ -120,6 +141,7 @@ const MessageCatalog& russianCatalog() {
           OutputWrittenBefore.view(),
           OutputIsStandardOutput.view(),
           OptionUtf8.view(),
+          CodePagesHeading.view(),
       },
       {
           TooManyFields.view(),    UnstorableByte.view(),      CellTooWide.view(),
@@ -130,7 +152,13 @@ const MessageCatalog& russianCatalog() {
           SeparatorDropped.view(), TextPastLastField.view(),   ControlInLine.view(),
           ByteOrderMark.view(),    LooksLikeUtf8.view(),       HeaderCutShort.view(),
           DataCutShort.view(),     WarningsNotShown.view(),    InvalidUtf8.view(),
-          NotInCodePage.view(),    UnstorableCharacter.view(),
+          NotInCodePage.view(),    UnstorableCharacter.view(), NoCharacter.view(),
+          UnknownCodePage.view(),  Region437.view(),           Region737.view(),
+          Region775.view(),        Region850.view(),           Region852.view(),
+          Region855.view(),        Region857.view(),           Region860.view(),
+          Region861.view(),        Region862.view(),           Region863.view(),
+          Region865.view(),        Region866.view(),           Region869.view(),
+          Region1125.view(),
       }};
   return catalog;
 }
