@@ -2,6 +2,7 @@
 // leaves on the disk and its exit status, for each way a run can end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -150,7 +151,11 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
                 Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait, Row::OptionUtf8,
                 Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
     help += row(r);
-  help += "\n";
+  // Below them, the code pages as --utf8=list writes them.
+  FakePlatform listed;
+  EXPECT_EQ(run(listed, {"--utf8=list", "/dt", "T.DBF"}), 0);
+  EXPECT_EQ(std::count(listed.standardOutput().begin(), listed.standardOutput().end(), '\n'), 15);
+  help += "\n" + row(Row::CodePagesHeading) + listed.standardOutput() + "\n";
   struct Case {
     std::vector<std::string> arguments;
     bool onStandardOutput;
