@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/vector_lanes.h"
 #include "formats/table_format.h"
 
 namespace tc {
@@ -40,11 +41,11 @@ constexpr std::size_t encode(char32_t point, std::uint8_t* out) {
 
 // Each byte's UTF-8 form as four bytes in memory order, the last its length: the characters
 // of every code page take at most three bytes. One load gives a form and its length, and
-// one store writes it. A byte without a character has the length 0 and the mark NoForm.
+// one store writes it. A byte without a character makes 0xFF, which no UTF-8 text holds, so
+// that a search of the output finds it.
 using Forms = std::array<std::uint32_t, 256>;
 
-constexpr std::uint32_t LengthBits = 0x07;
-constexpr std::uint32_t NoFormBit = 0x80;
+constexpr std::uint8_t NoForm = 0xFF;
 
 constexpr std::uint32_t inMemoryOrder(const std::uint8_t (&bytes)[4]) {
   std::uint32_t packed = 0;
@@ -56,22 +57,15 @@ constexpr std::uint32_t inMemoryOrder(const std::uint8_t (&bytes)[4]) {
 }
 
 constexpr std::size_t formLength(std::uint32_t form) {
-  return (std::endian::native == std::endian::little ? form >> 24 : form) & LengthBits;
+  return std::endian::native == std::endian::little ? form >> 24 : form & 0xFF;
 }
-
-constexpr std::uint32_t NoForm =
-    std::endian::native == std::endian::little ? NoFormBit << 24 : NoFormBit;
 
 constexpr Forms makeForms(CodePage page) {
   Forms forms{};
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t point = toUnicode(page, static_cast<std::uint8_t>(byte));
-    std::uint8_t bytes[4] = {};
-    if (point == 0 && byte != 0) {
-      forms[static_cast<std::size_t>(byte)] = NoForm;
-      continue;
-    }
-    bytes[3] = static_cast<std::uint8_t>(encode(point, bytes));
+    std::uint8_t bytes[4] = {NoForm, 0, 0, 1};
+    if (point != 0 || byte == 0) bytes[3] = static_cast<std::uint8_t>(encode(point, bytes));
     forms[static_cast<std::size_t>(byte)] = inMemoryOrder(bytes);
   }
   return forms;
@@ -90,15 +84,12 @@ static_assert(formLength(formsOf(CodePage::Cp866)[0x41]) == 1 &&
               formLength(formsOf(CodePage::Cp866)[0x80]) == 2 &&
               formLength(formsOf(CodePage::Cp866)[0xB0]) == 3 &&
               formLength(formsOf(CodePage::Cp437)[0xFC]) == 3 &&
-              formsOf(CodePage::Cp869)[0x80] == NoForm);
+              formsOf(CodePage::Cp869)[0x80] == inMemoryOrder({NoForm, 0, 0, 1}));
 
-// Writes the form of `byte` at `out`, four bytes; returns its length. `seen` gathers the
-// forms, so that a byte without one shows after a run of them.
-inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::uint8_t* out,
-                           std::uint32_t& seen) {
+// Writes the form of `byte` at `out`, four bytes; returns its length.
+inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::uint8_t* out) {
   const std::uint32_t form = forms[byte];
   std::memcpy(out, &form, sizeof form);
-  seen |= form;
   return formLength(form);
 }
 
@@ -303,25 +294,24 @@ struct LineEnds {
 };
 
 // The line ends in `in`: every CR, and every LF but one right behind a CR (`afterCr` says
-// whether the byte before `in` was one); 8 bytes a step.
+// whether the byte before `in` was one). Only the bytes below 16 are looked at one by one,
+// found a vector at a time.
 LineEnds countLineEnds(const std::uint8_t* in, std::size_t available, bool afterCr) {
-  constexpr std::uint64_t BelowLineEnds = Ones * (CarriageReturn + 1);
   LineEnds ends;
-  for (std::size_t at = 0; at < available; ++at) {
-    if (at + 8 <= available) {
-      std::uint64_t word;
-      std::memcpy(&word, in + at, sizeof word);
-      if (((word - BelowLineEnds) & ~word & Highs) == 0) {  // no byte up to CR
-        at += 7;
-        afterCr = false;
-        continue;
-      }
-    }
+  auto take = [&](std::size_t at) {
     const std::uint8_t byte = in[at];
-    if (byte == CarriageReturn || (byte == LineFeed && !afterCr)) ++ends.count;
+    const bool behindCr = at == 0 ? afterCr : in[at - 1] == CarriageReturn;
+    if (byte == CarriageReturn || (byte == LineFeed && !behindCr)) ++ends.count;
     if (isLineEnd(byte)) ends.behindLast = at + 1;
-    afterCr = byte == CarriageReturn;
+  };
+  static_assert(CarriageReturn < 16 && LineFeed < 16);
+  std::size_t at = 0;
+  for (; at + Lanes::Width <= available; at += Lanes::Width) {
+    for (unsigned below = Lanes::placesBelow(Lanes::load(in + at), 16); below != 0;
+         below &= below - 1)
+      take(at + static_cast<std::size_t>(std::countr_zero(below)));
   }
+  for (; at < available; ++at) take(at);
   return ends;
 }
 
@@ -498,46 +488,66 @@ void TextPosition::pass(const std::uint8_t* bytes, std::size_t count) {
 }
 
 Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page)
-    : file_(std::move(file)), forms_(formsOf(page).data()), piece_(PieceSize + PieceSlack) {
+    : file_(std::move(file)),
+      page_(page),
+      forms_(formsOf(page).data()),
+      piece_(PieceSize + PieceSlack) {
   if (std::find(highHalf(page).begin(), highHalf(page).end(), 0) != highHalf(page).end())
     position_.emplace();
 }
 
 int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
   if (fault_) return EILSEQ;
+  if (!position_) return encode(data, size);
+  // The line ends are counted a slice at a time, while its bytes are still in the cache.
+  constexpr std::size_t Slice = std::size_t{64} * 1024;
+  for (std::size_t at = 0; at < size; at += Slice) {
+    const std::size_t count = std::min(Slice, size - at);
+    if (int error = encode(data + at, count); error != 0) return error;
+    position_->pass(data + at, count);
+  }
+  return 0;
+}
+
+int Utf8EncodingOutput::encode(const std::uint8_t* data, std::size_t size) {
   // In locals: every byte stored could otherwise alias the members.
   const std::uint32_t* const forms = forms_;
   std::uint8_t* const out = piece_.data();
   std::size_t made = held_;
+  std::size_t checked = held_;  // bytes of the piece searched for a byte without a form
   std::size_t i = 0;
-  std::uint32_t seen = 0;
+  // Only in a page with such bytes: the search costs a little, never a step a byte.
+  auto lacksForm = [&](std::size_t end) {
+    return position_ && std::memchr(out + checked, NoForm, end - checked) != nullptr;
+  };
   while (i < size) {
     // A piece is full from PieceSize on: a step writes up to 8 forms of 4 bytes behind a
     // place below that. Every byte goes through the table, ASCII too, so that the steps do
     // not branch on the text.
     while (i + 8 <= size && made < PieceSize) {
-      for (std::size_t k = 0; k < 8; ++k) made += putForm(forms, data[i + k], out + made, seen);
+      for (std::size_t k = 0; k < 8; ++k) made += putForm(forms, data[i + k], out + made);
       i += 8;
     }
-    while (i < size && made < PieceSize) made += putForm(forms, data[i++], out + made, seen);
-    if ((seen & NoForm) != 0) return refuse(data, size);
+    while (i < size && made < PieceSize) made += putForm(forms, data[i++], out + made);
     if (made < PieceSize) break;
+    if (lacksForm(PieceSize)) return refuse(data, size);
     if (int error = file_->write(out, PieceSize); error != 0) {
       held_ = 0;
       return error;
     }
     made -= PieceSize;
     std::memmove(out, out + PieceSize, made);
+    checked = 0;
   }
+  if (lacksForm(made)) return refuse(data, size);
   held_ = made;
-  if (position_) position_->pass(data, size);
   return 0;
 }
 
 int Utf8EncodingOutput::refuse(const std::uint8_t* data, std::size_t size) {
   held_ = 0;
   std::size_t at = 0;
-  while (at < size && (forms_[data[at]] & NoForm) == 0) ++at;
+  while (at < size && (toUnicode(page_, data[at]) != 0 || data[at] == 0)) ++at;
   position_->pass(data, at);
   EncodingError error = position_->at(EncodingProblem::NoCharacter);
   error.sequence[0] = data[at];

@@ -102,9 +102,11 @@ class Utf8EncodingOutput : public OutputFile {
  private:
   static constexpr std::size_t PieceSlack = 128;
 
+  int encode(const std::uint8_t* data, std::size_t size);
   int refuse(const std::uint8_t* data, std::size_t size);
 
   std::unique_ptr<OutputFile> file_;
+  CodePage page_;
   const std::uint32_t* forms_;  // by byte
   PageBuffer piece_;
   std::size_t held_ = 0;  // bytes in the piece not written yet

@@ -228,6 +228,8 @@ void ConsoleRows::invalidInputDetail(const InvalidInput& invalid) {
   lineEnd();
 }
 
+namespace {
+
 std::string codePageNumbers() {
   std::string list;
   for (CodePage page : AllCodePages) {
@@ -237,8 +239,14 @@ std::string codePageNumbers() {
   return list;
 }
 
+}  // namespace
+
 DetailText codePageLines(const MessageCatalog& catalog) {
-  constexpr std::size_t RegionWidth = 46;
+  static_assert(static_cast<std::size_t>(Detail::Region1125) -
+                        static_cast<std::size_t>(Detail::Region437) + 1 ==
+                    CodePageCount,
+                "a region row for each code page, in their order");
+  constexpr std::size_t RegionWidth = 36;
   DetailText text;
   for (CodePage page : AllCodePages) {
     std::string number = std::to_string(codePageNumber(page));

@@ -36,7 +36,13 @@ inline constexpr std::array<CodePage, CodePageCount> AllCodePages = {
     CodePage::Cp855, CodePage::Cp857, CodePage::Cp860, CodePage::Cp861, CodePage::Cp862,
     CodePage::Cp863, CodePage::Cp865, CodePage::Cp866, CodePage::Cp869, CodePage::Cp1125};
 
-static_assert(static_cast<std::size_t>(CodePage::Cp1125) + 1 == CodePageCount &&
+// The tables ascend by number, as the enumeration does.
+consteval bool tablesAscend() {
+  for (std::size_t i = 1; i < CodePageTables.size(); ++i)
+    if (CodePageTables[i - 1].number >= CodePageTables[i].number) return false;
+  return true;
+}
+static_assert(tablesAscend() && static_cast<std::size_t>(CodePage::Cp1125) + 1 == CodePageCount &&
               CodePageTables[static_cast<std::size_t>(CodePage::Cp866)].number == 866 &&
               CodePageTables[static_cast<std::size_t>(CodePage::Cp1125)].number == 1125);
 

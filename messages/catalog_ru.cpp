@@ -86,9 +86,9 @@ constexpr auto NotInCodePage =
 constexpr auto UnstorableCharacter =
     cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
 constexpr auto OptionUtf8 =
-    cp866("       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP (без CP - 866)");
+    cp866("       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP (иначе 866)");
 constexpr auto CodePagesHeading = cp866(
-    "Кодовые страницы для --utf8=CP (850, cp850 или ibm850) и то, чего таблица в них не хранит:");
+    "Кодовые страницы для --utf8=CP и символы, которых таблицы в них не хранят:");
 constexpr auto NoCharacter = cp866(
     "строка {line}, позиция {column}: у байта {bytes} нет символа в кодовой странице {codepage}");
 constexpr auto UnknownCodePage =
@@ -98,7 +98,7 @@ constexpr auto Region737 = cp866("греческий");
 constexpr auto Region775 = cp866("балтийские языки");
 constexpr auto Region850 = cp866("западноевропейские языки");
 constexpr auto Region852 = cp866("центральноевропейские языки");
-constexpr auto Region855 = cp866("кириллица: сербский, македонский, болгарский");
+constexpr auto Region855 = cp866("сербский, македонский, болгарский");
 constexpr auto Region857 = cp866("турецкий");
 constexpr auto Region860 = cp866("португальский");
 constexpr auto Region861 = cp866("исландский");

@@ -84,7 +84,9 @@ TEST(CodePagesTest, AgreeWithTheSystemConverterBothWays) {
       const std::optional<std::string> byte = fromUtf8.convert(utf8Of(point));
       const std::optional<std::uint8_t> ours = codePageByte(page, point);
       ASSERT_EQ(byte.has_value(), ours.has_value()) << std::hex << std::uint32_t{point};
-      if (ours) EXPECT_EQ(*byte, std::string(1, static_cast<char>(*ours)));
+      if (ours) {
+        EXPECT_EQ(*byte, std::string(1, static_cast<char>(*ours)));
+      }
     }
   }
   for (const std::string& name : skipped)

@@ -160,11 +160,11 @@ TEST(ProgramUtf8Test, TheListOfCodePages) {
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 15);
   for (const char* line : {
-           "  437   English                                       · √ ⁿ ² ■ no-break space\n",
-           "  852   Central European                              ˙ ű Ř ř ■ no-break space\n",
-           "  855   Cyrillic: Serbian, Macedonian, Bulgarian      Щ ч Ч § ■ no-break space\n",
-           "  862   Hebrew                                        · √ ⁿ ² ■ no-break space\n",
-           "  1125  Ukrainian                                     · √ № ¤ ■ no-break space\n",
+           "  437   English                             · √ ⁿ ² ■ no-break space\n",
+           "  852   Central European                    ˙ ű Ř ř ■ no-break space\n",
+           "  855   Serbian, Macedonian, Bulgarian      Щ ч Ч § ■ no-break space\n",
+           "  862   Hebrew                              · √ ⁿ ² ■ no-break space\n",
+           "  1125  Ukrainian                           · √ № ¤ ■ no-break space\n",
        })
     EXPECT_NE(result.output.find(line), std::string::npos) << line;
   ProgramResult help = runProgram({Tessmore, {"-h"}});
