@@ -87,8 +87,8 @@ constexpr auto UnstorableCharacter =
     cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
 constexpr auto OptionUtf8 =
     cp866("       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP (иначе 866)");
-constexpr auto CodePagesHeading = cp866(
-    "Кодовые страницы для --utf8=CP и символы, которых таблицы в них не хранят:");
+constexpr auto CodePagesHeading =
+    cp866("Кодовые страницы для --utf8=CP и символы, которых таблицы в них не хранят:");
 constexpr auto NoCharacter = cp866(
     "строка {line}, позиция {column}: у байта {bytes} нет символа в кодовой странице {codepage}");
 constexpr auto UnknownCodePage =
