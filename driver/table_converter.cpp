@@ -209,6 +209,8 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
   if (latch.isSet() && !unencodable) return fileFailure(console, *latch.error());
   if (refused || fault) return refusal(console, refused, fault, utf8);
   if (!quiet) console.line(Row::DoneNote);
+  // Decoded from UTF-8, the text is in the code page: any likeness to UTF-8 is by chance.
+  if (decoder != nullptr) warnings.drop(ContentNotice::LooksLikeUtf8);
   console.warnings(warnings);
   return ExitConverted;
 }

@@ -69,6 +69,11 @@ TEST(ProgramWarningsTest, BothBuildsTellOfAUtf8Text) {
   ProgramResult told = runProgram(russian);
   EXPECT_EQ(told.status, 0);
   EXPECT_NE(told.errors.find("читайте его с --utf8=CP"), std::string::npos) << told.errors;
+  // Read with --utf8, "├й" is C3 A9 in code page 866, the UTF-8 form of "é", by chance.
+  dir.write("CHANCE.TXT", "Name |\r\n\r\n├й\r\n");
+  ProgramResult chance = runProgram({Tessmore, {"-q", "--utf8", "/td", "CHANCE.TXT"}, dir.path()});
+  EXPECT_EQ(chance.status, 0);
+  EXPECT_EQ(chance.errors, "");
 }
 
 }  // namespace
