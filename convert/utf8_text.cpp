@@ -181,21 +181,26 @@ class ByteTable {
   std::array<std::uint8_t, 0x10000> bytes_{};
 };
 
-// Each page's tables are made when it is first asked for.
-template <CodePage Page>
-const std::uint8_t* byteTableOf() {
-  static const ByteTable table(Page);
-  return table.data();
+// A page's table of the kind `Table`, made when it is first asked for.
+template <typename Table, CodePage Page>
+const Table& tableOf() {
+  static const Table table(Page);
+  return table;
 }
 
-template <std::size_t... Index>
-constexpr auto byteTableMakers(std::index_sequence<Index...>) {
-  return std::array{&byteTableOf<static_cast<CodePage>(Index)>...};
+template <typename Table, std::size_t... Index>
+const Table& tableOf(CodePage page, std::index_sequence<Index...> /*pages*/) {
+  static constexpr std::array Makers{&tableOf<Table, static_cast<CodePage>(Index)>...};
+  return Makers[static_cast<std::size_t>(page)]();
+}
+
+template <typename Table>
+const Table& tableOf(CodePage page) {
+  return tableOf<Table>(page, std::make_index_sequence<CodePageCount>());
 }
 
 const std::uint8_t* byteTable(CodePage page) {
-  static constexpr auto Makers = byteTableMakers(std::make_index_sequence<CodePageCount>());
-  return Makers[static_cast<std::size_t>(page)]();
+  return tableOf<ByteTable>(page).data();
 }
 
 // What a byte of UTF-8 makes, by the two bytes from it as one load of 16 bits gives them:
@@ -204,7 +209,8 @@ const std::uint8_t* byteTable(CodePage page) {
 // place the next byte takes.
 class PairTable {
  public:
-  explicit PairTable(const std::uint8_t* toByte) {
+  explicit PairTable(CodePage page) {
+    const std::uint8_t* const toByte = byteTable(page);
     for (int first = 0; first < 256; ++first) {
       for (int second = 0; second < 256; ++second) {
         std::uint8_t made = 0;
@@ -226,20 +232,8 @@ class PairTable {
   std::array<std::uint16_t, 0x10000> bytes_{};
 };
 
-template <CodePage Page>
-const std::uint16_t* pairTableOf() {
-  static const PairTable table(byteTable(Page));
-  return table.data();
-}
-
-template <std::size_t... Index>
-constexpr auto pairTableMakers(std::index_sequence<Index...>) {
-  return std::array{&pairTableOf<static_cast<CodePage>(Index)>...};
-}
-
 const std::uint16_t* pairTable(CodePage page) {
-  static constexpr auto Makers = pairTableMakers(std::make_index_sequence<CodePageCount>());
-  return Makers[static_cast<std::size_t>(page)]();
+  return tableOf<PairTable>(page).data();
 }
 
 enum class Step { Character, Invalid, Incomplete };
