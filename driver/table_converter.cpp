@@ -49,6 +49,7 @@ DetailText helpText(const MessageCatalog& catalog, bool banner) {
   const DetailText pages = codePageLines(catalog);
   for (const DetailText::Piece& piece : pages.pieces())
     piece.kind == TextKind::Catalog ? text.catalog(piece.text) : text.native(piece.text);
+  line(Row::CodePageExamples);
   text.catalog(LineEnd);
   return text;
 }

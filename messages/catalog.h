@@ -37,6 +37,7 @@ enum class Row {
   OutputIsStandardOutput,
   OptionUtf8,        // a flag row, aligned with those above
   CodePagesHeading,  // above the code pages of --utf8=CP in the help
+  CodePageExamples,  // below them
   Count
 };
 

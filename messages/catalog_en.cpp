@@ -34,6 +34,7 @@ const MessageCatalog& englishCatalog() {
           "Error - Output file is the standard output of this run!",
           "       --utf8[=CP]    : the text in UTF-8, the table in code page CP (else 866)",
           "Code pages for --utf8=CP, and the characters their tables cannot hold:",
+          "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862",
       },
       {
           "byte {offset}: more than 249 fields",

@@ -89,6 +89,8 @@ constexpr auto OptionUtf8 =
     cp866("       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP (иначе 866)");
 constexpr auto CodePagesHeading =
     cp866("Кодовые страницы для --utf8=CP и символы, которых таблицы в них не хранят:");
+constexpr auto CodePageExamples =
+    cp866("Латиница: --utf8=850, кириллица: --utf8, греческий: --utf8=737, иврит: --utf8=862");
 constexpr auto NoCharacter = cp866(
     "строка {line}, позиция {column}: у байта {bytes} нет символа в кодовой странице {codepage}");
 constexpr auto UnknownCodePage =
@@ -142,6 +144,7 @@ const MessageCatalog& russianCatalog() {
           OutputIsStandardOutput.view(),
           OptionUtf8.view(),
           CodePagesHeading.view(),
+          CodePageExamples.view(),
       },
       {
           TooManyFields.view(),    UnstorableByte.view(),      CellTooWide.view(),

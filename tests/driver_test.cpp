@@ -155,7 +155,8 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   FakePlatform listed;
   EXPECT_EQ(run(listed, {"--utf8=list", "/dt", "T.DBF"}), 0);
   EXPECT_EQ(std::count(listed.standardOutput().begin(), listed.standardOutput().end(), '\n'), 15);
-  help += "\n" + row(Row::CodePagesHeading) + listed.standardOutput() + "\n";
+  help += "\n" + row(Row::CodePagesHeading) + listed.standardOutput() + row(Row::CodePageExamples) +
+          "\n";
   struct Case {
     std::vector<std::string> arguments;
     bool onStandardOutput;
