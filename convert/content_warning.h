@@ -40,6 +40,13 @@ class ContentWarnings {
     if (kept_.size() < Kept) kept_.push_back(warning);
     ++count_;
   }
+  // Forgets the warnings of `notice` (such a warning comes first, so it is always kept).
+  void drop(ContentNotice notice) {
+    const auto before = kept_.size();
+    std::erase_if(kept_,
+                  [notice](const ContentWarning& warning) { return warning.notice == notice; });
+    count_ -= before - kept_.size();
+  }
   const std::vector<ContentWarning>& kept() const { return kept_; }
   std::uint64_t count() const { return count_; }
   bool empty() const { return count_ == 0; }

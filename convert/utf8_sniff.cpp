@@ -10,10 +10,11 @@ bool isContinuation(std::uint8_t byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// Latin letters with marks, Greek and Cyrillic: what a table of names holds beyond ASCII.
+// Latin letters with marks, Greek, Cyrillic and Hebrew: what a table of names holds beyond
+// ASCII in the code pages of --utf8.
 bool isLetter(char32_t point) {
   return (point >= 0xC0 && point <= 0x24F && point != 0xD7 && point != 0xF7) ||
-         (point >= 0x370 && point <= 0x52F);
+         (point >= 0x370 && point <= 0x52F) || (point >= 0x5D0 && point <= 0x5EA);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "convert/vector_lanes.h"
 #include "formats/table_format.h"
 
 namespace tc {
@@ -38,9 +40,12 @@ constexpr std::size_t encode(char32_t point, std::uint8_t* out) {
 }
 
 // Each byte's UTF-8 form as four bytes in memory order, the last its length: the characters
-// of both code pages take at most three bytes. One load gives a form and its length, and
-// one store writes it.
+// of every code page take at most three bytes. One load gives a form and its length, and
+// one store writes it. A byte without a character makes 0xFF, which no UTF-8 text holds, so
+// that a search of the output finds it.
 using Forms = std::array<std::uint32_t, 256>;
+
+constexpr std::uint8_t NoForm = 0xFF;
 
 constexpr std::uint32_t inMemoryOrder(const std::uint8_t (&bytes)[4]) {
   std::uint32_t packed = 0;
@@ -58,17 +63,28 @@ constexpr std::size_t formLength(std::uint32_t form) {
 constexpr Forms makeForms(CodePage page) {
   Forms forms{};
   for (int byte = 0; byte < 256; ++byte) {
-    std::uint8_t bytes[4] = {};
-    bytes[3] =
-        static_cast<std::uint8_t>(encode(toUnicode(page, static_cast<std::uint8_t>(byte)), bytes));
+    const char32_t point = toUnicode(page, static_cast<std::uint8_t>(byte));
+    std::uint8_t bytes[4] = {NoForm, 0, 0, 1};
+    if (point != 0 || byte == 0) bytes[3] = static_cast<std::uint8_t>(encode(point, bytes));
     forms[static_cast<std::size_t>(byte)] = inMemoryOrder(bytes);
   }
   return forms;
 }
-constexpr Forms Cp866Forms = makeForms(CodePage::Cp866);
-constexpr Forms Cp437Forms = makeForms(CodePage::Cp437);
-static_assert(formLength(Cp866Forms[0x41]) == 1 && formLength(Cp866Forms[0x80]) == 2 &&
-              formLength(Cp866Forms[0xB0]) == 3 && formLength(Cp437Forms[0xFC]) == 3);
+
+constexpr std::array<Forms, CodePageCount> makeAllForms() {
+  std::array<Forms, CodePageCount> all{};
+  for (CodePage page : AllCodePages) all[static_cast<std::size_t>(page)] = makeForms(page);
+  return all;
+}
+constexpr std::array<Forms, CodePageCount> AllForms = makeAllForms();
+constexpr const Forms& formsOf(CodePage page) {
+  return AllForms[static_cast<std::size_t>(page)];
+}
+static_assert(formLength(formsOf(CodePage::Cp866)[0x41]) == 1 &&
+              formLength(formsOf(CodePage::Cp866)[0x80]) == 2 &&
+              formLength(formsOf(CodePage::Cp866)[0xB0]) == 3 &&
+              formLength(formsOf(CodePage::Cp437)[0xFC]) == 3 &&
+              formsOf(CodePage::Cp869)[0x80] == inMemoryOrder({NoForm, 0, 0, 1}));
 
 // Writes the form of `byte` at `out`, four bytes; returns its length.
 inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::uint8_t* out) {
@@ -152,12 +168,12 @@ inline bool decodeChunk(const std::uint16_t* pairs, const std::uint8_t* __restri
   return mismatches == 0 && zeros == 0;
 }
 
-// Code page bytes by code point: every character of the two pages lies below 0x10000.
+// Code page bytes by code point: every character of the code pages lies below 0x10000.
 class ByteTable {
  public:
   explicit ByteTable(CodePage page) {
     for (std::size_t i = 0; i < 128; ++i)
-      bytes_[highHalf(page)[i]] = static_cast<std::uint8_t>(0x80 + i);
+      if (highHalf(page)[i] != 0) bytes_[highHalf(page)[i]] = static_cast<std::uint8_t>(0x80 + i);
   }
   const std::uint8_t* data() const { return bytes_.data(); }
 
@@ -165,13 +181,26 @@ class ByteTable {
   std::array<std::uint8_t, 0x10000> bytes_{};
 };
 
+// A page's table of the kind `Table`, made when it is first asked for.
+template <typename Table, CodePage Page>
+const Table& tableOf() {
+  static const Table table(Page);
+  return table;
+}
+
+template <typename Table, std::size_t... Index>
+const Table& tableOf(CodePage page, std::index_sequence<Index...> /*pages*/) {
+  static constexpr std::array Makers{&tableOf<Table, static_cast<CodePage>(Index)>...};
+  return Makers[static_cast<std::size_t>(page)]();
+}
+
+template <typename Table>
+const Table& tableOf(CodePage page) {
+  return tableOf<Table>(page, std::make_index_sequence<CodePageCount>());
+}
+
 const std::uint8_t* byteTable(CodePage page) {
-  if (page == CodePage::Cp866) {
-    static const ByteTable table(CodePage::Cp866);
-    return table.data();
-  }
-  static const ByteTable table(CodePage::Cp437);
-  return table.data();
+  return tableOf<ByteTable>(page).data();
 }
 
 // What a byte of UTF-8 makes, by the two bytes from it as one load of 16 bits gives them:
@@ -180,7 +209,8 @@ const std::uint8_t* byteTable(CodePage page) {
 // place the next byte takes.
 class PairTable {
  public:
-  explicit PairTable(const std::uint8_t* toByte) {
+  explicit PairTable(CodePage page) {
+    const std::uint8_t* const toByte = byteTable(page);
     for (int first = 0; first < 256; ++first) {
       for (int second = 0; second < 256; ++second) {
         std::uint8_t made = 0;
@@ -203,12 +233,7 @@ class PairTable {
 };
 
 const std::uint16_t* pairTable(CodePage page) {
-  if (page == CodePage::Cp866) {
-    static const PairTable table(byteTable(CodePage::Cp866));
-    return table.data();
-  }
-  static const PairTable table(byteTable(CodePage::Cp437));
-  return table.data();
+  return tableOf<PairTable>(page).data();
 }
 
 enum class Step { Character, Invalid, Incomplete };
@@ -263,25 +288,24 @@ struct LineEnds {
 };
 
 // The line ends in `in`: every CR, and every LF but one right behind a CR (`afterCr` says
-// whether the byte before `in` was one); 8 bytes a step.
+// whether the byte before `in` was one). Only the bytes below 16 are looked at one by one,
+// found a vector at a time.
 LineEnds countLineEnds(const std::uint8_t* in, std::size_t available, bool afterCr) {
-  constexpr std::uint64_t BelowLineEnds = Ones * (CarriageReturn + 1);
   LineEnds ends;
-  for (std::size_t at = 0; at < available; ++at) {
-    if (at + 8 <= available) {
-      std::uint64_t word;
-      std::memcpy(&word, in + at, sizeof word);
-      if (((word - BelowLineEnds) & ~word & Highs) == 0) {  // no byte up to CR
-        at += 7;
-        afterCr = false;
-        continue;
-      }
-    }
+  auto take = [&](std::size_t at) {
     const std::uint8_t byte = in[at];
-    if (byte == CarriageReturn || (byte == LineFeed && !afterCr)) ++ends.count;
+    const bool behindCr = at == 0 ? afterCr : in[at - 1] == CarriageReturn;
+    if (byte == CarriageReturn || (byte == LineFeed && !behindCr)) ++ends.count;
     if (isLineEnd(byte)) ends.behindLast = at + 1;
-    afterCr = byte == CarriageReturn;
+  };
+  static_assert(CarriageReturn < 16 && LineFeed < 16);
+  std::size_t at = 0;
+  for (; at + Lanes::Width <= available; at += Lanes::Width) {
+    for (unsigned below = Lanes::placesBelow(Lanes::load(in + at), 16); below != 0;
+         below &= below - 1)
+      take(at + static_cast<std::size_t>(std::countr_zero(below)));
   }
+  for (; at < available; ++at) take(at);
   return ends;
 }
 
@@ -430,20 +454,25 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
 void Utf8DecodingInput::refuse(EncodingProblem problem, const std::uint8_t* sequence,
                                std::size_t length, char32_t character, std::size_t made,
                                std::uint8_t* bytes) {
-  EncodingError error;
-  error.problem = problem;
+  position_.pass(bytes, made);
+  EncodingError error = position_.at(problem);
   error.character = character;
   error.sequenceLength = length;
   std::memcpy(error.sequence.data(), sequence, length);
-  position_.pass(bytes, made);
-  error.offset = position_.offset;
-  error.line = position_.line;
-  error.column = position_.offset - position_.lineStart + 1;
   fault_ = error;
   ended_ = true;
 }
 
-void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t count) {
+EncodingError TextPosition::at(EncodingProblem problem) const {
+  EncodingError error;
+  error.problem = problem;
+  error.offset = offset;
+  error.line = line;
+  error.column = offset - lineStart + 1;
+  return error;
+}
+
+void TextPosition::pass(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return;
   const LineEnds ends = countLineEnds(bytes, count, afterCr);
   line += ends.count;
@@ -454,15 +483,37 @@ void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t co
 
 Utf8EncodingOutput::Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page)
     : file_(std::move(file)),
-      forms_(page == CodePage::Cp866 ? Cp866Forms.data() : Cp437Forms.data()),
-      piece_(PieceSize + PieceSlack) {}
+      page_(page),
+      forms_(formsOf(page).data()),
+      piece_(PieceSize + PieceSlack) {
+  if (std::find(highHalf(page).begin(), highHalf(page).end(), 0) != highHalf(page).end())
+    position_.emplace();
+}
 
 int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
+  if (fault_) return EILSEQ;
+  if (!position_) return encode(data, size);
+  // The line ends are counted a slice at a time, while its bytes are still in the cache.
+  constexpr std::size_t Slice = std::size_t{64} * 1024;
+  for (std::size_t at = 0; at < size; at += Slice) {
+    const std::size_t count = std::min(Slice, size - at);
+    if (int error = encode(data + at, count); error != 0) return error;
+    position_->pass(data + at, count);
+  }
+  return 0;
+}
+
+int Utf8EncodingOutput::encode(const std::uint8_t* data, std::size_t size) {
   // In locals: every byte stored could otherwise alias the members.
   const std::uint32_t* const forms = forms_;
   std::uint8_t* const out = piece_.data();
   std::size_t made = held_;
+  std::size_t checked = held_;  // bytes of the piece searched for a byte without a form
   std::size_t i = 0;
+  // Only in a page with such bytes: the search costs a little, never a step a byte.
+  auto lacksForm = [&](std::size_t end) {
+    return position_ && std::memchr(out + checked, NoForm, end - checked) != nullptr;
+  };
   while (i < size) {
     // A piece is full from PieceSize on: a step writes up to 8 forms of 4 bytes behind a
     // place below that. Every byte goes through the table, ASCII too, so that the steps do
@@ -473,15 +524,30 @@ int Utf8EncodingOutput::write(const std::uint8_t* data, std::size_t size) {
     }
     while (i < size && made < PieceSize) made += putForm(forms, data[i++], out + made);
     if (made < PieceSize) break;
+    if (lacksForm(PieceSize)) return refuse(data, size);
     if (int error = file_->write(out, PieceSize); error != 0) {
       held_ = 0;
       return error;
     }
     made -= PieceSize;
     std::memmove(out, out + PieceSize, made);
+    checked = 0;
   }
+  if (lacksForm(made)) return refuse(data, size);
   held_ = made;
   return 0;
+}
+
+int Utf8EncodingOutput::refuse(const std::uint8_t* data, std::size_t size) {
+  held_ = 0;
+  std::size_t at = 0;
+  while (at < size && (toUnicode(page_, data[at]) != 0 || data[at] == 0)) ++at;
+  position_->pass(data, at);
+  EncodingError error = position_->at(EncodingProblem::NoCharacter);
+  error.sequence[0] = data[at];
+  error.sequenceLength = 1;
+  fault_ = error;
+  return EILSEQ;
 }
 
 int Utf8EncodingOutput::commit() {

@@ -21,6 +21,7 @@ inline constexpr std::size_t MaxUtf8Length = 4;
 enum class EncodingProblem {
   InvalidUtf8,    // bytes that are no UTF-8 character: `sequence`
   NotInCodePage,  // a character the code page has no byte for: `character`, `sequence`
+  NoCharacter,    // a table byte the code page has no character for: `sequence`, one byte
 };
 
 // What the decoder refused, and where: the position counts characters, and CR LF, a lone LF
@@ -33,6 +34,18 @@ struct EncodingError {
   char32_t character = 0;
   std::array<std::uint8_t, MaxUtf8Length> sequence{};  // the bytes as they stand in the text
   std::size_t sequenceLength = 0;
+};
+
+// Where a text stands, for faults: line ends are counted as the bytes pass, CR LF, a lone
+// LF and a lone CR each ending a line.
+struct TextPosition {
+  std::uint64_t offset = 0;
+  std::uint64_t line = 1;
+  std::uint64_t lineStart = 0;
+  bool afterCr = false;  // the last byte passed was a CR
+  void pass(const std::uint8_t* bytes, std::size_t count);
+  // The fault `problem` at the place passed so far.
+  EncodingError at(EncodingProblem problem) const;
 };
 
 // Writes the UTF-8 form of `point` (below 0x110000) to `out`; returns its length.
@@ -55,15 +68,6 @@ class Utf8DecodingInput : public InputFile {
   std::uint64_t bytesDecoded() const { return decoded_; }
 
  private:
-  // Where the output stands, for faults: line ends are counted as the bytes pass.
-  struct Position {
-    std::uint64_t offset = 0;
-    std::uint64_t line = 1;
-    std::uint64_t lineStart = 0;
-    bool afterCr = false;  // the last byte passed was a CR
-    void pass(const std::uint8_t* bytes, std::size_t count);
-  };
-
   // Decodes bytes[0, count) in place; returns the number of code page bytes made.
   std::size_t decode(std::uint8_t* bytes, std::size_t count);
   void refuse(EncodingProblem problem, const std::uint8_t* sequence, std::size_t length,
@@ -76,19 +80,21 @@ class Utf8DecodingInput : public InputFile {
   std::array<std::uint8_t, MaxUtf8Length> carry_{};  // a character cut by the last read
   std::size_t carried_ = 0;
   std::uint64_t decoded_ = 0;
-  Position position_;
+  TextPosition position_;  // of the code page bytes made
   bool ended_ = false;
 };
 
 // Writes the UTF-8 form of the code page bytes it is given to `file`, in pieces of PieceSize
 // from a buffer that starts on a page, so that the kernel copies whole pages; what is left
-// of a piece waits for the next write, or for the commit.
+// of a piece waits for the next write, or for the commit. A byte the code page has no
+// character for fails the write with EILSEQ, nothing of its piece written, and is the fault.
 class Utf8EncodingOutput : public OutputFile {
  public:
   Utf8EncodingOutput(std::unique_ptr<OutputFile> file, CodePage page);
 
   int write(const std::uint8_t* data, std::size_t size) override;
   int commit() override;
+  const std::optional<EncodingError>& fault() const { return fault_; }
 
   // The piece's memory is all this adds.
   static constexpr std::size_t PieceSize = std::size_t{256} * 1024;
@@ -96,10 +102,17 @@ class Utf8EncodingOutput : public OutputFile {
  private:
   static constexpr std::size_t PieceSlack = 128;
 
+  int encode(const std::uint8_t* data, std::size_t size);
+  int refuse(const std::uint8_t* data, std::size_t size);
+
   std::unique_ptr<OutputFile> file_;
+  CodePage page_;
   const std::uint32_t* forms_;  // by byte
   PageBuffer piece_;
   std::size_t held_ = 0;  // bytes in the piece not written yet
+  // Where the text stands, kept only for a page with bytes without characters.
+  std::optional<TextPosition> position_;
+  std::optional<EncodingError> fault_;
 };
 
 }  // namespace tc

@@ -43,12 +43,9 @@ bool invisible(char32_t point) {
          (point >= 0xE0000 && point <= 0xE0FFF);
 }
 
-// "U+2116 (№)": the glyph in catalog text where code page 866 has it, so that every console
-// shows it; else as UTF-8, the way the text holds it.
-void appendCharacter(DetailText& text, const MessageCatalog& catalog, char32_t point) {
-  text.catalog(codePointName(point));
-  if (invisible(point)) return;
-  text.catalog(" (");
+// The glyph in catalog text where code page 866 has it, so that every console shows it;
+// else as UTF-8, the way the text holds it. The no-break space is named.
+void appendGlyph(DetailText& text, const MessageCatalog& catalog, char32_t point) {
   if (point == NoBreakSpace) {
     text.catalog(catalog[Detail::NoBreakSpace]);
   } else if (std::optional<std::uint8_t> byte = codePageByte(CodePage::Cp866, point)) {
@@ -58,6 +55,14 @@ void appendCharacter(DetailText& text, const MessageCatalog& catalog, char32_t p
     std::size_t length = encodeUtf8(point, utf8);
     text.native(std::string(reinterpret_cast<const char*>(utf8), length));
   }
+}
+
+// "U+2116 (№)".
+void appendCharacter(DetailText& text, const MessageCatalog& catalog, char32_t point) {
+  text.catalog(codePointName(point));
+  if (invisible(point)) return;
+  text.catalog(" (");
+  appendGlyph(text, catalog, point);
   text.catalog(")");
 }
 
@@ -311,7 +316,44 @@ void ConsoleRows::invalidInputDetail(const InvalidInput& invalid) {
   lineEnd();
 }
 
-void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument) {
+namespace {
+
+std::string codePageNumbers() {
+  std::string list;
+  for (CodePage page : AllCodePages) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(codePageNumber(page));
+  }
+  return list;
+}
+
+}  // namespace
+
+DetailText codePageLines(const MessageCatalog& catalog) {
+  static_assert(static_cast<std::size_t>(Detail::Region1125) -
+                        static_cast<std::size_t>(Detail::Region437) + 1 ==
+                    CodePageCount,
+                "a region row for each code page, in their order");
+  constexpr std::size_t RegionWidth = 36;
+  DetailText text;
+  for (CodePage page : AllCodePages) {
+    std::string number = std::to_string(codePageNumber(page));
+    text.catalog("  " + number + std::string(6 - number.size(), ' '));
+    const std::string_view region = catalog[static_cast<Detail>(
+        static_cast<std::size_t>(Detail::Region437) + static_cast<std::size_t>(page))];
+    text.catalog(region);
+    text.catalog(std::string(RegionWidth - std::min(RegionWidth - 1, region.size()), ' '));
+    for (int byte = RecordMark; byte <= TrailerFill; ++byte) {
+      if (byte != RecordMark) text.catalog(" ");
+      appendGlyph(text, catalog, toUnicode(page, static_cast<std::uint8_t>(byte)));
+    }
+    text.catalog(LineEnd);
+  }
+  return text;
+}
+
+void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument,
+                                      bool unknownCodePage) {
   if (!argument) {
     catalogText(catalog_[Detail::MissingOption]);
     lineEnd();
@@ -319,7 +361,10 @@ void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument
   }
   // The argument is the user's text, not the catalog's: it is written as names are.
   constexpr std::string_view Placeholder = "{name}";
-  std::string_view pattern = catalog_[Detail::UnknownOption];
+  const std::string filled = unknownCodePage ? fillPlaceholder(catalog_[Detail::UnknownCodePage],
+                                                               "list", codePageNumbers())
+                                             : std::string(catalog_[Detail::UnknownOption]);
+  std::string_view pattern = filled;
   std::size_t at = pattern.find(Placeholder);
   if (at == std::string_view::npos) at = pattern.size();
   catalogText(pattern.substr(0, at));
@@ -336,6 +381,15 @@ void DetailText::catalog(std::string_view text) {
 
 void DetailText::native(std::string text) {
   pieces_.push_back({std::move(text), TextKind::Native});
+}
+
+void DetailText::append(const DetailText& other) {
+  for (const Piece& piece : other.pieces_)
+    piece.kind == TextKind::Catalog ? catalog(piece.text) : native(piece.text);
+}
+
+void ConsoleRows::text(const DetailText& text) {
+  for (const DetailText::Piece& piece : text.pieces()) write(piece.text, piece.kind);
 }
 
 std::string DetailText::joined() const {
@@ -362,9 +416,15 @@ DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingEr
   facts.sequence = error.sequence.data();
   facts.sequenceLength = error.sequenceLength;
   facts.page = page;
-  return fill(catalog[error.problem == EncodingProblem::InvalidUtf8 ? Detail::InvalidUtf8
-                                                                    : Detail::NotInCodePage],
-              facts);
+  switch (error.problem) {
+    case EncodingProblem::InvalidUtf8:
+      return fill(catalog[Detail::InvalidUtf8], facts);
+    case EncodingProblem::NotInCodePage:
+      break;
+    case EncodingProblem::NoCharacter:
+      return fill(catalog[Detail::NoCharacter], facts);
+  }
+  return fill(catalog[Detail::NotInCodePage], facts);
 }
 
 void ConsoleRows::detail(const Place& where, const DetailText& text, bool warning) {
@@ -379,8 +439,12 @@ void ConsoleRows::contentDetail(const ContentError& error, std::optional<CodePag
 }
 
 void ConsoleRows::encodingDetail(const EncodingError& error, CodePage page) {
-  detail(Place{Place::Kind::TextPosition, error.line, error.column, error.offset},
-         describeEncodingError(catalog_, error, page));
+  // A byte of a binary input that its text would lack: the place is in a text never written.
+  const Place where =
+      error.problem == EncodingProblem::NoCharacter
+          ? Place{}
+          : Place{Place::Kind::TextPosition, error.line, error.column, error.offset};
+  detail(where, describeEncodingError(catalog_, error, page));
 }
 
 void ConsoleRows::fileDetail(const FileError& error) {

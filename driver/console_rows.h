@@ -31,6 +31,7 @@ class DetailText {
   };
   void catalog(std::string_view text);
   void native(std::string text);
+  void append(const DetailText& other);
   const std::vector<Piece>& pieces() const { return pieces_; }
   std::string joined() const;
 
@@ -63,6 +64,9 @@ Place placeOf(const ContentWarning& warning);
 // Fills the placeholder {key} of `pattern`, wherever it stands, with `value`.
 std::string fillPlaceholder(std::string_view pattern, std::string_view key, std::string_view value);
 std::string describeInvalidInput(const MessageCatalog& catalog, const InvalidInput& invalid);
+// The code pages of --utf8=CP, a line each: the number, the region it serves and the
+// characters of the marker bytes 0xFA to 0xFF, which a table in it cannot hold.
+DetailText codePageLines(const MessageCatalog& catalog);
 // The version line, e.g. "tessmore 1.0.0".
 std::string versionLine(const MessageCatalog& catalog, std::string_view version);
 
@@ -94,6 +98,7 @@ class ConsoleRows {
   void lineEnd() { write(LineEnd, TextKind::Catalog); }
   void catalogText(std::string_view text) { write(text, TextKind::Catalog); }
   void nativeText(std::string_view text) { write(text, TextKind::Native); }
+  void text(const DetailText& text);
   void flush();
 
   // An error ending: bell and row, then the detail lines.
@@ -111,8 +116,10 @@ class ConsoleRows {
   // A detail of the current file as a whole: "NAME: text".
   void fileLine(Detail detail);
   void invalidInputDetail(const InvalidInput& invalid);
-  // The invalid-option detail: the argument as typed, or that none was given.
-  void invalidOptionDetail(const std::optional<std::string>& argument);
+  // The invalid-option detail: the argument as typed, or that none was given; for
+  // `unknownCodePage`, the code pages there are.
+  void invalidOptionDetail(const std::optional<std::string>& argument,
+                           bool unknownCodePage = false);
   // The line naming an output; an empty name stands for standard output.
   void outputDetail(std::string_view name);
 

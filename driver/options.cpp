@@ -2,6 +2,8 @@
 #include "driver/options.h"
 
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <utility>
 
 namespace tc {
@@ -15,16 +17,21 @@ bool setSwitch(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-// "--utf8" is code page 866, the tables of most users; "--utf8=437" the English DOS one.
-bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
-  if (!value || *value == "866") {
-    flags.utf8 = CodePage::Cp866;
-  } else if (*value == "437") {
-    flags.utf8 = CodePage::Cp437;
-  } else {
-    return false;
-  }
+bool startsWithInAnyCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
   return true;
+}
+
+// "--utf8" is code page 866, the tables of most users; "--utf8=CP" names another.
+bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
+  if (!value) {
+    flags.utf8 = CodePage::Cp866;
+    return true;
+  }
+  flags.utf8 = codePageNamed(*value);
+  return flags.utf8.has_value();
 }
 
 constexpr std::array<FlagForm, 6> Flags{{
@@ -38,12 +45,15 @@ constexpr std::array<FlagForm, 6> Flags{{
 
 std::optional<Action> parseAction(std::string_view argument) {
   if (argument == "/?" || argument == "-?") return Action::HelpOnConsole;
+  if (argument.starts_with("--utf8=") && argument.size() == 11 &&
+      startsWithInAnyCase(argument.substr(7), "list"))
+    return Action::CodePageList;
   if (argument == "-h" || argument == "--help") return Action::HelpOnOutput;
   if (argument == "--version") return Action::Version;
   return std::nullopt;
 }
 
-enum class FlagMatch { None, Set, Refused };
+enum class FlagMatch { None, Set, Refused, UnknownCodePage };
 
 FlagMatch applyFlag(std::string_view argument, RunFlags& flags) {
   std::string_view name = argument;
@@ -55,8 +65,10 @@ FlagMatch applyFlag(std::string_view argument, RunFlags& flags) {
     }
   }
   for (const FlagForm& form : Flags) {
-    if (name == form.longName || (!value && !form.shortName.empty() && name == form.shortName))
-      return form.set(flags, value) ? FlagMatch::Set : FlagMatch::Refused;
+    if (name == form.longName || (!value && !form.shortName.empty() && name == form.shortName)) {
+      if (form.set(flags, value)) return FlagMatch::Set;
+      return form.set == setUtf8 ? FlagMatch::UnknownCodePage : FlagMatch::Refused;
+    }
   }
   return FlagMatch::None;
 }
@@ -70,6 +82,22 @@ bool looksLikeFlag(std::string_view argument) {
 
 std::span<const FlagForm> flagForms() {
   return Flags;
+}
+
+std::optional<CodePage> codePageNamed(std::string_view name) {
+  for (std::string_view prefix : {"cp", "ibm"}) {
+    if (startsWithInAnyCase(name, prefix)) {
+      name.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  int number = 0;
+  const char* end = name.data() + name.size();
+  auto [stop, error] = std::from_chars(name.data(), end, number);
+  if (name.empty() || name[0] == '0' || error != std::errc() || stop != end) return std::nullopt;
+  for (CodePage page : AllCodePages)
+    if (codePageNumber(page) == number) return page;
+  return std::nullopt;
 }
 
 std::optional<ConversionMode> parseDirection(std::string_view argument) {
@@ -111,6 +139,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     FlagMatch flag = applyFlag(argument, line.flags);
     if (flag == FlagMatch::Set) continue;
     if (flag == FlagMatch::Refused) return invalid(argument);
+    if (flag == FlagMatch::UnknownCodePage) {
+      line.unknownCodePage = true;
+      return invalid(argument);
+    }
     if (!mode) {
       mode = parseDirection(argument);
       if (!mode) return invalid(argument);

@@ -18,8 +18,9 @@ namespace tc {
 enum class ConversionMode { DatabaseToText, PatternToText, TextToDatabase, TextToPattern };
 
 // What a run does. "/?" and "-?" show the help on the console as the DOS program did;
-// "-h" and "--help" write it to standard output, so that it can be piped.
-enum class Action { Convert, HelpOnConsole, HelpOnOutput, Version, InvalidOption };
+// "-h" and "--help" write it to standard output, so that it can be piped, and
+// "--utf8=list" the code pages there.
+enum class Action { Convert, HelpOnConsole, HelpOnOutput, Version, InvalidOption, CodePageList };
 
 // What the flags change.
 struct RunFlags {
@@ -45,13 +46,18 @@ struct FlagForm {
 
 std::span<const FlagForm> flagForms();
 
+// The code page of "850", "cp850" or "ibm850", in any case, if there is one.
+std::optional<CodePage> codePageNamed(std::string_view name);
+
 struct CommandLine {
   Action action = Action::InvalidOption;
   ConversionMode mode = ConversionMode::DatabaseToText;  // for Action::Convert
   RunFlags flags;
   std::vector<std::string> names;  // for Action::Convert; may be empty
-  // For Action::InvalidOption: the argument as typed, or none when no option was given.
+  // For Action::InvalidOption: the argument as typed, or none when no option was given,
+  // and whether it is "--utf8=" with a code page this program does not know.
   std::optional<std::string> invalidArgument;
+  bool unknownCodePage = false;
 };
 
 // The argument that ends the flags.

@@ -28,48 +28,51 @@ void showBanner(ConsoleRows& console) {
   console.lineEnd();
 }
 
-// The directions, the flags and the notes on names, one row a line.
-std::string optionRows(const MessageCatalog& catalog) {
-  std::string text;
+// The directions, the flags, the notes on names and the code pages, one row a line.
+void appendOptionRows(DetailText& text, const MessageCatalog& catalog) {
   auto line = [&](Row row) {
-    text += catalog[row];
-    text += LineEnd;
+    text.catalog(catalog[row]);
+    text.catalog(LineEnd);
   };
   for (Row row : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd, Row::OptionHelp,
                   Row::OptionHelpOutput, Row::OptionVersion})
     line(row);
   for (const FlagForm& flag : flagForms()) line(flag.helpRow);
   for (Row row : {Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote}) line(row);
-  return text;
+  text.catalog(LineEnd);
+  line(Row::CodePagesHeading);
+  text.append(codePageLines(catalog));
+  line(Row::CodePageExamples);
 }
 
 // The DOS help of "/?", with the banner before it unless left out.
-std::string consoleHelpText(const MessageCatalog& catalog, bool banner) {
-  std::string text;
+DetailText consoleHelpText(const MessageCatalog& catalog, bool banner) {
+  DetailText text;
   auto line = [&](Row row) {
-    text += catalog[row];
-    text += LineEnd;
+    text.catalog(catalog[row]);
+    text.catalog(LineEnd);
   };
   if (banner) {
-    text += LineEnd;
+    text.catalog(LineEnd);
     line(Row::Title);
     line(Row::Notice);
-    text += LineEnd;
+    text.catalog(LineEnd);
   }
   for (Row row : {Row::Usage, Row::Example, Row::OptionsHeading}) line(row);
-  text += optionRows(catalog);
-  text += LineEnd;
+  appendOptionRows(text, catalog);
+  text.catalog(LineEnd);
   return text;
 }
 
 // The help of "-h": how the program is called, then the options and the flags.
-std::string helpText(const MessageCatalog& catalog, std::string_view program) {
-  std::string text = fillPlaceholder(catalog[Detail::HelpUsage], "program", program);
-  text += LineEnd;
-  text += catalog[Detail::HelpSummary];
-  text += LineEnd;
-  text += LineEnd;
-  text += optionRows(catalog);
+DetailText helpText(const MessageCatalog& catalog, std::string_view program) {
+  DetailText text;
+  text.catalog(fillPlaceholder(catalog[Detail::HelpUsage], "program", program));
+  text.catalog(LineEnd);
+  text.catalog(catalog[Detail::HelpSummary]);
+  text.catalog(LineEnd);
+  text.catalog(LineEnd);
+  appendOptionRows(text, catalog);
   return text;
 }
 
@@ -86,16 +89,19 @@ int plainEnding(ConsoleRows& console, Row row, int status) {
   return status;
 }
 
-// The help or the version on standard output; a failed write is told on the console.
-int toStandardOutput(Platform& platform, ConsoleRows& console, const std::string& text) {
-  if (int error = platform.writeStandardOutput(text, TextKind::Catalog); error != 0)
+// The help, the version or the code pages on standard output; a failed write is told on the
+// console.
+int toStandardOutput(Platform& platform, ConsoleRows& console, const DetailText& text) {
+  std::vector<ConsolePiece> pieces;
+  for (const DetailText::Piece& piece : text.pieces()) pieces.push_back({piece.text, piece.kind});
+  if (int error = platform.writeStandardOutput(pieces); error != 0)
     return fileFailure(console, FileError{"", error, FileRole::StandardOutput});
   return ExitConverted;
 }
 
-int invalidOption(ConsoleRows& console, const std::optional<std::string>& argument) {
+int invalidOption(ConsoleRows& console, const CommandLine& command) {
   console.errorRow(Row::InvalidOption);
-  console.invalidOptionDetail(argument);
+  console.invalidOptionDetail(command.invalidArgument, command.unknownCodePage);
   console.lineEnd();
   return ExitInvalidOption;
 }
@@ -215,8 +221,6 @@ Opened<OutputFile> openOutput(const FileRun& run, const FileFacts& input,
                                   ? run.platform.openStandardOutput()
                                   : run.platform.createOutput(outName, newOutputMode(input));
   if (output.file && run.standardStreams()) run.outputs.wroteStandardOutput();
-  if (output.file && run.flags.utf8 && readsBinary(run.mode))
-    output.file = std::make_unique<Utf8EncodingOutput>(std::move(output.file), *run.flags.utf8);
   return output;
 }
 
@@ -259,6 +263,12 @@ int convertFileOrThrow(const FileRun& run) {
     return fileFailure(run.console, outputError(output.error));
   }
 
+  Utf8EncodingOutput* encoder = nullptr;
+  if (output.file && run.flags.utf8 && readsBinary(run.mode)) {
+    auto encoded = std::make_unique<Utf8EncodingOutput>(std::move(output.file), *run.flags.utf8);
+    encoder = encoded.get();
+    output.file = std::move(encoded);
+  }
   if (decoder != nullptr)
     waitLine.follow(*input.reader, [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
   else
@@ -271,6 +281,11 @@ int convertFileOrThrow(const FileRun& run) {
   if (fault && refused && refused->problem != ContentProblem::HeaderUnterminated &&
       refused->byteOffset < fault->offset)
     fault.reset();
+  // A table byte the code page has no character for stops the writes: not a file error.
+  const bool unencodable = encoder != nullptr && encoder->fault();
+  if (unencodable && !refused) fault = encoder->fault();
+  // Decoded from UTF-8, the text is in the code page: any likeness to UTF-8 is by chance.
+  if (decoder != nullptr) warnings.drop(ContentNotice::LooksLikeUtf8);
   const bool strictRefusal = run.flags.strict && !warnings.empty();
   const bool converted = !latch.isSet() && !refused && !fault && !strictRefusal;
   if (converted) {
@@ -283,7 +298,7 @@ int convertFileOrThrow(const FileRun& run) {
   waitLine.finish(converted && !latch.isSet());
   // An output that was not committed is removed here, leaving an older file as it was.
   output.file.reset();
-  if (latch.isSet()) return fileFailure(run.console, *latch.error());
+  if (latch.isSet() && !unencodable) return fileFailure(run.console, *latch.error());
   if (!converted) return refusal(run, refused, fault, warnings);
   if (!run.flags.quiet) run.console.line(Row::DoneNote);
   run.console.warnings(warnings, run.textInUtf8());
@@ -344,16 +359,21 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
   const bool quiet = command.flags.quiet;
   ConsoleRows console(platform, catalog);
   switch (command.action) {
-    case Action::Version:
-      return toStandardOutput(platform, console,
-                              versionLine(catalog, programVersion()) + std::string(LineEnd));
+    case Action::Version: {
+      DetailText version;
+      version.catalog(versionLine(catalog, programVersion()) + std::string(LineEnd));
+      return toStandardOutput(platform, console, version);
+    }
     case Action::HelpOnOutput:
       return toStandardOutput(
           platform, console,
           helpText(catalog, programName.empty() ? catalog[Detail::ProgramName] : programName));
-    case Action::HelpOnConsole:
-      console.catalogText(consoleHelpText(catalog, !quiet));
+    case Action::CodePageList:
+      return toStandardOutput(platform, console, codePageLines(catalog));
+    case Action::HelpOnConsole: {
+      console.text(consoleHelpText(catalog, !quiet));
       return ExitConverted;
+    }
     case Action::InvalidOption:
     case Action::Convert:
       break;
@@ -364,7 +384,7 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
   std::vector<std::string> names = command.names;
   if (names.empty()) names.emplace_back();
   int status = command.action == Action::InvalidOption
-                   ? invalidOption(console, command.invalidArgument)
+                   ? invalidOption(console, command)
                    : convertAll(command, names, platform, console);
   console.flush();
   // The pause lets the messages be read on a console window that closes with the program.

@@ -1,13 +1,19 @@
 // Arbitrary bytes as database or pattern files, converted to text: checks what must hold for
 // every input, however damaged. The first byte picks how the reads are cut, the stream buffer
 // size, and which kind is also converted in one piece; the rest is the file, signature included.
+// The text also goes to UTF-8 and back in the code page the file's size picks.
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "convert/conversions.h"
+#include "convert/utf8_text.h"
 #include "platform/memory_files.h"
 
 namespace {
@@ -55,6 +61,37 @@ bool sameWarnings(const Converted& a, const Converted& b) {
   return a.warnings.count() == b.warnings.count() && a.warnings.kept() == b.warnings.kept();
 }
 
+// The text in UTF-8 over `page`, written in pieces of `pieceSize` (0: at once), and read back:
+// the same bytes, or a refusal at the first byte the page has no character for.
+void throughUtf8(const std::string& text, tc::CodePage page, std::size_t pieceSize) {
+  auto memory = std::make_unique<tc::MemoryOutputFile>();
+  tc::MemoryOutputFile& utf8 = *memory;
+  tc::Utf8EncodingOutput encoder(std::move(memory), page);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t step = pieceSize == 0 ? text.size() + 1 : pieceSize;
+  int status = 0;
+  for (std::size_t at = 0; at < text.size() && status == 0; at += step)
+    status = encoder.write(bytes + at, std::min(step, text.size() - at));
+  std::size_t lacking = 0;
+  while (lacking < text.size() &&
+         (text[lacking] == 0 || tc::toUnicode(page, static_cast<std::uint8_t>(text[lacking])) != 0))
+    ++lacking;
+  if (lacking < text.size()) {
+    require(status == EILSEQ && encoder.fault() && encoder.fault()->offset == lacking,
+            "a byte without a character is refused where it stands");
+    return;
+  }
+  require(status == 0 && encoder.commit() == 0 && !encoder.fault(), "every other text encodes");
+  std::optional<tc::EncodingError> fault;
+  tc::Utf8DecodingInput decoder(std::make_unique<tc::MemoryInputFile>(utf8.bytes(), pieceSize),
+                                page, fault);
+  std::string back;
+  std::uint8_t buffer[4096];
+  for (tc::ReadResult got; (got = decoder.read(buffer, sizeof buffer)).count > 0;)
+    back.append(reinterpret_cast<const char*>(buffer), got.count);
+  require(!fault && back == text, "the UTF-8 text reads back as the code page text");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,5 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // No byte taken writes more than a column's padding (at most 256), a space and a line end.
   require(database.bytes.size() <= 260 * file.size() + 4, "the text grows by bounded steps");
+
+  throughUtf8(database.bytes, tc::AllCodePages[file.size() % tc::CodePageCount], pieceSize);
   return 0;
 }

@@ -38,7 +38,9 @@ enum class Row {
   OptionUtf8,  // a flag row, aligned with those above
   OptionCheck,
   OptionStrict,
-  OptionSync,  // a flag row too
+  OptionSync,        // a flag row too
+  CodePagesHeading,  // above the code pages of --utf8=CP in the help
+  CodePageExamples,  // below them
   Count
 };
 
@@ -82,7 +84,25 @@ enum class Detail {
   OutputTerminal,       // a table would be written to a terminal
   HelpUsage,            // {program}: the first line of -h
   HelpSummary,
-  ProgramName,  // the help's name for the program when it cannot tell how it was called
+  ProgramName,      // the help's name for the program when it cannot tell how it was called
+  NoCharacter,      // {line} {column} {bytes} {codepage}: a table byte without one
+  UnknownCodePage,  // {name} {list}
+  // The region each code page serves, in the order of CodePage.
+  Region437,
+  Region737,
+  Region775,
+  Region850,
+  Region852,
+  Region855,
+  Region857,
+  Region860,
+  Region861,
+  Region862,
+  Region863,
+  Region865,
+  Region866,
+  Region869,
+  Region1125,
   Count
 };
 

@@ -32,10 +32,12 @@ const MessageCatalog& englishCatalog() {
           "The name - reads standard input and writes standard output.",
           "Error - Output file was already written by this run!",
           "Error - Output file is the standard output of this run!",
-          "       --utf8[=437]   : the text in UTF-8, the table in code page 866 (or 437)",
+          "       --utf8[=CP]    : the text in UTF-8, the table in code page CP (else 866)",
           "       -t, --check    : convert and report, but write no output",
           "       --strict       : a warning refuses the file, as an error does",
           "       --sync         : every output written to the disk before it is named",
+          "Code pages for --utf8=CP, and the characters their tables cannot hold:",
+          "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862",
       },
       {
           "more than 249 fields",
@@ -59,7 +61,8 @@ const MessageCatalog& englishCatalog() {
           "of its own",
           "the text starts with a byte order mark (EF BB BF); it becomes part of the first "
           "header cell",
-          "",
+          "the text looks like UTF-8, but column widths count bytes; read it with --utf8=CP, CP "
+          "the table's code page (tessmore --utf8=list lists them)",
           "the file ends inside its header; it may have been cut short",
           "the database ends before its end mark; it may have been cut short",
           "{count} more not shown",
@@ -79,6 +82,24 @@ const MessageCatalog& englishCatalog() {
           "Usage: {program} [OPTION]... /dt|/pt|/td|/tp FILE...",
           "Converts table files (DBF, PBF) to fixed-width text tables and back.",
           "tessmore",
+          "byte {bytes} has no character in code page {codepage} (line {line}, column {column} of "
+          "the text)",
+          "\"{name}\" names no code page this program knows: {list} (tessmore --utf8=list)",
+          "English",
+          "Greek",
+          "Baltic",
+          "Western European",
+          "Central European",
+          "Serbian, Macedonian, Bulgarian",
+          "Turkish",
+          "Portuguese",
+          "Icelandic",
+          "Hebrew",
+          "French Canadian",
+          "Nordic: Danish, Norwegian",
+          "Russian",
+          "Greek (IBM)",
+          "Ukrainian",
       }};
   return catalog;
 }

@@ -44,7 +44,7 @@ constexpr auto ByteOrderMark = cp866(
     "ячейку заголовка");
 constexpr auto LooksLikeUtf8 = cp866(
     "текст похож на UTF-8, а ширина столбцов считается в байтах; "
-    "читайте его с --utf8 или перекодируйте: iconv -f UTF-8 -t CP866");
+    "читайте его с --utf8=CP, где CP - кодовая страница таблицы (список: kolvarin --utf8=list)");
 constexpr auto HeaderCutShort = cp866("файл кончается внутри заголовка; возможно, он обрезан");
 constexpr auto DataCutShort =
     cp866("база данных кончается без метки конца; возможно, она обрезана");
@@ -96,9 +96,33 @@ constexpr auto OptionCheck =
 constexpr auto OptionStrict =
     cp866("       --strict       : предупреждение отвергает файл, как ошибка");
 constexpr auto OptionUtf8 =
-    cp866("       --utf8[=437]   : текст в UTF-8, таблица в кодовой странице 866 (или 437)");
+    cp866("       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP (иначе 866)");
 constexpr auto OptionSync =
     cp866("       --sync         : каждый результат записан на диск прежде, чем получит имя");
+constexpr auto CodePagesHeading =
+    cp866("Кодовые страницы для --utf8=CP и символы, которых таблицы в них не хранят:");
+constexpr auto CodePageExamples =
+    cp866("Латиница: --utf8=850, кириллица: --utf8, греческий: --utf8=737, иврит: --utf8=862");
+constexpr auto NoCharacter = cp866(
+    "у байта {bytes} нет символа в кодовой странице {codepage} (строка {line}, позиция {column} "
+    "текста)");
+constexpr auto UnknownCodePage =
+    cp866("\"{name}\" - неизвестная кодовая страница; известны: {list} (kolvarin --utf8=list)");
+constexpr auto Region437 = cp866("английский");
+constexpr auto Region737 = cp866("греческий");
+constexpr auto Region775 = cp866("балтийские языки");
+constexpr auto Region850 = cp866("западноевропейские языки");
+constexpr auto Region852 = cp866("центральноевропейские языки");
+constexpr auto Region855 = cp866("сербский, македонский, болгарский");
+constexpr auto Region857 = cp866("турецкий");
+constexpr auto Region860 = cp866("португальский");
+constexpr auto Region861 = cp866("исландский");
+constexpr auto Region862 = cp866("иврит");
+constexpr auto Region863 = cp866("французский (Канада)");
+constexpr auto Region865 = cp866("скандинавские: датский, норвежский");
+constexpr auto Region866 = cp866("русский");
+constexpr auto Region869 = cp866("греческий (IBM)");
+constexpr auto Region1125 = cp866("украинский");
 
 }  // namespace
 
@@ -135,6 +159,8 @@ const MessageCatalog& russianCatalog() {
           OptionCheck.view(),
           OptionStrict.view(),
           OptionSync.view(),
+          CodePagesHeading.view(),
+          CodePageExamples.view(),
       },
       {
           TooManyFields.view(),      UnstorableByte.view(),      CellTooWide.view(),
@@ -149,7 +175,13 @@ const MessageCatalog& russianCatalog() {
           WarningLabel.view(),       ControlInHeader.view(),     NoSuchFile.view(),
           NoInputName.view(),        StandardInputHint.view(),   DatabaseGivenAsText.view(),
           PatternGivenAsText.view(), OutputTerminal.view(),      HelpUsage.view(),
-          HelpSummary.view(),        ProgramName.view(),
+          HelpSummary.view(),        ProgramName.view(),         NoCharacter.view(),
+          UnknownCodePage.view(),    Region437.view(),           Region737.view(),
+          Region775.view(),          Region850.view(),           Region852.view(),
+          Region855.view(),          Region857.view(),           Region860.view(),
+          Region861.view(),          Region862.view(),           Region863.view(),
+          Region865.view(),          Region866.view(),           Region869.view(),
+          Region1125.view(),
       }};
   return catalog;
 }

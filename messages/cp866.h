@@ -34,8 +34,9 @@ struct Cp866Text {
 namespace detail {
 inline constexpr char unicodeToCp866(char32_t point) {
   if (point < 0x80) return static_cast<char>(point);
-  for (std::size_t i = 0; i < Cp866HighHalf.size(); ++i)
-    if (Cp866HighHalf[i] == point) return static_cast<char>(0x80 + i);
+  const CodePageHalf& high = highHalf(CodePage::Cp866);
+  for (std::size_t i = 0; i < high.size(); ++i)
+    if (high[i] == point) return static_cast<char>(0x80 + i);
   throw "character has no code page 866 byte";  // stops the compilation
 }
 }  // namespace detail

@@ -107,9 +107,9 @@ void FakePlatform::writeConsole(std::span<const ConsolePiece> pieces) {
   consoleMessages_.push_back(std::move(message));
 }
 
-int FakePlatform::writeStandardOutput(std::string_view bytes, TextKind) {
+int FakePlatform::writeStandardOutput(std::span<const ConsolePiece> pieces) {
   if (standardOutputTextError_ != 0) return standardOutputTextError_;
-  standardOutput_ += bytes;
+  for (const ConsolePiece& piece : pieces) standardOutput_ += piece.text;
   return 0;
 }
 

@@ -67,7 +67,7 @@ class FakePlatform : public Platform {
   const std::vector<std::chrono::milliseconds>& pauses() const { return pauses_; }
 
   void writeConsole(std::span<const ConsolePiece> pieces) override;
-  int writeStandardOutput(std::string_view bytes, TextKind kind) override;
+  int writeStandardOutput(std::span<const ConsolePiece> pieces) override;
   bool consoleIsTerminal() const override { return terminal_; }
   bool standardInputIsTerminal() const override { return standardInputIsTerminal_; }
   bool standardOutputIsTerminal() const override { return standardOutputIsTerminal_; }

@@ -75,7 +75,7 @@ class Platform {
   virtual void writeConsole(std::span<const ConsolePiece> pieces) = 0;
   // Text for standard output (the help, the version), encoded as console text is; all of it
   // in one write. Returns 0 or an errno value.
-  virtual int writeStandardOutput(std::string_view bytes, TextKind kind) = 0;
+  virtual int writeStandardOutput(std::span<const ConsolePiece> pieces) = 0;
   // True when the console is an interactive terminal (progress can be redrawn in place).
   virtual bool consoleIsTerminal() const = 0;
   virtual bool standardInputIsTerminal() const = 0;

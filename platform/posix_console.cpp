@@ -44,7 +44,7 @@ PosixPlatform::~PosixPlatform() = default;
 // Gathered in a buffer of its own: a message is one write, and a run out of memory can still
 // say so. The help and the version reach standard output in one write too.
 int PosixPlatform::writeText(int fd, std::span<const ConsolePiece> pieces) const {
-  char text[16384];
+  char text[8192];
   std::size_t used = 0;
   for (const ConsolePiece& piece : pieces) {
     const bool toUtf8 = piece.kind == TextKind::Catalog && localeIsUtf8_;
@@ -67,9 +67,8 @@ void PosixPlatform::writeConsole(std::span<const ConsolePiece> pieces) {
   writeText(consoleFd_, pieces);
 }
 
-int PosixPlatform::writeStandardOutput(std::string_view bytes, TextKind kind) {
-  const ConsolePiece piece{bytes, kind};
-  return writeText(STDOUT_FILENO, std::span(&piece, 1));
+int PosixPlatform::writeStandardOutput(std::span<const ConsolePiece> pieces) {
+  return writeText(STDOUT_FILENO, pieces);
 }
 
 bool PosixPlatform::standardInputIsTerminal() const {

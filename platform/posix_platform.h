@@ -19,7 +19,7 @@ class PosixPlatform : public Platform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   void writeConsole(std::span<const ConsolePiece> pieces) override;
-  int writeStandardOutput(std::string_view bytes, TextKind kind) override;
+  int writeStandardOutput(std::span<const ConsolePiece> pieces) override;
   bool consoleIsTerminal() const override { return consoleIsTerminal_; }
   bool standardInputIsTerminal() const override;
   bool standardOutputIsTerminal() const override;

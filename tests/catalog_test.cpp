@@ -14,13 +14,8 @@ namespace {
 TEST(CatalogTest, BothCatalogsHaveEveryRow) {
   for (const MessageCatalog* catalog : {&englishCatalog(), &russianCatalog()}) {
     for (std::string_view text : catalog->rows) EXPECT_FALSE(text.empty());
-    for (std::size_t detail = 0; detail < DetailCount; ++detail) {
-      // Only the Russian build, whose tables are in code page 866, warns of UTF-8 texts.
-      if (catalog == &englishCatalog() && detail == static_cast<std::size_t>(Detail::LooksLikeUtf8))
-        EXPECT_TRUE(catalog->details[detail].empty());
-      else
-        EXPECT_FALSE(catalog->details[detail].empty()) << detail;
-    }
+    for (std::size_t detail = 0; detail < DetailCount; ++detail)
+      EXPECT_FALSE(catalog->details[detail].empty()) << detail;
   }
 }
 

@@ -2,6 +2,7 @@
 // leaves on the disk and its exit status, for each way a run can end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -151,6 +152,12 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
                 Row::OptionUtf8, Row::OptionCheck, Row::OptionStrict, Row::OptionSync,
                 Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
     options += row(r);
+  // Below them, the code pages as --utf8=list writes them.
+  FakePlatform listed;
+  EXPECT_EQ(run(listed, {"--utf8=list", "/dt", "T.DBF"}), 0);
+  EXPECT_EQ(std::count(listed.standardOutput().begin(), listed.standardOutput().end(), '\n'), 15);
+  options +=
+      "\n" + row(Row::CodePagesHeading) + listed.standardOutput() + row(Row::CodePageExamples);
   // "/?" keeps the DOS rows; "-h" starts as a Linux help does, with how to call the program.
   const std::string dosHelp =
       row(Row::Usage) + row(Row::Example) + row(Row::OptionsHeading) + options + "\n";

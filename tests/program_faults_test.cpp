@@ -619,6 +619,10 @@ TEST(ProgramFaultTest, NoLimitOfMemoryAbortsTheRun) {
                         {Kolvarin, {"--utf8", "/dt", "A.DBF", "B.DBF"}}};
   int convertedRuns = 0, refusedRuns = 0;
   for (const Case& c : cases) {
+    // Under the lowest limits the kernel cannot map the program at all: execve fails past its
+    // point of return and the process gets SIGSEGV before any code of it or of the loader
+    // ran. Above the first limit that starts it, every run must end by itself.
+    bool started = false;
     for (std::size_t limit = 2u << 20; limit <= 16u << 20; limit += 64u << 10) {
       SCOPED_TRACE(c.program + " under " + std::to_string(limit >> 10) + " KiB");
       ScratchDirectory dir;
@@ -628,6 +632,9 @@ TEST(ProgramFaultTest, NoLimitOfMemoryAbortsTheRun) {
       std::vector<std::string> arguments = {"--as=" + std::to_string(limit), c.program};
       arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
       ProgramResult result = runProgram({Prlimit, arguments, dir.path()});
+      if (!started && result.signal == SIGSEGV && result.errors.empty() && result.output.empty())
+        continue;
+      started = true;
       ASSERT_EQ(result.signal, 0) << result.errors;
       // The loader's own failures, before the program runs: it cannot map the libraries or
       // set up the first thread.

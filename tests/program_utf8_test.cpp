@@ -2,6 +2,7 @@
 // flag in pipelines of the programs, and a round trip of the shipped Russian table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,22 +47,76 @@ TEST(ProgramUtf8Test, EveryRefusalOfAUtf8Text) {
   EXPECT_EQ(dir.entries().size(), cases.size());  // no output, no temporary file
 }
 
-TEST(ProgramUtf8Test, CodePage437Refusals) {
-  ScratchDirectory dir;
-  dir.write("CYRILLIC.TXT", "Name |\r\nЖ\r\n");
-  dir.write("MARKER.TXT", "Name |\r\nx\u207F\r\n");
-  dir.write("T.dbf", "old");
-  ProgramRun run{Tessmore, {"--utf8=437", "/td", "CYRILLIC.TXT", "MARKER.TXT"}, dir.path()};
-  run.environment = {"LC_ALL=C.UTF-8"};
-  ProgramResult result = runProgram(run);
-  EXPECT_EQ(result.status, 2);
-  const std::string refused = "Wait...\nError - Incorrect input file!\n";
-  EXPECT_EQ(result.errors,
-            Banner + "CYRILLIC.TXT\n" + refused +
-                "CYRILLIC.TXT:2:1: character U+0416 (Ж) is not in code page 437\n\n" +
-                "MARKER.TXT\n" + refused +
-                "MARKER.TXT:2:2: character U+207F (ⁿ) cannot be stored\n\n");
-  EXPECT_EQ(dir.entries().size(), 3u);
+// In each code page: a character it lacks, and one of its marker bytes' characters, which in
+// some pages are letters; and, from a database, a byte that has no character in its page.
+TEST(ProgramUtf8Test, EachCodePageRefusesWhatItCannotHold) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string file;
+    std::string content;
+    std::string detail;
+  };
+  const std::string Hole857(
+      "DBF\x04\x04Name\xFD\xFA\xFC"
+      "Ab\xD5 \xFC\xFB",
+      17);
+  const std::string Hole869("DBF\x04\x04Name\xFD\xFA\xFCX \xFC\xFA\xFC\x80\xFC\xFB", 20);
+  const std::vector<Case> cases = {
+      {{"--utf8=437", "/td"},
+       "A.TXT",
+       "Name |\r\nЖ\r\n",
+       "A.TXT:2:1: character U+0416 (Ж) is not in code page 437"},
+      {{"--utf8=437", "/td"},
+       "A.TXT",
+       "Name |\r\nx\u207F\r\n",
+       "A.TXT:2:2: character U+207F (ⁿ) cannot be stored"},
+      {{"--utf8=850", "/td"},
+       "A.TXT",
+       "Name |\r\nЖ\r\n",
+       "A.TXT:2:1: character U+0416 (Ж) is not in code page 850"},
+      {{"--utf8=cp852", "/tp"},
+       "A.TXT",
+       "Petř |\r\n",
+       "A.TXT:1:4: character U+0159 (ř) cannot be stored"},
+      {{"--utf8=IBM855", "/td"},
+       "A.TXT",
+       "Име  |\r\nЩука\r\n",
+       "A.TXT:2:1: character U+0429 (Щ) cannot be stored"},
+      {{"--utf8=862", "/td"},
+       "A.TXT",
+       "שם  |\r\ncafé\r\n",
+       "A.TXT:2:4: character U+00E9 (é) is not in code page 862"},
+      {{"--utf8=869", "/td"},
+       "A.TXT",
+       "Όνομα|\r\nώρα\r\n",
+       "A.TXT:2:1: character U+03CE (ώ) cannot be stored"},
+      {{"--utf8=1125", "/td"},
+       "A.TXT",
+       "Ім'я |\r\ncafé\r\n",
+       "A.TXT:2:4: character U+00E9 (é) is not in code page 1125"},
+      {{"--utf8=857", "/dt"},
+       "A.DBF",
+       Hole857,
+       "A.DBF: byte 0xD5 has no character in code page 857 (line 3, column 3 of the text)"},
+      {{"--utf8=869", "/dt"},
+       "A.DBF",
+       Hole869,
+       "A.DBF: byte 0x80 has no character in code page 869 (line 4, column 1 of the text)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + c.detail);
+    ScratchDirectory dir;
+    dir.write(c.file, c.content);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(c.file);
+    ProgramRun run{Tessmore, arguments, dir.path()};
+    run.environment = {"LC_ALL=C.UTF-8"};
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors,
+              Banner + "Wait...\nError - Incorrect input file!\n" + c.detail + "\n\n");
+    EXPECT_EQ(dir.entries().size(), 1u);  // no output, no temporary file
+  }
 }
 
 // On a UTF-8 terminal the Russian rows and every glyph read right.
@@ -82,12 +137,35 @@ TEST(ProgramUtf8Test, RussianRefusalsOnAUtf8Terminal) {
       << result.terminal;
 }
 
-TEST(ProgramUtf8Test, AnUnknownCodePageIsAnInvalidKey) {
-  ProgramResult result = runProgram({Tessmore, {"--utf8=1251", "/td", "T.TXT"}});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors,
-            Banner + "Error - Incorrect key!\n" +
-                "\"--utf8=1251\" is not an option; tessmore -h lists the options\n\n");
+TEST(ProgramUtf8Test, AnUnknownCodePageIsRefusedWithTheKnownOnes) {
+  for (const char* argument : {"--utf8=1251", "--utf8=cp", "--utf8=0866", "--utf8="}) {
+    ProgramResult result = runProgram({Tessmore, {argument, "/td", "T.TXT"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, Banner + "Error - Incorrect key!\n\"" + argument +
+                                 "\" names no code page this program knows: 437, 737, 775, 850, "
+                                 "852, 855, 857, 860, 861, 862, 863, 865, 866, 869, 1125 "
+                                 "(tessmore --utf8=list)\n\n");
+  }
+}
+
+// One line for each code page: its number, its region and what its tables cannot hold.
+TEST(ProgramUtf8Test, TheListOfCodePages) {
+  ProgramRun run{Tessmore, {"--utf8=list"}};
+  run.environment = {"LC_ALL=C.UTF-8"};
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 15);
+  for (const char* line : {
+           "  437   English                             · √ ⁿ ² ■ no-break space\n",
+           "  852   Central European                    ˙ ű Ř ř ■ no-break space\n",
+           "  855   Serbian, Macedonian, Bulgarian      Щ ч Ч § ■ no-break space\n",
+           "  862   Hebrew                              · √ ⁿ ² ■ no-break space\n",
+           "  1125  Ukrainian                           · √ № ¤ ■ no-break space\n",
+       })
+    EXPECT_NE(result.output.find(line), std::string::npos) << line;
+  ProgramResult help = runProgram({Tessmore, {"-h"}});
+  EXPECT_NE(help.output.find("\n  869   Greek (IBM)   "), std::string::npos) << help.output;
 }
 
 // The shipped table through pipelines of the program: UTF-8 text in the middle, and the

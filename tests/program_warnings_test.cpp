@@ -50,16 +50,30 @@ TEST(ProgramWarningsTest, ADatabaseCutShortIsTold) {
   EXPECT_EQ(dir.read("CUT.txt"), "Name |Age|\r\n\r\nIvan  12");
 }
 
-// Only the Russian build, whose tables are in code page 866, takes a UTF-8 text for a mistake.
-TEST(ProgramWarningsTest, TheRussianBuildToldOfAUtf8Text) {
+// Both builds take a UTF-8 text read without --utf8 for a mistake, whatever its script.
+TEST(ProgramWarningsTest, BothBuildsTellOfAUtf8Text) {
+  const std::string warning =
+      "warning: the text looks like UTF-8, but column widths count bytes; read it with "
+      "--utf8=CP, CP the table's code page (tessmore --utf8=list lists them)\n";
   ScratchDirectory dir;
-  dir.write("U.TXT", "Имя      |\r\nИван\r\n");
-  ProgramResult russian = runProgram({Kolvarin, {"/td", "U.TXT"}, dir.path()});
-  EXPECT_EQ(russian.status, 0);
-  EXPECT_NE(russian.errors.find("iconv -f UTF-8 -t CP866"), std::string::npos) << russian.errors;
-  ProgramResult english = runProgram({Tessmore, {"/td", "U.TXT"}, dir.path()});
+  dir.write("CYRILLIC.TXT", "Имя      |\r\nИван\r\n");
+  dir.write("HEBREW.TXT", "שם      |\r\nדוד\r\n");
+  dir.write("LATIN.TXT", "Nom     |\r\nRené\r\n");
+  ProgramResult english =
+      runProgram({Tessmore, {"-q", "/td", "CYRILLIC.TXT", "HEBREW.TXT", "LATIN.TXT"}, dir.path()});
   EXPECT_EQ(english.status, 0);
-  EXPECT_EQ(english.errors, Banner + "Wait...\nDone!\n");
+  EXPECT_EQ(english.errors, "CYRILLIC.TXT\nCYRILLIC.TXT: " + warning + "HEBREW.TXT\nHEBREW.TXT: " +
+                                warning + "LATIN.TXT\nLATIN.TXT: " + warning);
+  ProgramRun russian{Kolvarin, {"-q", "/td", "CYRILLIC.TXT"}, dir.path()};
+  russian.environment = {"LC_ALL=C.UTF-8"};
+  ProgramResult told = runProgram(russian);
+  EXPECT_EQ(told.status, 0);
+  EXPECT_NE(told.errors.find("читайте его с --utf8=CP"), std::string::npos) << told.errors;
+  // Read with --utf8, "├й" is C3 A9 in code page 866, the UTF-8 form of "é", by chance.
+  dir.write("CHANCE.TXT", "Name |\r\n\r\n├й\r\n");
+  ProgramResult chance = runProgram({Tessmore, {"-q", "--utf8", "/td", "CHANCE.TXT"}, dir.path()});
+  EXPECT_EQ(chance.status, 0);
+  EXPECT_EQ(chance.errors, "");
 }
 
 }  // namespace

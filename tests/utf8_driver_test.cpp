@@ -47,6 +47,13 @@ TEST(Utf8DriverTest, TheFlagStandsAnywhereBeforeTheNames) {
       {{"/DT", "--utf8=866", "T.DBF"}, 0, Utf8Text},
       {{"--utf8=437", "/dt", "T.DBF"}, 0, Utf8Text437},
       {{"--utf8=437", "/dt", "--utf8", "T.DBF"}, 0, Utf8Text},  // the last one counts
+      {{"--utf8=cp437", "/dt", "T.DBF"}, 0, Utf8Text437},       // the names of a page
+      {{"--utf8=IBM437", "/dt", "T.DBF"}, 0, Utf8Text437},
+      {{"--utf8=Cp866", "/dt", "T.DBF"}, 0, Utf8Text},
+      {{"--utf8=cp 866", "/dt", "T.DBF"}, 1, std::nullopt},
+      {{"--utf8=866x", "/dt", "T.DBF"}, 1, std::nullopt},
+      {{"--utf8=ibm", "/dt", "T.DBF"}, 1, std::nullopt},
+      {{"--utf8=windows-1251", "/dt", "T.DBF"}, 1, std::nullopt},
       {{"/dt", "T.DBF"}, 0, Text866},
       {{"/dt", "T.DBF", "--utf8"}, 2, Text866},  // a name: no such file
       {{"--utf8=1251", "/dt", "T.DBF"}, 1, std::nullopt},

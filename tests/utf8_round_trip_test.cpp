@@ -1,7 +1,8 @@
-// The UTF-8 layer around the conversions, over generated tables with Cyrillic, box-drawing and
-// marker characters: a UTF-8 text converts to exactly the database (or the refusal) that its
-// code page form gives, and every database makes the same way round through UTF-8 text as
-// through code page text.
+// The UTF-8 layer around the conversions, over generated tables of every code page with
+// letters, box-drawing and marker characters: a UTF-8 text converts to exactly the database
+// (or the refusal) that its code page form gives, and every database makes the same way round
+// through UTF-8 text as through code page text, or is refused at its first byte that has no
+// character in the page.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,7 +34,12 @@ Outcome convert(const std::string& input, bool toText, std::optional<CodePage> u
   auto memoryOut = std::make_unique<MemoryOutputFile>();
   MemoryOutputFile& out = *memoryOut;
   std::unique_ptr<OutputFile> outFile = std::move(memoryOut);
-  if (utf8 && toText) outFile = std::make_unique<Utf8EncodingOutput>(std::move(outFile), *utf8);
+  Utf8EncodingOutput* encoder = nullptr;
+  if (utf8 && toText) {
+    auto encoded = std::make_unique<Utf8EncodingOutput>(std::move(outFile), *utf8);
+    encoder = encoded.get();
+    outFile = std::move(encoded);
+  }
   if (utf8 && !toText) in = std::make_unique<Utf8DecodingInput>(std::move(in), *utf8, run.fault);
   FileErrorLatch latch;
   {
@@ -52,7 +58,26 @@ Outcome convert(const std::string& input, bool toText, std::optional<CodePage> u
   }
   run.bytes = out.bytes();
   run.fileError = latch.isSet();
+  if (encoder != nullptr && encoder->fault()) {
+    run.fault = encoder->fault();
+    run.fileError = false;  // the fault, not a file's
+  }
   return run;
+}
+
+// The text with each byte the page has no character for replaced by 'x': a UTF-8 text
+// cannot make one.
+std::string withCharactersOnly(std::string text, CodePage page) {
+  for (char& c : text)
+    if (toUnicode(page, static_cast<std::uint8_t>(c)) == 0 && c != 0) c = 'x';
+  return text;
+}
+
+// The place of the first byte the page has no character for, if there is one.
+std::optional<std::size_t> firstWithoutCharacter(const std::string& text, CodePage page) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != 0 && toUnicode(page, static_cast<std::uint8_t>(text[i])) == 0) return i;
+  return std::nullopt;
 }
 
 std::string utf8Of(const std::string& text, CodePage page) {
@@ -150,7 +175,7 @@ class Generator {
               word += ' ';
               break;
             case 2:
-              word += static_cast<char>(number(0xB0, 0xDF));  // box drawing in both pages
+              word += static_cast<char>(number(0xB0, 0xF9));  // box drawing, letters, signs
               break;
             default:
               word += static_cast<char>(number(0x80, 0xAF));
@@ -172,9 +197,9 @@ TEST(Utf8RoundTrip, Utf8TextGivesTheDatabaseOfItsCodePageForm) {
   Generator generator(20260115);
   int accepted = 0;
   int refused = 0;
-  for (CodePage page : {CodePage::Cp866, CodePage::Cp437}) {
-    for (int table = 0; table < 300; ++table) {
-      const std::string text = generator.text();
+  for (CodePage page : AllCodePages) {
+    for (int table = 0; table < 100; ++table) {
+      const std::string text = withCharactersOnly(generator.text(), page);
       SCOPED_TRACE("table " + std::to_string(table) + ": " + text.substr(0, 200));
       const Outcome codePage = convert(text, false, std::nullopt);
       expectSame(convert(utf8Of(text, page), false, page, table % 4), codePage);
@@ -182,18 +207,20 @@ TEST(Utf8RoundTrip, Utf8TextGivesTheDatabaseOfItsCodePageForm) {
     }
   }
   // The generated tables reach both outcomes.
-  EXPECT_GT(accepted, 100);
-  EXPECT_GT(refused, 20);
+  EXPECT_GT(accepted, 500);
+  EXPECT_GT(refused, 100);
 }
 
 TEST(Utf8RoundTrip, EveryDatabaseComesBackAsThroughCodePageText) {
   Generator generator(20260116);
-  for (CodePage page : {CodePage::Cp866, CodePage::Cp437}) {
-    for (int table = 0; table < 400; ++table) {
+  for (CodePage page : AllCodePages) {
+    SCOPED_TRACE(codePageNumber(page));
+    for (int table = 0; table < 150; ++table) {
       // Half what the converter writes, half any bytes at all.
       std::string database;
       if (table % 2 == 0) {
-        const Outcome written = convert(generator.text(), false, std::nullopt);
+        const Outcome written =
+            convert(withCharactersOnly(generator.text(), page), false, std::nullopt);
         if (written.result) continue;
         database = written.bytes;
       } else {
@@ -203,6 +230,14 @@ TEST(Utf8RoundTrip, EveryDatabaseComesBackAsThroughCodePageText) {
 
       const Outcome text = convert(database, true, std::nullopt);
       const Outcome utf8Text = convert(database, true, page);
+      if (std::optional<std::size_t> at = firstWithoutCharacter(text.bytes, page)) {
+        // Refused at that byte, which the page's tables cannot show.
+        ASSERT_TRUE(utf8Text.fault.has_value());
+        EXPECT_EQ(utf8Text.fault->problem, EncodingProblem::NoCharacter);
+        EXPECT_EQ(utf8Text.fault->offset, *at);
+        EXPECT_EQ(utf8Text.fault->sequence[0], static_cast<std::uint8_t>(text.bytes[*at]));
+        continue;
+      }
       EXPECT_EQ(utf8Text.bytes, utf8Of(text.bytes, page));
       ASSERT_EQ(utf8Text.result.has_value(), text.result.has_value());
 

@@ -340,5 +340,48 @@ TEST(Utf8EncodingTest, AnyWritesGiveTheSameText) {
   }
 }
 
+// A byte that has no character in the page stops the text where it stands, wherever that is
+// in the pieces, the writes and the stretches between line ends; nothing of its piece or after
+// it is written.
+TEST(Utf8EncodingTest, AByteWithoutACharacterStopsTheText) {
+  constexpr std::size_t Piece = Utf8EncodingOutput::PieceSize;
+  std::string lines;
+  while (lines.size() < 3 * Piece) lines += "Name 12   \r\n";  // 12 bytes a line
+  struct Case {
+    CodePage page;
+    std::uint8_t byte;
+    std::size_t at;  // never on a line end
+  };
+  const Case cases[] = {
+      {CodePage::Cp869, 0x80, 3},
+      {CodePage::Cp857, 0xD5, 65536 + 5},  // beyond 64 KiB
+      {CodePage::Cp869, 0x94, Piece - 1},  // the last byte of the first piece
+      {CodePage::Cp857, 0xF2, Piece},      // the first of the second
+      {CodePage::Cp869, 0x87, 2 * Piece + 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::string text = lines;
+    text[c.at] = static_cast<char>(c.byte);
+    auto file = std::make_unique<MemoryOutputFile>();
+    MemoryOutputFile& out = *file;
+    Utf8EncodingOutput output(std::move(file), c.page);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t first = 100001;  // in two writes, the first ending inside a piece
+    int status = output.write(bytes, first);
+    if (status == 0) status = output.write(bytes + first, text.size() - first);
+    EXPECT_EQ(status, EILSEQ);
+    ASSERT_TRUE(output.fault().has_value());
+    EXPECT_EQ(output.fault()->problem, EncodingProblem::NoCharacter);
+    EXPECT_EQ(output.fault()->offset, c.at);
+    EXPECT_EQ(output.fault()->line, c.at / 12 + 1);
+    EXPECT_EQ(output.fault()->column, c.at % 12 + 1);
+    EXPECT_EQ(output.fault()->sequenceLength, 1u);
+    EXPECT_EQ(output.fault()->sequence[0], c.byte);
+    EXPECT_EQ(out.bytes(), lines.substr(0, c.at / Piece * Piece));
+    EXPECT_EQ(output.write(bytes, 1), EILSEQ);
+  }
+}
+
 }  // namespace
 }  // namespace tc
