@@ -1,24 +1,19 @@
 // Database and pattern files to text tables: the field descriptors become one header line of
-// "|"-ended cells, each record one line of values padded to their column widths.
-#include <algorithm>
-#include <array>
-#include <bit>
+// "|"-ended cells, each record one line of values padded to their column widths. The steps
+// here are the whole grammar of the records; the whole-record copy takes the runs of records
+// as written that it can prove it converts alike, and declines the rest.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 
 #include "convert/conversions.h"
+#include "convert/fast_path_backoff.h"
 #include "convert/record_copy.h"
-#include "convert/record_lines.h"
+#include "convert/vector_lanes.h"
 
 namespace tc {
 namespace {
-
-// After a whole-record copy that took no record, the next ones are left to the steps, as
-// many as the last time and twice as many, up to this many, until a copy takes a record.
-constexpr std::uint64_t MostRecordsSkipped = 64;
 
 class BinaryToText {
  public:
@@ -36,12 +31,9 @@ class BinaryToText {
       case Header::Complete:
         break;
     }
-    if (kind == TableKind::Database) {
-      planRecordBody();
-      // A file that ends right behind its header holds no records, as this converter writes
-      // a table without any; one that ends inside its records lost its end.
-      if (!convertRecords()) cutShort(ContentNotice::DataCutShort);
-    }
+    // A file that ends right behind its header holds no records, as this converter writes
+    // a table without any; one that ends inside its records lost its end.
+    if (kind == TableKind::Database && !convertRecords()) cutShort(ContentNotice::DataCutShort);
     return std::nullopt;
   }
 
@@ -92,136 +84,96 @@ class BinaryToText {
     return separator;
   }
 
-  // Every field starts with a byte that is dropped: a FieldMark as written, the one that cut
-  // the value before short, or any other byte but the two below. A RecordMark there ends the
-  // line and starts the next record, an EndMark ends the table. A field's value ends at its
-  // width or at a mark: a FieldMark opens the next field, a RecordMark ends the line with the
-  // value unpadded, an EndMark ends the table.
+  // The first byte behind the header opens the records unless it is an EndMark. Then the
+  // fields follow; at the start of each record the whole-record copy may take a run of them.
   // False when the input ended inside the records, before an EndMark.
   bool convertRecords() {
     if (input_.atEnd() || input_.get() == EndMark) return true;
+    DatabaseRecordLayout layout(widths_);
     for (;;) {
-      if (field_ == 0 && skip_ == 0) copyRecords();
-      switch (convertFieldsInBuffer()) {
-        case FieldsStop::Ended:
+      if (field_ == 0 && backoff_.tryNow()) copyRecords(layout);
+      switch (convertField()) {
+        case Step::Went:
+          break;
+        case Step::Ended:
           return true;
-        case FieldsStop::RecordStart:
-          break;
-        case FieldsStop::BufferEnd:
-          if (!convertField()) return endMarkSeen_;
-          break;
+        case Step::InputEnded:
+          return false;
       }
-    }
-  }
-
-  void cutShort(ContentNotice notice) {
-    if (warnings_ != nullptr)
-      warnings_->add(ContentWarning{.notice = notice, .byteOffset = input_.offset()});
-  }
-
-  // Records as written take one step for a run of them.
-  void planRecordBody() {
-    for (int field = 0; field < widths_.count(); ++field)
-      columns_[static_cast<std::size_t>(field)] = widths_[field];
-    layout_.emplace(widths_);
-    runRoom_ = layout_->longestRecord() + 1 + RecordCopySlack;
-    if (runRoom_ > output_.capacity()) {
-      layout_.reset();
-      skip_ = UINT64_MAX;
     }
   }
 
   // Converts the run of records as written that starts here, if there is one.
-  void copyRecords() {
+  void copyRecords(const DatabaseRecordLayout& layout) {
     std::span<const std::uint8_t> window = input_.window();
-    if (window.size() < runRoom_) return;
-    CopiedRun run = layout_->copyToText(window, output_.room(runRoom_));
+    const std::size_t room = layout.runRoom();
+    if (window.size() < room || output_.capacity() < room) return;
+    CopiedRun run = layout.copyToText(window, output_.room(room));
     output_.advance(run.written);
     input_.skip(run.read);
     stats_.records += run.records;
     stats_.fastPathRecords += run.records;
-    if (run.records > 0) {
-      backoff_ = 0;
-    } else {
-      backoff_ = std::min(std::max(backoff_ * 2, std::uint64_t{1}), MostRecordsSkipped);
-      skip_ = backoff_;
-    }
+    if (run.records > 0)
+      backoff_.taken();
+    else
+      backoff_.declined();
   }
 
-  // At a record's end: true when the whole-record copy is to be tried on the next one, as in
-  // convertFields().
-  bool recordEnded() {
-    ++stats_.records;
-    if (skip_ == 0) return true;
-    --skip_;
-    return false;
-  }
+  enum class Step { Went, Ended, InputEnded };
 
-  // Converts fields in place while the reader's buffer holds a whole one, up to a record
-  // start where the whole-record copy is to be tried, or the end of the table.
-  FieldsStop convertFieldsInBuffer() {
-    std::span<const std::uint8_t> window = input_.window();
-    if (window.size() < FieldInput || output_.capacity() < FieldOutput)
-      return FieldsStop::BufferEnd;
-    std::span<std::uint8_t> room = output_.room(FieldOutput);
-    FieldsInBuffer fields{window.data(), room.data(), field_, 0, skip_};
-    const FieldsStop stop =
-        convertFields(fields, window.data() + (window.size() - FieldInput),
-                      room.data() + (room.size() - FieldOutput), columns_.data());
-    field_ = fields.field;
-    skip_ = fields.skip;
-    stats_.records += fields.records;
-    input_.skip(static_cast<std::size_t>(fields.in - window.data()));
-    output_.advance(static_cast<std::size_t>(fields.out - room.data()));
-    return stop;
-  }
-
-  // Converts one field through the reader, across the ends of its buffers; false when the
-  // table ended.
-  bool convertField() {
-    ++stats_.steppedFields;
-    if (input_.atEnd()) return false;
+  // One field from its first byte, which is dropped: a FieldMark as written, the one that
+  // cut the value before short, or any other byte but two. A RecordMark there ends the line
+  // and starts the next record, an EndMark ends the table. The value ends at its width or at
+  // a mark: a FieldMark opens the next field, a RecordMark ends the line with the value
+  // unpadded, an EndMark ends the table.
+  Step convertField() {
+    if (input_.atEnd()) return Step::InputEnded;
     const std::uint8_t start = input_.get();
     if (start == RecordMark) return endLine();
-    if (start == EndMark) {
-      output_.put(Space);
-      endMarkSeen_ = true;
-      return false;
-    }
-    const int width = columns_[static_cast<std::size_t>(field_)];
-    int length = 0;
+    if (start == EndMark) return endTable();
+    const std::size_t width = widths_[field_];
+    std::size_t length = 0;
     while (length < width) {
       std::span<const std::uint8_t> window = input_.window();
-      if (window.empty()) return false;
-      std::size_t wanted = std::min(window.size(), static_cast<std::size_t>(width - length));
-      std::size_t run = textRun(window, wanted);
+      if (window.empty()) return Step::InputEnded;
+      const std::size_t wanted = std::min(window.size(), width - length);
+      // The marks that end a value; those above them are text.
+      const std::size_t run = runWithin(window, wanted, FieldMark + 1, RecordMark - 1);
       output_.write(window.first(run));
       input_.skip(run);
-      length += static_cast<int>(run);
+      length += run;
       if (run < wanted) {
         const std::uint8_t mark = window[run];
         if (mark == FieldMark) break;  // left to open the next field
         input_.skip(1);
-        if (mark == RecordMark) return endLine();
-        output_.put(Space);
-        endMarkSeen_ = true;
-        return false;
+        return mark == RecordMark ? endLine() : endTable();
       }
     }
     writeSpaces(width + 1 - length);
-    field_ = nextField(field_);
-    return true;
+    // Widths behind the last field all read 0: damaged records may carry any number of field
+    // marks, and the count stops there.
+    if (field_ < FieldWidths::Capacity) ++field_;
+    return Step::Went;
   }
 
-  bool endLine() {
+  Step endLine() {
     output_.write(TextLineEnd);
     field_ = 0;
-    recordEnded();
-    return true;
+    ++stats_.records;
+    return Step::Went;
   }
 
-  void writeSpaces(int count) {
-    output_.write(std::span(Spaces).first(static_cast<std::size_t>(count)));
+  // An EndMark stands for one more separator.
+  Step endTable() {
+    output_.put(Space);
+    return Step::Ended;
+  }
+
+  void writeSpaces(std::size_t count) { output_.write(std::span(Spaces).first(count)); }
+
+  void cutShort(ContentNotice notice) {
+    if (warnings_ != nullptr)
+      warnings_->add(ContentWarning{.notice = notice, .byteOffset = input_.offset()});
   }
 
   ByteReader& input_;
@@ -229,14 +181,8 @@ class BinaryToText {
   ContentWarnings* warnings_;
   ConversionStats& stats_;
   FieldWidths widths_;
-  // The widths again, with the one behind the last field number nextField gives.
-  std::array<std::uint8_t, FieldWidths::Capacity + 1> columns_{};
-  std::optional<DatabaseRecordLayout> layout_;
-  std::size_t runRoom_ = 0;  // the window and room a run needs
-  int field_ = 0;            // of the next field start
-  std::uint64_t skip_ = 0;   // record starts left before the whole-record copy is tried again
-  std::uint64_t backoff_ = 0;
-  bool endMarkSeen_ = false;
+  int field_ = 0;  // of the next field start
+  FastPathBackoff backoff_;
   ContentError refusal_;
 };
 

@@ -2,16 +2,19 @@
 // and eight bytes in a 64-bit word everywhere else (or wherever TC_PORTABLE_VECTORS asks for
 // it). Both give the same results; the loops are written once against `Lanes`.
 //
-// Lanes provides: Vector, Width (bytes), load, store, zero, subtract, subtractOrZero
-// (unsigned, saturating at 0), max (unsigned), both (and), either (or), flip (xor), isZero,
-// and placesBelow (a bit for each place, the first place's lowest, set where the byte is below
-// a bound that is a power of two).
+// Lanes provides: Vector, Width (bytes), load, store, zero, repeat (one byte in every place),
+// subtract, subtractOrZero (unsigned, saturating at 0), max (unsigned), both (and), either
+// (or), flip (xor), isZero, and placesBelow (a bit for each place, the first place's lowest,
+// set where the byte is below a bound that is a power of two). runWithin, below them, finds
+// the end of a run of bytes in a range with them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__) && !defined(TC_PORTABLE_VECTORS)
 #include <emmintrin.h>
@@ -31,6 +34,7 @@ struct Lanes {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
   }
   static Vector zero() { return _mm_setzero_si128(); }
+  static Vector repeat(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
   static Vector subtract(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
   static Vector subtractOrZero(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
   static Vector max(Vector a, Vector b) { return _mm_max_epu8(a, b); }
@@ -67,6 +71,7 @@ struct Lanes {
     std::memcpy(at, &v, sizeof v);
   }
   static Vector zero() { return 0; }
+  static Vector repeat(std::uint8_t byte) { return Ones * byte; }
   static Vector subtract(Vector a, Vector b) {
     // Each byte's low seven bits apart, its top bit put back by the xor.
     return ((a | Highs) - (b & ~Highs)) ^ ((a ^ ~b) & Highs);
@@ -99,5 +104,33 @@ struct Lanes {
 };
 
 #endif
+
+// Nonzero in each byte that lies outside the range of `span + 1` values from `first` on,
+// wrapping past 0xFF: b is inside where (b - first) mod 256 <= span.
+inline Lanes::Vector outsideRange(Lanes::Vector bytes, Lanes::Vector first, Lanes::Vector span) {
+  return Lanes::subtractOrZero(Lanes::subtract(bytes, first), span);
+}
+
+// How many of the first `limit` bytes of `bytes` lie in the range from `lowest` to `highest`
+// (wrapping past 0xFF when `highest` is below `lowest`) before the first that does not: a
+// vector at a time where `bytes` holds one, which may look at bytes behind `limit`.
+inline std::size_t runWithin(std::span<const std::uint8_t> bytes, std::size_t limit,
+                             std::uint8_t lowest, std::uint8_t highest) {
+  const Lanes::Vector first = Lanes::repeat(lowest);
+  const Lanes::Vector span = Lanes::repeat(static_cast<std::uint8_t>(highest - lowest));
+  constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
+  std::size_t run = 0;
+  while (run < limit && bytes.size() - run >= Lanes::Width) {
+    const Lanes::Vector outside = outsideRange(Lanes::load(bytes.data() + run), first, span);
+    const unsigned stops = ~Lanes::placesBelow(outside, 1) & AllPlaces;
+    if (stops != 0) return std::min(limit, run + static_cast<std::size_t>(std::countr_zero(stops)));
+    run += Lanes::Width;
+  }
+  const auto inside = [&](std::uint8_t byte) {
+    return static_cast<std::uint8_t>(byte - lowest) <= static_cast<std::uint8_t>(highest - lowest);
+  };
+  while (run < limit && inside(bytes[run])) ++run;
+  return std::min(run, limit);
+}
 
 }  // namespace tc

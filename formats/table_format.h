@@ -35,6 +35,14 @@ inline constexpr std::uint8_t Space = ' ';
 inline constexpr std::uint8_t CarriageReturn = '\r';
 inline constexpr std::uint8_t LineFeed = '\n';
 inline constexpr std::uint8_t LastControlByte = 0x1F;
+// The line end of every line of a text table as written.
+inline constexpr std::uint8_t TextLineEnd[] = {CarriageReturn, LineFeed};
+// Spaces enough to pad the widest column a width byte gives, and its separator.
+inline constexpr auto Spaces = [] {
+  std::array<std::uint8_t, std::size_t{UINT8_MAX} + 1> spaces{};
+  spaces.fill(Space);
+  return spaces;
+}();
 
 // Limits: a table has at most MaxFields fields, and a column (and thus a header cell)
 // at most MaxStoredWidth bytes, so that no count ever equals a marker value.

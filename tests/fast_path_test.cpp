@@ -1,8 +1,7 @@
 // Records taken whole by the fast paths give the same bytes as the byte-by-byte steps. Reads
 // cut into pieces of a few bytes never hold a whole record, so they take the steps alone;
 // whole reads take the fast paths wherever a record allows. Tables mix the common records
-// with every kind of record that must fall back to the steps. Every vector width the
-// processor has is tried.
+// with every kind of record that must fall back to the steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -229,21 +228,6 @@ TEST(FastPathTest, DatabasesOfEveryRecordTextShapeTakeTheWholeRecordCopy) {
     // Those near the end of the buffer are left to the steps.
     EXPECT_GE(text.stats.fastPathRecords, closed - 20);
   }
-}
-
-TEST(FastPathTest, ValuesCutShortAreConvertedInTheBuffer) {
-  std::string file = databaseHeader(CardIndex);
-  Mixer mix(11);
-  const int records = 500;
-  for (int record = 0; record < records; ++record)
-    MixedRecords[7].write(mix, CardIndex, file);  // values cut short by a FieldMark
-  file += "\xFC\xFB\xFF\xFF\xFF";
-  const testing::Converted text = binaryToText(file, TableKind::Database);
-  EXPECT_EQ(text.bytes, binaryToText(file, TableKind::Database, 5).bytes);
-  EXPECT_EQ(text.stats.records, records - 1u);
-  EXPECT_EQ(text.stats.fastPathRecords, 0u);
-  // Only the fields in the last few hundred bytes are taken one by one.
-  EXPECT_LT(text.stats.steppedFields, 100u);
 }
 
 TEST(FastPathTest, TheWholeRecordCopyIsTriedAgainAfterRecordsItMissed) {
