@@ -2,8 +2,11 @@
 // "|"-ended cells, each record one line of values padded to their column widths. The steps
 // here are the whole grammar of the records; the whole-record copy takes the runs of records
 // as written that it can prove it converts alike, and declines the rest.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -14,6 +17,57 @@
 
 namespace tc {
 namespace {
+
+// The bytes that a value copies as text: all but the marks that end it.
+constexpr std::uint8_t NotMarksFirst = FieldMark + 1;
+constexpr std::uint8_t NotMarksLast = RecordMark - 1;
+static_assert(RecordMark < EndMark && EndMark < FieldMark);
+
+// Where the values end in the records of a buffer, found a block ahead of the fields that
+// need them and kept as a mask of its bytes: most fields then find their value's end in the
+// mask, without a load of their bytes. The places asked about never move back, and a block
+// can be read from each.
+class ValueEnds {
+ public:
+  static constexpr std::size_t Block = 64;
+
+  explicit ValueEnds(const std::uint8_t* from) : at_(from), marks_(marksIn(from)) {}
+
+  // The length of the value at `value`, up to `width`.
+  std::size_t length(const std::uint8_t* value, std::size_t width) {
+    if (static_cast<std::size_t>(value - at_) >= Block) load(value);
+    const std::uint8_t* from = value;
+    for (;;) {
+      const std::uint64_t ahead = marks_ >> (from - at_);
+      if (ahead != 0)
+        return std::min(static_cast<std::size_t>(from - value) + std::countr_zero(ahead), width);
+      if (static_cast<std::size_t>(at_ + Block - value) >= width) return width;
+      load(at_ + Block);
+      from = at_;
+    }
+  }
+
+ private:
+  void load(const std::uint8_t* from) {
+    at_ = from;
+    marks_ = marksIn(from);
+  }
+  // Bit i for the byte at i.
+  static std::uint64_t marksIn(const std::uint8_t* at) {
+    const Lanes::Vector first = Lanes::repeat(NotMarksFirst);
+    const Lanes::Vector span = Lanes::repeat(NotMarksLast - NotMarksFirst);
+    constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
+    std::uint64_t marks = 0;
+    for (std::size_t place = 0; place < Block; place += Lanes::Width) {
+      const Lanes::Vector outside = outsideRange(Lanes::load(at + place), first, span);
+      marks |= std::uint64_t{~Lanes::placesBelow(outside, 1) & AllPlaces} << place;
+    }
+    return marks;
+  }
+
+  const std::uint8_t* at_;
+  std::uint64_t marks_;
+};
 
 class BinaryToText {
  public:
@@ -90,16 +144,36 @@ class BinaryToText {
   bool convertRecords() {
     if (input_.atEnd() || input_.get() == EndMark) return true;
     DatabaseRecordLayout layout(widths_);
+    bool tryCopy = true;
+    Place at;
     for (;;) {
-      if (field_ == 0 && backoff_.tryNow()) copyRecords(layout);
-      switch (convertField()) {
-        case Step::Went:
-          break;
-        case Step::Ended:
-          return true;
-        case Step::InputEnded:
-          return false;
+      if (tryCopy) copyRecords(layout);
+      tryCopy = false;
+      const std::span<const std::uint8_t> window = input_.window(FieldReach);
+      if (window.empty()) return false;
+      const std::uint8_t* in = window.data();
+      Step step;
+      if (window.size() >= InPlace::Reach && output_.capacity() >= FieldRoom) {
+        // Fields while the window holds a whole one and the room its text, in place.
+        const std::uint8_t* const last = window.data() + (window.size() - InPlace::Reach);
+        const std::span<std::uint8_t> room = output_.room(FieldRoom);
+        InPlace out{room.data(), ValueEnds(in)};
+        std::uint8_t* const lastOut = &room.back() + 1 - FieldRoom;
+        do {
+          step = convertField(in, window.data() + window.size(), out, at);
+          if (at.field == 0 && step == Step::Went && backoff_.tryNow()) tryCopy = true;
+        } while (step == Step::Went && !tryCopy && in <= last && out.at <= lastOut);
+        output_.advance(static_cast<std::size_t>(out.at - room.data()));
+      } else {
+        Through out{output_};
+        step = convertField(in, window.data() + window.size(), out, at);
+        if (at.field == 0 && step == Step::Went) tryCopy = backoff_.tryNow();
       }
+      input_.skip(static_cast<std::size_t>(in - window.data()));
+      stats_.records += at.records;
+      at.records = 0;
+      if (step == Step::Ended) return true;
+      if (step == Step::InputEnded) return false;
     }
   }
 
@@ -121,51 +195,108 @@ class BinaryToText {
 
   enum class Step { Went, Ended, InputEnded };
 
-  // One field from its first byte, which is dropped: a FieldMark as written, the one that
-  // cut the value before short, or any other byte but two. A RecordMark there ends the line
-  // and starts the next record, an EndMark ends the table. The value ends at its width or at
-  // a mark: a FieldMark opens the next field, a RecordMark ends the line with the value
-  // unpadded, an EndMark ends the table.
-  Step convertField() {
-    if (input_.atEnd()) return Step::InputEnded;
-    const std::uint8_t start = input_.get();
-    if (start == RecordMark) return endLine();
-    if (start == EndMark) return endTable();
-    const std::size_t width = widths_[field_];
-    std::size_t length = 0;
-    while (length < width) {
-      std::span<const std::uint8_t> window = input_.window();
-      if (window.empty()) return Step::InputEnded;
-      const std::size_t wanted = std::min(window.size(), width - length);
-      // The marks that end a value; those above them are text.
-      const std::size_t run = runWithin(window, wanted, FieldMark + 1, RecordMark - 1);
-      output_.write(window.first(run));
-      input_.skip(run);
-      length += run;
-      if (run < wanted) {
-        const std::uint8_t mark = window[run];
-        if (mark == FieldMark) break;  // left to open the next field
-        input_.skip(1);
-        return mark == RecordMark ? endLine() : endTable();
+  // The most bytes a field takes: its first byte, the longest value a width byte gives, and
+  // the mark that may cut it short; and the most it gives, that value and its padding, with
+  // room for the whole vectors they are copied in.
+  static constexpr std::size_t FieldReach = 1 + UINT8_MAX + 1;
+  static constexpr std::size_t FieldRoom = Spaces.size() + 2 * Lanes::Width;
+  static_assert(FieldReach <= ByteReader::CarriedBytes);
+
+  // The text of a field, through the writer.
+  struct Through {
+    ByteWriter& output;
+    std::size_t valueLength(std::span<const std::uint8_t> value, std::size_t width) {
+      return runWithin(value, std::min(width, value.size()), NotMarksFirst, NotMarksLast);
+    }
+    void value(const std::uint8_t* bytes, std::size_t length, std::size_t) {
+      output.write(std::span(bytes, length));
+    }
+    void spaces(std::size_t count) { output.write(std::span(Spaces).first(count)); }
+    void lineEnd() { output.write(TextLineEnd); }
+    void space() { output.put(Space); }
+  };
+  // The text of a field written in place in the writer's buffer, the value's whole column
+  // and the padding in blocks of two vectors: the window holds the whole field and the marks
+  // ahead of it, and the buffer FieldRoom bytes from `at`.
+  struct InPlace {
+    static constexpr std::size_t Reach = FieldReach + ValueEnds::Block;
+    std::uint8_t* at;
+    ValueEnds ends;
+    std::size_t valueLength(std::span<const std::uint8_t> value, std::size_t width) {
+      return ends.length(value.data(), width);
+    }
+    void value(const std::uint8_t* bytes, std::size_t length, std::size_t width) {
+      copyBlocks(bytes, width);
+      at += length;
+    }
+    void spaces(std::size_t count) {
+      copyBlocks(Spaces.data(), count);
+      at += count;
+    }
+    void lineEnd() {
+      std::memcpy(at, TextLineEnd, sizeof TextLineEnd);
+      at += sizeof TextLineEnd;
+    }
+    void space() { *at++ = Space; }
+    void copyBlocks(const std::uint8_t* from, std::size_t count) const {
+      for (std::size_t done = 0; done < count; done += 2 * Lanes::Width) {
+        Lanes::store(at + done, Lanes::load(from + done));
+        Lanes::store(at + done + Lanes::Width, Lanes::load(from + done + Lanes::Width));
       }
     }
-    writeSpaces(width + 1 - length);
+  };
+
+  // One field from its first byte at `in`, which is dropped: a FieldMark as written, the
+  // one that cut the value before short, or any other byte but two. A RecordMark there ends
+  // the line and starts the next record, an EndMark ends the table. The value ends at its
+  // width or at a mark: a FieldMark opens the next field, a RecordMark ends the line with the
+  // value unpadded, an EndMark ends the table. The bytes up to `end` hold the whole field,
+  // or else the rest of the input, so a field cut by `end` ends with the input.
+  // Where the records stand: kept in locals by the loops, so that the bytes they store need
+  // not be taken for changes to them.
+  struct Place {
+    int field = 0;             // of the next field start
+    std::uint64_t records = 0;  // ended, not yet counted in the stats
+  };
+
+  template <class Out>
+  Step convertField(const std::uint8_t*& in, const std::uint8_t* end, Out& out, Place& at) {
+    const std::uint8_t start = *in++;
+    if (start == RecordMark) return endLine(out, at);
+    if (start == EndMark) return endTable(out);
+    const std::size_t width = widths_[at.field];
+    const std::span<const std::uint8_t> value(in, end);
+    const std::size_t length = out.valueLength(value, width);
+    out.value(value.data(), length, width);
+    in += length;
+    if (length < width) {
+      if (in == end) return Step::InputEnded;
+      // A FieldMark behind a short value is left to open the next field.
+      const std::uint8_t mark = *in;
+      if (mark != FieldMark) {
+        ++in;
+        return mark == RecordMark ? endLine(out, at) : endTable(out);
+      }
+    }
+    out.spaces(width + 1 - length);
     // Widths behind the last field all read 0: damaged records may carry any number of field
     // marks, and the count stops there.
-    if (field_ < FieldWidths::Capacity) ++field_;
+    if (at.field < FieldWidths::Capacity) ++at.field;
     return Step::Went;
   }
 
-  Step endLine() {
-    output_.write(TextLineEnd);
-    field_ = 0;
-    ++stats_.records;
+  template <class Out>
+  static Step endLine(Out& out, Place& at) {
+    out.lineEnd();
+    at.field = 0;
+    ++at.records;
     return Step::Went;
   }
 
   // An EndMark stands for one more separator.
-  Step endTable() {
-    output_.put(Space);
+  template <class Out>
+  static Step endTable(Out& out) {
+    out.space();
     return Step::Ended;
   }
 
@@ -181,7 +312,6 @@ class BinaryToText {
   ContentWarnings* warnings_;
   ConversionStats& stats_;
   FieldWidths widths_;
-  int field_ = 0;  // of the next field start
   FastPathBackoff backoff_;
   ContentError refusal_;
 };

@@ -40,17 +40,26 @@ DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths) {
   mark(fields_);
 }
 
-CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records,
-                                           std::span<std::uint8_t> text) const {
+namespace {
+
+// Records that one vector covers, as in narrow tables, take the tables' vectors once for the
+// whole run.
+template <bool OneVector>
+CopiedRun copyRecords(std::size_t fields, const std::vector<std::uint8_t>& firstBytes,
+                      const std::vector<std::uint8_t>& spanBytes,
+                      const std::vector<std::uint8_t>& flipBytes,
+                      std::span<const std::uint8_t> records, std::span<std::uint8_t> text,
+                      std::size_t need) {
   using V = Lanes::Vector;
   // In locals: every byte stored through `out` could otherwise alias the tables, and the
   // compiler would load them again after each store.
-  const std::size_t fields = fields_;
-  const std::size_t covered = first_.size();
-  const std::uint8_t* const first = first_.data();
-  const std::uint8_t* const span = span_.data();
-  const std::uint8_t* const flip = flip_.data();
-  const std::size_t need = runRoom() - 1;
+  const std::size_t covered = firstBytes.size();
+  const std::uint8_t* const first = firstBytes.data();
+  const std::uint8_t* const span = spanBytes.data();
+  const std::uint8_t* const flip = flipBytes.data();
+  const V first0 = Lanes::load(first);
+  const V span0 = Lanes::load(span);
+  const V flip0 = Lanes::load(flip);
   if (records.size() < need || text.size() < need + 1) return {};
   const std::uint8_t* const lastRead = records.data() + (records.size() - need);
   std::uint8_t* const lastWritten = text.data() + (text.size() - (need + 1));
@@ -58,11 +67,17 @@ CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records
   std::uint8_t* out = text.data();
   while (in <= lastRead && out <= lastWritten) {
     // The line is the record moved on by one byte, each mark in it turned into a space.
-    V wrong = Lanes::zero();
-    for (std::size_t at = 0; at < covered; at += Lanes::Width) {
-      wrong = Lanes::either(wrong, outsideRange(Lanes::load(in + at), Lanes::load(first + at),
-                                                Lanes::load(span + at)));
-      Lanes::store(out + at, Lanes::flip(Lanes::load(in + at + 1), Lanes::load(flip + at)));
+    V wrong;
+    if constexpr (OneVector) {
+      wrong = outsideRange(Lanes::load(in), first0, span0);
+      Lanes::store(out, Lanes::flip(Lanes::load(in + 1), flip0));
+    } else {
+      wrong = Lanes::zero();
+      for (std::size_t at = 0; at < covered; at += Lanes::Width) {
+        wrong = Lanes::either(wrong, outsideRange(Lanes::load(in + at), Lanes::load(first + at),
+                                                  Lanes::load(span + at)));
+        Lanes::store(out + at, Lanes::flip(Lanes::load(in + at + 1), Lanes::load(flip + at)));
+      }
     }
     if (!Lanes::isZero(wrong)) break;
     // Behind the first closing mark: a second one, or the next RecordMark at once. Each
@@ -82,6 +97,16 @@ CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records
   run.written = static_cast<std::size_t>(out - text.data());
   run.records = run.written - run.read;
   return run;
+}
+
+}  // namespace
+
+CopiedRun DatabaseRecordLayout::copyToText(std::span<const std::uint8_t> records,
+                                           std::span<std::uint8_t> text) const {
+  const std::size_t need = runRoom() - 1;
+  return first_.size() == Lanes::Width
+             ? copyRecords<true>(fields_, first_, span_, flip_, records, text, need)
+             : copyRecords<false>(fields_, first_, span_, flip_, records, text, need);
 }
 
 }  // namespace tc

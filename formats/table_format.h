@@ -72,7 +72,7 @@ class FieldWidths {
  public:
   static constexpr int Capacity = 256;
   std::uint8_t operator[](int field) const {
-    return field >= 0 && field < count_ ? widths_[static_cast<std::size_t>(field)] : 0;
+    return static_cast<unsigned>(field) <= Capacity ? widths_[static_cast<std::size_t>(field)] : 0;
   }
   int count() const { return count_; }
   // Returns false once Capacity fields are held.
@@ -87,7 +87,8 @@ class FieldWidths {
   }
 
  private:
-  std::array<std::uint8_t, Capacity> widths_{};
+  // Zeros behind the last field, one place behind Capacity too.
+  std::array<std::uint8_t, Capacity + 1> widths_{};
   int count_ = 0;
 };
 
