@@ -3,7 +3,6 @@
 // here are the whole grammar of the records; the whole-record copy takes the runs of records
 // as written that it can prove it converts alike, and declines the rest.
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,52 +21,6 @@ namespace {
 constexpr std::uint8_t NotMarksFirst = FieldMark + 1;
 constexpr std::uint8_t NotMarksLast = RecordMark - 1;
 static_assert(RecordMark < EndMark && EndMark < FieldMark);
-
-// Where the values end in the records of a buffer, found a block ahead of the fields that
-// need them and kept as a mask of its bytes: most fields then find their value's end in the
-// mask, without a load of their bytes. The places asked about never move back, and a block
-// can be read from each.
-class ValueEnds {
- public:
-  static constexpr std::size_t Block = 64;
-
-  explicit ValueEnds(const std::uint8_t* from) : at_(from), marks_(marksIn(from)) {}
-
-  // The length of the value at `value`, up to `width`.
-  std::size_t length(const std::uint8_t* value, std::size_t width) {
-    if (static_cast<std::size_t>(value - at_) >= Block) load(value);
-    const std::uint8_t* from = value;
-    for (;;) {
-      const std::uint64_t ahead = marks_ >> (from - at_);
-      if (ahead != 0)
-        return std::min(static_cast<std::size_t>(from - value) + std::countr_zero(ahead), width);
-      if (static_cast<std::size_t>(at_ + Block - value) >= width) return width;
-      load(at_ + Block);
-      from = at_;
-    }
-  }
-
- private:
-  void load(const std::uint8_t* from) {
-    at_ = from;
-    marks_ = marksIn(from);
-  }
-  // Bit i for the byte at i.
-  static std::uint64_t marksIn(const std::uint8_t* at) {
-    const Lanes::Vector first = Lanes::repeat(NotMarksFirst);
-    const Lanes::Vector span = Lanes::repeat(NotMarksLast - NotMarksFirst);
-    constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
-    std::uint64_t marks = 0;
-    for (std::size_t place = 0; place < Block; place += Lanes::Width) {
-      const Lanes::Vector outside = outsideRange(Lanes::load(at + place), first, span);
-      marks |= std::uint64_t{~Lanes::placesBelow(outside, 1) & AllPlaces} << place;
-    }
-    return marks;
-  }
-
-  const std::uint8_t* at_;
-  std::uint64_t marks_;
-};
 
 class BinaryToText {
  public:
@@ -157,7 +110,7 @@ class BinaryToText {
         // Fields while the window holds a whole one and the room its text, in place.
         const std::uint8_t* const last = window.data() + (window.size() - InPlace::Reach);
         const std::span<std::uint8_t> room = output_.room(FieldRoom);
-        InPlace out{room.data(), ValueEnds(in)};
+        InPlace out{room.data(), OutsidePlaces(in, NotMarksFirst, NotMarksLast)};
         std::uint8_t* const lastOut = &room.back() + 1 - FieldRoom;
         do {
           step = convertField(in, window.data() + window.size(), out, at);
@@ -219,11 +172,12 @@ class BinaryToText {
   // and the padding in blocks of two vectors: the window holds the whole field and the marks
   // ahead of it, and the buffer FieldRoom bytes from `at`.
   struct InPlace {
-    static constexpr std::size_t Reach = FieldReach + ValueEnds::Block;
+    static constexpr std::size_t Reach = FieldReach + OutsidePlaces::Block;
     std::uint8_t* at;
-    ValueEnds ends;
+    OutsidePlaces marks;
     std::size_t valueLength(std::span<const std::uint8_t> value, std::size_t width) {
-      return ends.length(value.data(), width);
+      return static_cast<std::size_t>(marks.find(value.data(), value.data() + width) -
+                                      value.data());
     }
     void value(const std::uint8_t* bytes, std::size_t length, std::size_t width) {
       copyBlocks(bytes, width);

@@ -2,7 +2,6 @@
 // descriptors, each record line one record of values cut or padded to their column widths.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -11,40 +10,13 @@
 #include <span>
 
 #include "convert/conversions.h"
+#include "convert/fast_path_backoff.h"
 #include "convert/text_line_copy.h"
 #include "convert/utf8_sniff.h"
+#include "convert/vector_lanes.h"
 
 namespace tc {
 namespace {
-
-// A value run goes on over these; a control byte ends the line, a marker byte is refused.
-constexpr bool isPlainValue(std::uint8_t byte) {
-  return !isControl(byte) && !isMarker(byte);
-}
-
-// The length of the run of plain value bytes at the start of `bytes`, up to `limit`; bytes
-// behind `limit` may be looked at. Eight bytes are tested at once: (x - n * Ones) & ~x & Highs
-// flags the bytes of x below n (n <= 128), exactly from the lowest flagged byte on, and a
-// marker is a byte whose complement is below 6.
-std::size_t plainRun(std::span<const std::uint8_t> bytes, std::size_t limit) {
-  constexpr std::uint64_t Ones = 0x0101010101010101;
-  constexpr std::uint64_t Highs = Ones * 0x80;
-  std::size_t run = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (run < limit && run + 8 <= bytes.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + run, sizeof word);
-      std::uint64_t control = (word - Ones * (LastControlByte + 1)) & ~word;
-      std::uint64_t marker = (~word - Ones * (0xFF - FirstMarker + 1)) & word;
-      std::uint64_t stops = (control | marker) & Highs;
-      if (stops != 0) return std::min(limit, run + std::countr_zero(stops) / 8);
-      run += 8;
-    }
-    if (run >= limit) return limit;
-  }
-  while (run < limit && isPlainValue(bytes[run])) ++run;
-  return run;
-}
 
 // Where the reader stands, for refusals. Only line ends are noted as they pass; a column is
 // worked out from the offset at which the current line began.
@@ -136,9 +108,6 @@ class HeaderLine {
   std::optional<ContentError> afterBar_;
   std::optional<ContentError> end_;
 };
-
-// The most lines the steps take after a line the fast path did not, before it tries again.
-constexpr unsigned MaxFastLineBackoff = 64;
 
 class TextToBinary {
  public:
@@ -234,15 +203,12 @@ class TextToBinary {
       mark(RecordMark);
       mark(FieldMark);
       if (!skipControlBytes()) return finishData();
-      if (fastLineWait_ > 0) {
-        --fastLineWait_;
-      } else if (copyLines(layout)) {
-        fastLineBackoff_ = 0;
-        continue;
-      } else {
-        // The line goes to the steps; so do the next ones, more of them after each miss.
-        fastLineWait_ = fastLineBackoff_;
-        fastLineBackoff_ = std::min(std::max(1u, 2 * fastLineBackoff_), MaxFastLineBackoff);
+      if (backoff_.tryNow()) {
+        if (copyLines(layout)) {
+          backoff_.taken();
+          continue;
+        }
+        backoff_.declined();
       }
       ++stats_.byteStepRecords;
       // The record's first byte stays unread: it is the first field's first value byte, or,
@@ -310,7 +276,8 @@ class TextToBinary {
       std::span<const std::uint8_t> window = input_.window();
       if (window.empty()) return {FieldEnd::InputEnded};
       std::size_t limit = std::min(wanted, window.size());
-      std::size_t run = plainRun(window, limit);
+      // A value runs on over plain bytes; a control byte ends the line, a marker is refused.
+      std::size_t run = runWithin(window, limit, LastControlByte + 1, FirstMarker - 1);
       if (run > 0) writeValue(window.first(run));
       input_.skip(run);
       wanted -= run;
@@ -480,8 +447,7 @@ class TextToBinary {
   PendingMarks pendingMarks_;
   bool wroteValue_ = false;
   ContentError refusal_;
-  unsigned fastLineWait_ = 0;  // lines left to the steps before the fast path is tried again
-  unsigned fastLineBackoff_ = 0;
+  FastPathBackoff backoff_;
   bool inRecords_ = false;
   bool droppedPastEnd_ = false;          // on the line being dropped
   std::optional<ContentWarning> cutAt_;  // a control byte that may cut a line

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/vector_lanes.h"
 #include "formats/table_format.h"
 
 namespace tc {
@@ -257,34 +258,6 @@ Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
 
 constexpr char32_t ByteOrderMark = 0xFEFF;
 
-struct LineEnds {
-  std::uint64_t count = 0;
-  std::size_t behindLast = 0;  // the place behind the last CR or LF, 0 with none
-};
-
-// The line ends in `in`: every CR, and every LF but one right behind a CR (`afterCr` says
-// whether the byte before `in` was one); 8 bytes a step.
-LineEnds countLineEnds(const std::uint8_t* in, std::size_t available, bool afterCr) {
-  constexpr std::uint64_t BelowLineEnds = Ones * (CarriageReturn + 1);
-  LineEnds ends;
-  for (std::size_t at = 0; at < available; ++at) {
-    if (at + 8 <= available) {
-      std::uint64_t word;
-      std::memcpy(&word, in + at, sizeof word);
-      if (((word - BelowLineEnds) & ~word & Highs) == 0) {  // no byte up to CR
-        at += 7;
-        afterCr = false;
-        continue;
-      }
-    }
-    const std::uint8_t byte = in[at];
-    if (byte == CarriageReturn || (byte == LineFeed && !afterCr)) ++ends.count;
-    if (isLineEnd(byte)) ends.behindLast = at + 1;
-    afterCr = byte == CarriageReturn;
-  }
-  return ends;
-}
-
 }  // namespace
 
 std::size_t encodeUtf8(char32_t point, std::uint8_t* out) {
@@ -444,11 +417,20 @@ void Utf8DecodingInput::refuse(EncodingProblem problem, const std::uint8_t* sequ
 }
 
 void Utf8DecodingInput::Position::pass(const std::uint8_t* bytes, std::size_t count) {
-  if (count == 0) return;
-  const LineEnds ends = countLineEnds(bytes, count, afterCr);
-  line += ends.count;
-  if (ends.behindLast != 0) lineStart = offset + ends.behindLast;
-  afterCr = bytes[count - 1] == CarriageReturn;
+  std::size_t at = 0;
+  while (at < count) {
+    // Most vectors hold no byte as low as a line end and are passed whole.
+    static_assert(CarriageReturn < 16 && LineFeed < 16);
+    if (count - at >= Lanes::Width && Lanes::placesBelow(Lanes::load(bytes + at), 16) == 0) {
+      at += Lanes::Width;
+      afterCr = false;
+      continue;
+    }
+    const std::uint8_t byte = bytes[at++];
+    if (endsLine(byte, afterCr)) ++line;
+    if (isLineEnd(byte)) lineStart = offset + at;
+    afterCr = byte == CarriageReturn;
+  }
   offset += count;
 }
 

@@ -133,4 +133,73 @@ inline std::size_t runWithin(std::span<const std::uint8_t> bytes, std::size_t li
   return std::min(run, limit);
 }
 
+// The places whose bytes lie outside a range (as for runWithin), found a block of 64 bytes at
+// a time and kept as a mask of the block: most finds then take a few operations on a word and
+// no load of the bytes, however short the runs between such places. The places asked about
+// never move back, and the caller sees that a whole block can be read from each place a block
+// is taken from: from every place before the `limit` of a find.
+class OutsidePlaces {
+ public:
+  static constexpr std::size_t Block = 64;
+
+  OutsidePlaces(const std::uint8_t* from, std::uint8_t lowest, std::uint8_t highest)
+      : first_(Lanes::repeat(lowest)),
+        span_(Lanes::repeat(static_cast<std::uint8_t>(highest - lowest))) {
+    take(from);
+  }
+
+  // The first place from `from` on whose byte lies outside the range (`inside`: inside it),
+  // or `limit` when none comes before it.
+  const std::uint8_t* find(const std::uint8_t* from, const std::uint8_t* limit,
+                           bool inside = false) {
+    // Blocks follow each other, so that each byte is looked at once.
+    if (const auto behind = static_cast<std::size_t>(from - at_); behind >= Block)
+      take(at_ + behind / Block * Block);
+    const std::uint64_t flip = inside ? ~std::uint64_t{0} : 0;
+    for (;;) {
+      const std::uint64_t ahead = (places_ ^ flip) >> (from - at_);
+      if (ahead != 0) return std::min(from + std::countr_zero(ahead), limit);
+      from = at_ + Block;
+      if (from >= limit) return limit;
+      take(from);
+    }
+  }
+
+  // For a run inside the range from `from`: the place where it ends, and the first place
+  // behind that inside the range again; false when they do not come before `limit`.
+  bool findGap(const std::uint8_t* from, const std::uint8_t* limit, const std::uint8_t*& gap,
+               const std::uint8_t*& behind) {
+    // Mostly both lie in the block at hand.
+    if (const auto offset = static_cast<std::size_t>(from - at_); offset < Block) {
+      if (const std::uint64_t ahead = places_ >> offset; ahead != 0) {
+        const auto toGap = static_cast<std::size_t>(std::countr_zero(ahead));
+        if (const std::uint64_t back = ~places_ >> (offset + toGap); back != 0) {
+          gap = from + toGap;
+          behind = gap + std::countr_zero(back);
+          return behind < limit;
+        }
+      }
+    }
+    gap = find(from, limit);
+    behind = find(gap, limit, true);
+    return behind < limit;
+  }
+
+ private:
+  void take(const std::uint8_t* from) {
+    constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
+    at_ = from;
+    places_ = 0;
+    for (std::size_t place = 0; place < Block; place += Lanes::Width) {
+      const Lanes::Vector outside = outsideRange(Lanes::load(from + place), first_, span_);
+      places_ |= std::uint64_t{~Lanes::placesBelow(outside, 1) & AllPlaces} << place;
+    }
+  }
+
+  Lanes::Vector first_;
+  Lanes::Vector span_;
+  const std::uint8_t* at_ = nullptr;
+  std::uint64_t places_ = 0;  // bit i for the byte at at_ + i
+};
+
 }  // namespace tc

@@ -62,6 +62,17 @@ inline constexpr bool isLineEnd(std::uint8_t byte) {
 inline constexpr bool endsLine(std::uint8_t byte, bool behindCarriageReturn) {
   return byte == CarriageReturn || (byte == LineFeed && !behindCarriageReturn);
 }
+// The line ends among `count` bytes: every CR, and every LF but one right behind a CR;
+// `afterCarriageReturn` says whether the byte before them was a CR.
+inline constexpr std::uint64_t countLineEnds(const std::uint8_t* bytes, std::size_t count,
+                                             bool afterCarriageReturn = false) {
+  std::uint64_t ends = 0;
+  for (std::size_t at = 0; at < count; ++at) {
+    if (endsLine(bytes[at], afterCarriageReturn)) ++ends;
+    afterCarriageReturn = bytes[at] == CarriageReturn;
+  }
+  return ends;
+}
 inline constexpr std::uint8_t kindLetter(TableKind kind) {
   return kind == TableKind::Database ? DatabaseLetter : PatternLetter;
 }
