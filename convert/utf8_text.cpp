@@ -212,25 +212,18 @@ const std::uint16_t* pairTable(CodePage page) {
   return table.data();
 }
 
-enum class Step { Character, Invalid, Incomplete };
+constexpr char32_t ByteOrderMark = 0xFEFF;
 
-struct Sequence {
-  Step step;
-  std::size_t length;  // of the character; of the bytes refused or waiting
-  char32_t point = 0;
-};
+}  // namespace
 
-// The character at `bytes`, a lead byte above 0x7F. Overlong forms, surrogates and points
-// above 0x10FFFF are invalid; an invalid sequence is as long as its bytes that could begin
-// a character, at least one.
-Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
+Utf8Sequence readUtf8Sequence(const std::uint8_t* bytes, std::size_t available) {
   const std::uint8_t lead = bytes[0];
   std::size_t length = 0;
   char32_t point = 0;
   std::uint8_t low = 0x80;
   std::uint8_t high = 0xBF;
   // Below 0xC2 a continuation byte or an overlong form; above 0xF4 no lead byte at all.
-  if (lead < 0xC2 || lead > 0xF4) return {Step::Invalid, 1};
+  if (lead < 0xC2 || lead > 0xF4) return {Utf8Step::Invalid, 1};
   if (lead < 0xE0) {
     length = 2;
     point = lead & 0x1Fu;
@@ -246,19 +239,15 @@ Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
     if (lead == 0xF4) high = 0x8F;
   }
   for (std::size_t k = 1; k < length; ++k) {
-    if (k == available) return {Step::Incomplete, k};
+    if (k == available) return {Utf8Step::Incomplete, k};
     const std::uint8_t next = bytes[k];
-    if (next < low || next > high) return {Step::Invalid, k};
+    if (next < low || next > high) return {Utf8Step::Invalid, k};
     low = 0x80;
     high = 0xBF;
     point = (point << 6) | (next & 0x3Fu);
   }
-  return {Step::Character, length, point};
+  return {Utf8Step::Character, length, point};
 }
-
-constexpr char32_t ByteOrderMark = 0xFEFF;
-
-}  // namespace
 
 std::size_t encodeUtf8(char32_t point, std::uint8_t* out) {
   return encode(point, out);
@@ -306,13 +295,13 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
     const std::size_t taken = std::min(count, MaxUtf8Length - carried_);
     std::memcpy(joined.data(), carry_.data(), carried_);
     std::memcpy(joined.data() + carried_, bytes, taken);
-    const Sequence sequence = readSequence(joined.data(), carried_ + taken);
-    if (sequence.step == Step::Incomplete) {
+    const Utf8Sequence sequence = readUtf8Sequence(joined.data(), carried_ + taken);
+    if (sequence.step == Utf8Step::Incomplete) {
       std::memcpy(carry_.data() + carried_, bytes, taken);
       carried_ += taken;
       return 0;
     }
-    if (sequence.step == Step::Invalid) {
+    if (sequence.step == Utf8Step::Invalid) {
       refuse(EncodingProblem::InvalidUtf8, joined.data(), sequence.length, 0, 0, bytes);
       return 0;
     }
@@ -372,13 +361,13 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
         continue;
       }
     }
-    const Sequence sequence = readSequence(bytes + i, count - i);
-    if (sequence.step == Step::Incomplete) {
+    const Utf8Sequence sequence = readUtf8Sequence(bytes + i, count - i);
+    if (sequence.step == Utf8Step::Incomplete) {
       carried_ = count - i;
       std::memcpy(carry_.data(), bytes + i, carried_);
       break;
     }
-    if (sequence.step != Step::Character) {
+    if (sequence.step != Utf8Step::Character) {
       refuse(EncodingProblem::InvalidUtf8, bytes + i, sequence.length, 0, made, bytes);
       return made;
     }
