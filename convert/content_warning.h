@@ -19,6 +19,15 @@ enum class ContentNotice {
   DataCutShort,       // database: the input ended at byteOffset before its EndMark
 };
 
+// A place in a text: the byte's offset, its line and its column.
+struct TextPlace {
+  std::uint64_t byteOffset = 0;  // from 0
+  std::uint64_t line = 0;        // from 1
+  std::uint64_t column = 0;      // from 1
+
+  friend bool operator==(const TextPlace&, const TextPlace&) = default;
+};
+
 struct ContentWarning {
   ContentNotice notice{};
   std::uint64_t byteOffset = 0;  // from 0
@@ -26,6 +35,9 @@ struct ContentWarning {
   std::uint64_t column = 0;      // from 1
   std::uint8_t byte = 0;         // the byte concerned
 
+  static ContentWarning at(ContentNotice notice, const TextPlace& place, std::uint8_t byte) {
+    return {notice, place.byteOffset, place.line, place.column, byte};
+  }
   friend bool operator==(const ContentWarning&, const ContentWarning&) = default;
 };
 

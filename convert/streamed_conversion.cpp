@@ -5,14 +5,19 @@
 
 namespace tc {
 
-ConversionResult convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                 const std::string& outputName, bool toText, TableKind kind,
-                                 ContentWarnings* warnings) {
+ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                                  const std::string& outputName, bool toText, TableKind kind,
+                                  const std::optional<EncodingError>* decodingFault) {
+  ConversionOutcome outcome;
   ByteWriter writer(output, latch, outputName);
-  ConversionResult result = toText ? convertBinaryToText(input, writer, kind, warnings)
-                                   : convertTextToBinary(input, writer, kind, warnings);
+  outcome.refused = toText ? convertBinaryToText(input, writer, kind, &outcome.warnings)
+                           : convertTextToBinary(input, writer, kind, &outcome.warnings);
   writer.flush();
-  return result;
+  if (decodingFault != nullptr && *decodingFault &&
+      !(outcome.refused && outcome.refused->byteOffset < (*decodingFault)->offset))
+    outcome.encodingFault = *decodingFault;
+  if (outcome.encodingFault) outcome.refused.reset();
+  return outcome;
 }
 
 }  // namespace tc

@@ -33,8 +33,8 @@ class LineTracker {
     line_ += count;
     if (count > 0) lineStart_ = lineStart;
   }
-  ContentError at(ContentProblem problem, std::uint64_t offset, std::uint8_t byte = 0) const {
-    return ContentError{problem, offset, line_, offset - lineStart_ + 1, byte};
+  TextPlace at(std::uint64_t offset) const {
+    return TextPlace{offset, line_, offset - lineStart_ + 1};
   }
 
  private:
@@ -83,20 +83,20 @@ class HeaderLine {
     if (open_ && byte != Space) spacesOnly_ = false;
   }
   // `after` is the place of the byte behind the "|".
-  void bar(const ContentError& after) {
+  void bar(const TextPlace& after) {
     if (!open_) return;
     afterBar_ = after;
     spacesOnly_ = true;
   }
   // `at` is the place of the line end.
-  void ends(const ContentError& at) {
+  void ends(const TextPlace& at) {
     if (!open_) return;
     end_ = at;
     open_ = false;
   }
   // `inputEnd` is the place where the input ended.
-  ContentError fault(const ContentError& inputEnd) const {
-    const ContentError& end = end_ ? *end_ : inputEnd;
+  TextPlace fault(const TextPlace& inputEnd) const {
+    const TextPlace& end = end_ ? *end_ : inputEnd;
     bool straySpaces = afterBar_ && spacesOnly_ &&
                        (afterBar_->line != end.line || afterBar_->column != end.column);
     return straySpaces ? *afterBar_ : end;
@@ -105,8 +105,8 @@ class HeaderLine {
  private:
   bool open_ = false;
   bool spacesOnly_ = false;
-  std::optional<ContentError> afterBar_;
-  std::optional<ContentError> end_;
+  std::optional<TextPlace> afterBar_;
+  std::optional<TextPlace> end_;
 };
 
 class TextToBinary {
@@ -137,7 +137,8 @@ class TextToBinary {
     headerLine_.start();
     for (;;) {
       // The reader stands at the cell's first byte.
-      ContentError cellStart = lines_.at(ContentProblem::CellTooWide, input_.offset());
+      ContentError cellStart =
+          ContentError::at(ContentProblem::CellTooWide, lines_.at(input_.offset()));
       if (widths_.count() == MaxFields) {
         cellStart.problem = ContentProblem::TooManyCells;
         return cellStart;
@@ -147,8 +148,7 @@ class TextToBinary {
         if (input_.atEnd()) return headerUnterminated();
         std::uint8_t byte = input_.get();
         if (isControl(byte)) {
-          if (isLineEnd(byte))
-            headerLine_.ends(lines_.at(ContentProblem::HeaderUnterminated, input_.offset() - 1));
+          if (isLineEnd(byte)) headerLine_.ends(lines_.at(input_.offset() - 1));
           lines_.note(byte, input_.offset());
           continue;
         }
@@ -156,7 +156,8 @@ class TextToBinary {
         headerLine_.take(byte);
         if (width == MaxStoredWidth) return cellStart;
         if (isMarker(byte))
-          return lines_.at(ContentProblem::UnstorableByte, input_.offset() - 1, byte);
+          return ContentError::at(ContentProblem::UnstorableByte, lines_.at(input_.offset() - 1),
+                                  byte);
         cell_[static_cast<std::size_t>(width++)] = byte;
       }
       int nameLength = width;
@@ -167,7 +168,7 @@ class TextToBinary {
       output_.write(std::span(cell_).first(static_cast<std::size_t>(nameLength)));
       widths_.add(static_cast<std::uint8_t>(width));
 
-      headerLine_.bar(lines_.at(ContentProblem::HeaderUnterminated, input_.offset()));
+      headerLine_.bar(lines_.at(input_.offset()));
       // Right behind a "|", a control byte or the end of the input closes the header.
       if (input_.atEnd()) break;
       std::uint8_t next = input_.window()[0];
@@ -183,7 +184,8 @@ class TextToBinary {
   }
 
   ConversionResult headerUnterminated() const {
-    return headerLine_.fault(lines_.at(ContentProblem::HeaderUnterminated, input_.offset()));
+    return ContentError::at(ContentProblem::HeaderUnterminated,
+                            headerLine_.fault(lines_.at(input_.offset())));
   }
 
   ConversionResult convertRecords() {
@@ -284,7 +286,8 @@ class TextToBinary {
       if (run < limit) {
         std::uint8_t byte = window[run];
         if (isMarker(byte)) {
-          refusal_ = lines_.at(ContentProblem::UnstorableByte, input_.offset(), byte);
+          refusal_ =
+              ContentError::at(ContentProblem::UnstorableByte, lines_.at(input_.offset()), byte);
           return {FieldEnd::Refused};
         }
         input_.skip(1);
@@ -355,16 +358,13 @@ class TextToBinary {
       lines_.note(byte, offsetAfter);
       cutAt_.reset();
     } else if (warnings_ != nullptr && inRecords_ && !cutAt_) {
-      ContentError at = lines_.at(ContentProblem::UnstorableByte, offsetAfter - 1, byte);
-      cutAt_ =
-          ContentWarning{ContentNotice::ControlInLine, at.byteOffset, at.line, at.column, byte};
+      cutAt_ = ContentWarning::at(ContentNotice::ControlInLine, lines_.at(offsetAfter - 1), byte);
     }
   }
 
   void warn(ContentNotice notice, std::uint64_t offset, std::uint8_t byte = 0) {
     if (warnings_ == nullptr) return;
-    ContentError at = lines_.at(ContentProblem::UnstorableByte, offset, byte);
-    warnings_->add(ContentWarning{notice, at.byteOffset, at.line, at.column, byte});
+    warnings_->add(ContentWarning::at(notice, lines_.at(offset), byte));
   }
 
   // Before the header: a byte order mark, and UTF-8 in a table meant to be in a code page.

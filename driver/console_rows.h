@@ -70,7 +70,8 @@ class ConsoleRows {
   void catalogText(std::string_view text) { write(text, TextKind::Catalog); }
   void nativeText(std::string_view text) { write(text, TextKind::Native); }
 
-  // An error ending: bell and row, then the detail lines, then an empty line.
+  // The start of an error ending: the bell and the row; the caller adds the detail lines and
+  // the empty line.
   void errorRow(Row row) {
     bell();
     line(row);

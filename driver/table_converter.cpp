@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 
 #include "convert/streamed_conversion.h"
 #include "convert/utf8_text.h"
@@ -104,98 +105,138 @@ int refusal(ConsoleRows& console, const ConversionResult& refused,
   return ExitInvalidInput;
 }
 
-// Converts one file; never pauses. With `utf8` the text is UTF-8 over that code page: a text
-// input is decoded on its way in, a text output encoded on its way out.
-int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFlags& flags,
-                       Platform& platform, ConsoleRows& console, RunOutputs& outputs) {
-  const bool quiet = flags.quiet;
-  const std::optional<CodePage> utf8 = flags.utf8;
-  const bool standardStreams = name == StandardStreamName;
-  if (standardStreams) {
+// One file's conversion as it goes: what each step opens, for the steps after it.
+struct FileConversion {
+  FileConversion(const std::string& name, ConversionMode mode, const RunFlags& flags)
+      : name(name), mode(mode), flags(flags), standardStreams(name == StandardStreamName) {}
+
+  const std::string& name;
+  ConversionMode mode;
+  const RunFlags& flags;
+  bool standardStreams;
+  FileErrorLatch latch;
+  // With --utf8, a text input's decoder and the fault that ends its text.
+  Utf8DecodingInput* decoder = nullptr;
+  std::optional<EncodingError> decodingFault;
+  CheckedInput input;
+  std::optional<WaitLine> waitLine;
+  std::string outName;  // empty for standard output
+  Opened<OutputFile> output;
+
+  FileError outputError(int code) const {
+    return FileError{outName, code, standardStreams ? FileRole::StandardOutput : FileRole::Named};
+  }
+};
+
+// Opens and checks the input, a text decoded on its way in with --utf8; the ending status
+// when there is nothing to convert.
+std::optional<int> openInput(FileConversion& file, Platform& platform, ConsoleRows& console,
+                             RunOutputs& outputs) {
+  const std::optional<CodePage> utf8 = file.flags.utf8;
+  if (file.standardStreams) {
     // Before a byte is read, so that a refused run leaves standard input as it was.
     if (OutputClash clash = outputs.checkStandardStreams(); clash != OutputClash::None)
       return outputRefusal(console, clash, {});
   }
-  FileErrorLatch latch;
-  std::optional<EncodingError> fault;
-  Utf8DecodingInput* decoder = nullptr;
   InputLayer decoding;
-  if (utf8 && !readsBinary(mode)) {
-    decoding = [&](std::unique_ptr<InputFile> file) -> std::unique_ptr<InputFile> {
-      auto decoded = std::make_unique<Utf8DecodingInput>(std::move(file), *utf8, fault);
-      decoder = decoded.get();
+  if (utf8 && !readsBinary(file.mode)) {
+    decoding = [&file, utf8](std::unique_ptr<InputFile> opened) -> std::unique_ptr<InputFile> {
+      auto decoded =
+          std::make_unique<Utf8DecodingInput>(std::move(opened), *utf8, file.decodingFault);
+      file.decoder = decoded.get();
       return decoded;
     };
   }
-  CheckedInput input = checkInput(platform, name, mode, latch, decoding);
-  switch (input.verdict) {
+  file.input = checkInput(platform, file.name, file.mode, file.latch, decoding);
+  switch (file.input.verdict) {
     case InputVerdict::NotFound:
       return plainEnding(console, Row::NotFound, ExitInvalidInput);
     case InputVerdict::Invalid:
       // A pipe that ended at a fault of its text before it gave the minimum.
-      if (fault) return refusal(console, std::nullopt, fault, utf8);
+      if (file.decodingFault) return refusal(console, std::nullopt, file.decodingFault, utf8);
       console.errorRow(Row::InvalidInput);
-      console.invalidInputDetail(input.invalid);
+      console.invalidInputDetail(file.input.invalid);
       console.lineEnd();
       return ExitInvalidInput;
     case InputVerdict::FileFailure:
-      return fileFailure(console, *latch.error());
+      return fileFailure(console, *file.latch.error());
     case InputVerdict::Accepted:
       break;
   }
+  return std::nullopt;
+}
 
-  WaitLine waitLine(platform, console, standardStreams ? 0 : input.facts.size, quiet);
-  std::string outName;
-  auto outputError = [&](int code) {
-    return FileError{outName, code, standardStreams ? FileRole::StandardOutput : FileRole::Named};
-  };
-  Opened<OutputFile> output;
-  if (standardStreams) {
-    output = platform.openStandardOutput();
+// Opens the output beside the input, or standard output, a text encoded on its way out with
+// --utf8; the ending status when it may not or cannot be written.
+std::optional<int> openOutput(FileConversion& file, Platform& platform, ConsoleRows& console,
+                              RunOutputs& outputs) {
+  if (file.standardStreams) {
+    file.output = platform.openStandardOutput();
   } else {
-    outName = outputName(name, mode);
-    FileFacts existing = platform.lookUp(outName);
-    OutputClash clash =
-        sameFile(existing, input.facts) ? OutputClash::ReplacesInput : outputs.checkNamed(existing);
+    file.outName = outputName(file.name, file.mode);
+    FileFacts existing = platform.lookUp(file.outName);
+    OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
+                                                             : outputs.checkNamed(existing);
     if (clash != OutputClash::None) {
-      waitLine.finish(false);
-      return outputRefusal(console, clash, outName);
+      file.waitLine->finish(false);
+      return outputRefusal(console, clash, file.outName);
     }
-    output = platform.createOutput(outName, newOutputMode(input.facts));
+    file.output = platform.createOutput(file.outName, newOutputMode(file.input.facts));
   }
-  if (!output.file) {
-    waitLine.finish(false);
-    return fileFailure(console, outputError(output.error));
+  if (!file.output.file) {
+    file.waitLine->finish(false);
+    return fileFailure(console, file.outputError(file.output.error));
   }
-  if (standardStreams) outputs.wroteStandardOutput();
+  if (file.standardStreams) outputs.wroteStandardOutput();
+  if (file.flags.utf8 && readsBinary(file.mode))
+    file.output.file =
+        std::make_unique<Utf8EncodingOutput>(std::move(file.output.file), *file.flags.utf8);
+  return std::nullopt;
+}
 
-  if (utf8 && readsBinary(mode))
-    output.file = std::make_unique<Utf8EncodingOutput>(std::move(output.file), *utf8);
-  if (decoder != nullptr)
-    waitLine.follow(*input.reader, [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
+// Converts the input into the output, the progress shown in bytes of the file.
+ConversionOutcome convert(FileConversion& file) {
+  if (Utf8DecodingInput* decoder = file.decoder)
+    file.waitLine->follow(*file.input.reader,
+                          [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
   else
-    waitLine.follow(*input.reader);
-  ContentWarnings warnings;
-  ConversionResult refused = convertStreamed(*input.reader, *output.file, latch, outName,
-                                             readsBinary(mode), tableKind(mode), &warnings);
-  // The decoded text ends at the decoder's fault: what the conversion refused before that
-  // point comes first, and whatever ended it there is the fault's doing.
-  if (fault && refused && refused->byteOffset < fault->offset) fault.reset();
-  if (!latch.isSet() && !refused && !fault) {
-    if (int error = output.file->commit(); error != 0) {
-      latch.set(outputError(error));
-    } else if (!standardStreams) {
-      outputs.wrote(platform.lookUp(outName));
+    file.waitLine->follow(*file.input.reader);
+  return convertStreamed(*file.input.reader, *file.output.file, file.latch, file.outName,
+                         readsBinary(file.mode), tableKind(file.mode),
+                         file.decoder != nullptr ? &file.decodingFault : nullptr);
+}
+
+// Commits a converted output, or leaves an older file as it was, and tells the outcome.
+int finish(FileConversion& file, const ConversionOutcome& outcome, Platform& platform,
+           ConsoleRows& console, RunOutputs& outputs) {
+  if (!file.latch.isSet() && outcome.converted()) {
+    if (int error = file.output.file->commit(); error != 0) {
+      file.latch.set(file.outputError(error));
+    } else if (!file.standardStreams) {
+      outputs.wrote(platform.lookUp(file.outName));
     }
   }
-  waitLine.finish(!latch.isSet() && !refused && !fault);
+  file.waitLine->finish(!file.latch.isSet() && outcome.converted());
   // An output that was not committed is removed here, leaving an older file as it was.
-  output.file.reset();
-  if (latch.isSet()) return fileFailure(console, *latch.error());
-  if (refused || fault) return refusal(console, refused, fault, utf8);
-  if (!quiet) console.line(Row::DoneNote);
-  console.warnings(warnings);
+  file.output.file.reset();
+  if (file.latch.isSet()) return fileFailure(console, *file.latch.error());
+  if (!outcome.converted())
+    return refusal(console, outcome.refused, outcome.encodingFault, file.flags.utf8);
+  if (!file.flags.quiet) console.line(Row::DoneNote);
+  console.warnings(outcome.warnings);
   return ExitConverted;
+}
+
+// Converts one file; never pauses.
+int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFlags& flags,
+                       Platform& platform, ConsoleRows& console, RunOutputs& outputs) {
+  FileConversion file(name, mode, flags);
+  if (std::optional<int> ending = openInput(file, platform, console, outputs)) return *ending;
+  file.waitLine.emplace(platform, console, file.standardStreams ? 0 : file.input.facts.size,
+                        flags.quiet);
+  if (std::optional<int> ending = openOutput(file, platform, console, outputs)) return *ending;
+  const ConversionOutcome outcome = convert(file);
+  return finish(file, outcome, platform, console, outputs);
 }
 
 // A buffer that cannot be allocated fails this file alone, as a file error; the output's
