@@ -3,6 +3,7 @@
 // here are the whole grammar of the records; the whole-record copy takes the runs of records
 // as written that it can prove it converts alike, and declines the rest.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,21 +106,31 @@ class BinaryToText {
       const std::span<const std::uint8_t> window = input_.window(FieldReach);
       if (window.empty()) return false;
       const std::uint8_t* in = window.data();
+      const std::uint8_t* const end = window.data() + window.size();
       Step step;
-      if (window.size() >= InPlace::Reach && output_.capacity() >= FieldRoom) {
-        // Fields while the window holds a whole one and the room its text, in place.
-        const std::uint8_t* const last = window.data() + (window.size() - InPlace::Reach);
+      if (window.size() >= FieldReach && output_.capacity() >= FieldRoom) {
+        // Fields while the window holds a whole one and the writer's buffer its text.
+        const std::uint8_t* const last = end - FieldReach;
         const std::span<std::uint8_t> room = output_.room(FieldRoom);
-        InPlace out{room.data(), OutsidePlaces(in, NotMarksFirst, NotMarksLast)};
-        std::uint8_t* const lastOut = &room.back() + 1 - FieldRoom;
+        FieldText out{room.data(), OutsidePlaces(in, NotMarksFirst, NotMarksLast)};
+        std::uint8_t* const lastOut = room.data() + (room.size() - FieldRoom);
         do {
-          step = convertField(in, window.data() + window.size(), out, at);
+          step = convertField(in, end, out, at);
           if (at.field == 0 && step == Step::Went && backoff_.tryNow()) tryCopy = true;
         } while (step == Step::Went && !tryCopy && in <= last && out.at <= lastOut);
         output_.advance(static_cast<std::size_t>(out.at - room.data()));
       } else {
-        Through out{output_};
-        step = convertField(in, window.data() + window.size(), out, at);
+        // The input's last bytes, or a writer too small for a field's text: one field, from a
+        // copy with room behind it, into text that is written then.
+        std::array<std::uint8_t, FieldReach> bytes{};
+        std::array<std::uint8_t, FieldRoom> text;
+        const std::size_t held = std::min(window.size(), bytes.size());
+        std::copy_n(window.begin(), held, bytes.begin());
+        const std::uint8_t* from = bytes.data();
+        FieldText out{text.data(), OutsidePlaces(from, NotMarksFirst, NotMarksLast)};
+        step = convertField(from, bytes.data() + held, out, at);
+        output_.write(std::span(text).first(static_cast<std::size_t>(out.at - text.data())));
+        in += from - bytes.data();
         if (at.field == 0 && step == Step::Went) tryCopy = backoff_.tryNow();
       }
       input_.skip(static_cast<std::size_t>(in - window.data()));
@@ -148,43 +159,25 @@ class BinaryToText {
 
   enum class Step { Went, Ended, InputEnded };
 
-  // The most bytes a field takes: its first byte, the longest value a width byte gives, and
-  // the mark that may cut it short; and the most it gives, that value and its padding, with
-  // room for the whole vectors they are copied in.
-  static constexpr std::size_t FieldReach = 1 + UINT8_MAX + 1;
+  // The most bytes a field takes, its first byte, the longest value a width byte gives and
+  // the mark that may cut it short, with a block behind for the marks to be looked for in;
+  // and the most text it gives, that value and its padding, with room for the pairs of
+  // vectors they are copied in.
+  static constexpr std::size_t FieldReach = 1 + UINT8_MAX + 1 + OutsidePlaces::Block;
   static constexpr std::size_t FieldRoom = Spaces.size() + 2 * Lanes::Width;
   static_assert(FieldReach <= ByteReader::CarriedBytes);
 
-  // The text of a field, through the writer.
-  struct Through {
-    ByteWriter& output;
-    std::size_t valueLength(std::span<const std::uint8_t> value, std::size_t width) {
-      return runWithin(value, std::min(width, value.size()), NotMarksFirst, NotMarksLast);
-    }
-    void value(const std::uint8_t* bytes, std::size_t length, std::size_t) {
-      output.write(std::span(bytes, length));
-    }
-    void spaces(std::size_t count) { output.write(std::span(Spaces).first(count)); }
-    void lineEnd() { output.write(TextLineEnd); }
-    void space() { output.put(Space); }
-  };
-  // The text of a field written in place in the writer's buffer, the value's whole column
-  // and the padding in blocks of two vectors: the window holds the whole field and the marks
-  // ahead of it, and the buffer FieldRoom bytes from `at`.
-  struct InPlace {
-    static constexpr std::size_t Reach = FieldReach + OutsidePlaces::Block;
+  // The text of fields, written in place: FieldRoom bytes from `at` may be written, and the
+  // bytes of a field's whole column read.
+  struct FieldText {
     std::uint8_t* at;
-    OutsidePlaces marks;
-    std::size_t valueLength(std::span<const std::uint8_t> value, std::size_t width) {
-      return static_cast<std::size_t>(marks.find(value.data(), value.data() + width) -
-                                      value.data());
-    }
+    OutsidePlaces marks;  // those that end a value
     void value(const std::uint8_t* bytes, std::size_t length, std::size_t width) {
-      copyBlocks(bytes, width);
+      copyPairs(bytes, width);
       at += length;
     }
     void spaces(std::size_t count) {
-      copyBlocks(Spaces.data(), count);
+      copyPairs(Spaces.data(), count);
       at += count;
     }
     void lineEnd() {
@@ -192,12 +185,19 @@ class BinaryToText {
       at += sizeof TextLineEnd;
     }
     void space() { *at++ = Space; }
-    void copyBlocks(const std::uint8_t* from, std::size_t count) const {
+    void copyPairs(const std::uint8_t* from, std::size_t count) const {
       for (std::size_t done = 0; done < count; done += 2 * Lanes::Width) {
         Lanes::store(at + done, Lanes::load(from + done));
         Lanes::store(at + done + Lanes::Width, Lanes::load(from + done + Lanes::Width));
       }
     }
+  };
+
+  // Where the records stand: kept in locals by the loops, so that the bytes they store need
+  // not be taken for changes to them.
+  struct Place {
+    int field = 0;              // of the next field start
+    std::uint64_t records = 0;  // ended, not yet counted in the stats
   };
 
   // One field from its first byte at `in`, which is dropped: a FieldMark as written, the
@@ -206,23 +206,15 @@ class BinaryToText {
   // width or at a mark: a FieldMark opens the next field, a RecordMark ends the line with the
   // value unpadded, an EndMark ends the table. The bytes up to `end` hold the whole field,
   // or else the rest of the input, so a field cut by `end` ends with the input.
-  // Where the records stand: kept in locals by the loops, so that the bytes they store need
-  // not be taken for changes to them.
-  struct Place {
-    int field = 0;             // of the next field start
-    std::uint64_t records = 0;  // ended, not yet counted in the stats
-  };
-
-  template <class Out>
-  Step convertField(const std::uint8_t*& in, const std::uint8_t* end, Out& out, Place& at) {
+  Step convertField(const std::uint8_t*& in, const std::uint8_t* end, FieldText& out, Place& at) {
     const std::uint8_t start = *in++;
     if (start == RecordMark) return endLine(out, at);
     if (start == EndMark) return endTable(out);
     const std::size_t width = widths_[at.field];
-    const std::span<const std::uint8_t> value(in, end);
-    const std::size_t length = out.valueLength(value, width);
-    out.value(value.data(), length, width);
-    in += length;
+    const std::uint8_t* const valueEnd = out.marks.find(in, std::min(in + width, end));
+    const auto length = static_cast<std::size_t>(valueEnd - in);
+    out.value(in, length, width);
+    in = valueEnd;
     if (length < width) {
       if (in == end) return Step::InputEnded;
       // A FieldMark behind a short value is left to open the next field.
@@ -239,8 +231,7 @@ class BinaryToText {
     return Step::Went;
   }
 
-  template <class Out>
-  static Step endLine(Out& out, Place& at) {
+  static Step endLine(FieldText& out, Place& at) {
     out.lineEnd();
     at.field = 0;
     ++at.records;
@@ -248,8 +239,7 @@ class BinaryToText {
   }
 
   // An EndMark stands for one more separator.
-  template <class Out>
-  static Step endTable(Out& out) {
+  static Step endTable(FieldText& out) {
     out.space();
     return Step::Ended;
   }

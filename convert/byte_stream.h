@@ -1,7 +1,8 @@
 // Buffered byte streams over the platform's files. The conversions read and write through
-// these: one buffer each, refilled or drained by one call at a time. A failed call sets the run's FileErrorLatch, after which the reader reports the
-// end of its input and the writer drops what it is given, so a conversion winds down
-// without testing every call. A buffer that cannot be allocated throws std::bad_alloc.
+// these: one buffer each, refilled or drained by one call at a time. A failed call sets the run's
+// FileErrorLatch, after which the reader reports the end of its input and the writer drops what it
+// is given, so a conversion winds down without testing every call. A buffer that cannot be
+// allocated throws std::bad_alloc.
 #pragma once
 
 #include <cstddef>

@@ -95,9 +95,9 @@ CopiedLines TextLineLayout::copyToRecords(std::span<const std::uint8_t> lines,
     // Mostly one line end stands between two lines. A control byte that is no line end may
     // cut a line, which the steps warn of.
     const std::size_t between = next - end;
-    const bool oneLineEnd = between == 1 ? isLineEnd(in[end])
-                                         : between == 2 && in[end] == CarriageReturn &&
-                                               in[end + 1] == LineFeed;
+    const bool oneLineEnd =
+        between == 1 ? isLineEnd(in[end])
+                     : between == 2 && in[end] == CarriageReturn && in[end + 1] == LineFeed;
     if (!oneLineEnd && !onlyLineEnds(in + end, in + next)) break;
 
     // The line's bytes before its end, or before its last separator, over the empty line.

@@ -13,7 +13,6 @@
 #include "convert/fast_path_backoff.h"
 #include "convert/text_line_copy.h"
 #include "convert/utf8_sniff.h"
-#include "convert/vector_lanes.h"
 
 namespace tc {
 namespace {
@@ -279,7 +278,8 @@ class TextToBinary {
       if (window.empty()) return {FieldEnd::InputEnded};
       std::size_t limit = std::min(wanted, window.size());
       // A value runs on over plain bytes; a control byte ends the line, a marker is refused.
-      std::size_t run = runWithin(window, limit, LastControlByte + 1, FirstMarker - 1);
+      std::size_t run = 0;
+      while (run < limit && !isControl(window[run]) && !isMarker(window[run])) ++run;
       if (run > 0) writeValue(window.first(run));
       input_.skip(run);
       wanted -= run;

@@ -5,8 +5,8 @@
 // Lanes provides: Vector, Width (bytes), load, store, zero, repeat (one byte in every place),
 // subtract, subtractOrZero (unsigned, saturating at 0), max (unsigned), both (and), either
 // (or), flip (xor), isZero, and placesBelow (a bit for each place, the first place's lowest,
-// set where the byte is below a bound that is a power of two). runWithin, below them, finds
-// the end of a run of bytes in a range with them.
+// set where the byte is below a bound that is a power of two). OutsidePlaces, below them,
+// finds where runs of bytes in a range end with them.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
 
 #if defined(__SSE2__) && !defined(TC_PORTABLE_VECTORS)
 #include <emmintrin.h>
@@ -111,29 +110,7 @@ inline Lanes::Vector outsideRange(Lanes::Vector bytes, Lanes::Vector first, Lane
   return Lanes::subtractOrZero(Lanes::subtract(bytes, first), span);
 }
 
-// How many of the first `limit` bytes of `bytes` lie in the range from `lowest` to `highest`
-// (wrapping past 0xFF when `highest` is below `lowest`) before the first that does not: a
-// vector at a time where `bytes` holds one, which may look at bytes behind `limit`.
-inline std::size_t runWithin(std::span<const std::uint8_t> bytes, std::size_t limit,
-                             std::uint8_t lowest, std::uint8_t highest) {
-  const Lanes::Vector first = Lanes::repeat(lowest);
-  const Lanes::Vector span = Lanes::repeat(static_cast<std::uint8_t>(highest - lowest));
-  constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
-  std::size_t run = 0;
-  while (run < limit && bytes.size() - run >= Lanes::Width) {
-    const Lanes::Vector outside = outsideRange(Lanes::load(bytes.data() + run), first, span);
-    const unsigned stops = ~Lanes::placesBelow(outside, 1) & AllPlaces;
-    if (stops != 0) return std::min(limit, run + static_cast<std::size_t>(std::countr_zero(stops)));
-    run += Lanes::Width;
-  }
-  const auto inside = [&](std::uint8_t byte) {
-    return static_cast<std::uint8_t>(byte - lowest) <= static_cast<std::uint8_t>(highest - lowest);
-  };
-  while (run < limit && inside(bytes[run])) ++run;
-  return std::min(run, limit);
-}
-
-// The places whose bytes lie outside a range (as for runWithin), found a block of 64 bytes at
+// The places whose bytes lie outside a range (as for outsideRange), found a block of 64 bytes at
 // a time and kept as a mask of the block: most finds then take a few operations on a word and
 // no load of the bytes, however short the runs between such places. The places asked about
 // never move back, and the caller sees that a whole block can be read from each place a block

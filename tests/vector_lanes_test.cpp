@@ -84,10 +84,9 @@ TEST(VectorLanes, OnlyAVectorOfZerosIsZero) {
   }
 }
 
-// The runs and places found a vector or a block at a time are those a byte loop finds, in
-// ranges that wrap past 0xFF and ranges that do not, wherever the run ends and whatever
-// bytes lie around it.
-TEST(VectorLanes, RunsAndPlacesOutsideARangeAreThoseOfAByteLoop) {
+// The places found a block at a time are those a byte loop finds, in ranges that wrap past
+// 0xFF and ranges that do not, wherever the run before them ends.
+TEST(VectorLanes, PlacesOutsideARangeAreThoseOfAByteLoop) {
   struct Range {
     std::uint8_t lowest, highest;
   };
@@ -99,19 +98,14 @@ TEST(VectorLanes, RunsAndPlacesOutsideARangeAreThoseOfAByteLoop) {
       return static_cast<std::uint8_t>(byte - range.lowest) <=
              static_cast<std::uint8_t>(range.highest - range.lowest);
     };
-    // Bytes inside the range, with one byte of every value at every place of 200.
+    // Bytes inside the range, with one byte of every value at every place of 200, found
+    // as the first place outside the range before a limit.
     std::array<std::uint8_t, 400> bytes{};
     std::uint8_t filler = range.lowest;
     for (unsigned value = 0; value < 256; ++value) {
       for (std::size_t place = 0; place < 200; place += 13) {
         bytes.fill(filler);
         bytes[place] = static_cast<std::uint8_t>(value);
-        const std::size_t expected = inside(bytes[place]) ? bytes.size() : place;
-        for (std::size_t limit : {std::size_t{0}, place, place + 1, std::size_t{300}}) {
-          const std::size_t run =
-              runWithin(std::span(bytes).first(limit + 50), limit, range.lowest, range.highest);
-          ASSERT_EQ(run, std::min(expected, limit)) << "value " << value << " place " << place;
-        }
         OutsidePlaces places(bytes.data(), range.lowest, range.highest);
         const std::uint8_t* limit = bytes.data() + 300;
         const std::uint8_t* found = places.find(bytes.data(), limit);
