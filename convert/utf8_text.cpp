@@ -12,9 +12,6 @@
 namespace tc {
 namespace {
 
-constexpr std::uint64_t Ones = 0x0101010101010101;
-constexpr std::uint64_t Highs = Ones * 0x80;
-
 constexpr std::size_t encode(char32_t point, std::uint8_t* out) {
   if (point < 0x80) {
     out[0] = static_cast<std::uint8_t>(point);
@@ -83,18 +80,13 @@ inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::u
 constexpr std::size_t ChunkSize = 128;
 constexpr std::size_t ChunkReach = 16;
 
-// The high bit of each byte of `word` that begins a two-byte form, moved to the byte after
-// it in memory, and the one that falls out of the word at its far end.
-inline std::uint64_t leadsMovedOn(std::uint64_t leads, std::uint64_t& carry) {
-  std::uint64_t moved;
-  if constexpr (std::endian::native == std::endian::little) {
-    moved = leads << 8 | carry;
-    carry = leads >> 56;
-  } else {
-    moved = leads >> 8 | carry;
-    carry = leads << 56;
-  }
-  return moved;
+constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
+
+// The places of a block of OutsidePlaces::Block bytes that hold a byte from `lowest` to
+// `highest`: bit i for the byte at i.
+std::uint64_t placesWithin(const std::uint8_t* block, std::uint8_t lowest, std::uint8_t highest) {
+  return ~OutsidePlaces::placesIn(block, Lanes::repeat(lowest),
+                                  Lanes::repeat(static_cast<std::uint8_t>(highest - lowest)));
 }
 
 // Decodes in[0, ChunkSize), and the continuation byte behind it if the chunk ends in a lead,
@@ -102,33 +94,30 @@ inline std::uint64_t leadsMovedOn(std::uint64_t leads, std::uint64_t& carry) {
 // characters; returns false otherwise, with `out` spoilt, for the byte steps to take the
 // chunk. Each byte makes its character's code page byte, which the next byte's overwrites
 // when it is a continuation, so that the steps do not branch on the text; the checks are
-// made a word at a time: every continuation byte must follow a lead of two bytes and every
-// such lead must be followed by one, and no byte made may be 0.
+// made on masks of the bytes: every continuation byte must follow a lead of two bytes and
+// every such lead must be followed by one, and no byte made may be 0.
 inline bool decodeChunk(const std::uint16_t* pairs, const std::uint8_t* __restrict in,
                         std::uint8_t* __restrict out, std::size_t& read, std::size_t& made) {
+  static_assert(ChunkSize % OutsidePlaces::Block == 0 && ChunkReach >= Lanes::Width);
   std::uint64_t mismatches = 0;
-  std::uint64_t carry = 0;
-  for (std::size_t at = 0; at <= ChunkSize; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + at, sizeof word);
-    const std::uint64_t continuations = word & ~(word << 1) & Highs;
-    const std::uint64_t leads = word & (word << 1) & ~(word << 2) & Highs;
-    std::uint64_t expected = leadsMovedOn(leads, carry);
-    // Past the chunk only its first byte counts, which is behind the chunk's last lead.
-    if (at == ChunkSize)
-      expected &= std::endian::native == std::endian::little ? 0x80 : Highs << 56;
-    mismatches |= (at == ChunkSize ? continuations & expected : continuations) ^ expected;
+  std::uint64_t carry = 0;  // the chunk's last byte so far is a lead
+  for (std::size_t at = 0; at < ChunkSize; at += OutsidePlaces::Block) {
+    const std::uint64_t continuations = placesWithin(in + at, 0x80, 0xBF);
+    const std::uint64_t leads = placesWithin(in + at, 0xC0, 0xDF);
+    mismatches |= continuations ^ (leads << 1 | carry);
+    carry = leads >> 63;
   }
+  // Past the chunk only its first byte counts, which is behind the chunk's last lead.
+  if (carry != 0 && (in[ChunkSize] & 0xC0) != 0x80) mismatches = 1;
   std::size_t count = 0;
-  for (std::size_t at = 0; at < ChunkSize; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + at, sizeof word);
-    if ((word & Highs) == 0) {  // the spaces that fill the columns, mostly
-      std::memcpy(out + count, &word, sizeof word);
-      count += 8;
+  for (std::size_t at = 0; at < ChunkSize; at += Lanes::Width) {
+    const Lanes::Vector bytes = Lanes::load(in + at);
+    if (Lanes::placesBelow(bytes, 0x80) == AllPlaces) {  // the spaces that fill the columns
+      Lanes::store(out + count, bytes);
+      count += Lanes::Width;
       continue;
     }
-    for (std::size_t i = at; i < at + 8; ++i) {
+    for (std::size_t i = at; i < at + Lanes::Width; ++i) {
       std::uint16_t pair;
       std::memcpy(&pair, in + i, sizeof pair);
       const std::uint32_t step = pairs[pair];
@@ -136,17 +125,11 @@ inline bool decodeChunk(const std::uint16_t* pairs, const std::uint8_t* __restri
       count += step >> 8;
     }
   }
-  std::uint64_t zeros = 0;
-  for (std::size_t at = 0; at < count; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, out + at, sizeof word);
-    if (count - at < 8) {
-      // Only the bytes made count.
-      const int others = 8 * static_cast<int>(8 - (count - at));
-      word |= std::endian::native == std::endian::little ? ~(~std::uint64_t{0} >> others)
-                                                         : ~(~std::uint64_t{0} << others);
-    }
-    zeros |= (word - Ones) & ~word & Highs;
+  unsigned zeros = 0;
+  for (std::size_t at = 0; at < count; at += Lanes::Width) {
+    // Only the bytes made count.
+    const unsigned kept = count - at >= Lanes::Width ? AllPlaces : (1u << (count - at)) - 1;
+    zeros |= Lanes::placesBelow(Lanes::load(out + at), 1) & kept;
   }
   read = ChunkSize + ((in[ChunkSize - 1] & 0xE0u) == 0xC0u);
   made = count;
@@ -338,13 +321,12 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
       }
       stop = count - i >= ChunkSize + ChunkReach ? i + ChunkSize : count;
     }
-    while (i + 8 <= stop) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, sizeof word);
-      if ((word & Highs) != 0) break;
-      std::memcpy(bytes + made, &word, sizeof word);
-      i += 8;
-      made += 8;
+    while (i + Lanes::Width <= stop) {
+      const Lanes::Vector ascii = Lanes::load(bytes + i);
+      if (Lanes::placesBelow(ascii, 0x80) != AllPlaces) break;
+      Lanes::store(bytes + made, ascii);
+      i += Lanes::Width;
+      made += Lanes::Width;
     }
     if (i >= stop) continue;
     const std::uint8_t lead = bytes[i];

@@ -162,15 +162,22 @@ class OutsidePlaces {
     return behind < limit;
   }
 
+  // The mask of one block: bit i for the byte at `block` + i, set where it lies outside.
+  static std::uint64_t placesIn(const std::uint8_t* block, Lanes::Vector first,
+                                Lanes::Vector span) {
+    constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
+    std::uint64_t places = 0;
+    for (std::size_t place = 0; place < Block; place += Lanes::Width) {
+      const Lanes::Vector outside = outsideRange(Lanes::load(block + place), first, span);
+      places |= std::uint64_t{~Lanes::placesBelow(outside, 1) & AllPlaces} << place;
+    }
+    return places;
+  }
+
  private:
   void take(const std::uint8_t* from) {
-    constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
     at_ = from;
-    places_ = 0;
-    for (std::size_t place = 0; place < Block; place += Lanes::Width) {
-      const Lanes::Vector outside = outsideRange(Lanes::load(from + place), first_, span_);
-      places_ |= std::uint64_t{~Lanes::placesBelow(outside, 1) & AllPlaces} << place;
-    }
+    places_ = placesIn(from, first_, span_);
   }
 
   Lanes::Vector first_;
