@@ -201,8 +201,8 @@ int ceilingCopy(const std::string& from, const std::string& to) {
     const std::uint8_t* at = input.data();
     const std::uint8_t* const end = at + count;
     while (at < end) {
-      const auto* lineEnd =
-          static_cast<const std::uint8_t*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const auto* lineEnd = static_cast<const std::uint8_t*>(
+          std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
       const std::uint8_t* next = lineEnd != nullptr ? lineEnd + 1 : end;
       const auto length = static_cast<std::size_t>(next - at);
       if (output.size() - used < length) drain();

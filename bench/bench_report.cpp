@@ -66,8 +66,8 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
       "program%s; peak: the highest RSS\n\n",
       settings.repeats, settings.baseline.empty() ? " (none given)" : "");
   const std::vector<std::string> heading = {
-      "shape", "dir",    "in MB",  "out MB", "MB/s",   "wall s",    "x ceil", "x copy",
-      "CPU s", "x cat",  "base wall s", "x base", "base CPU", "peak", "targets missed"};
+      "shape", "dir",   "in MB",       "out MB", "MB/s",     "wall s", "x ceil",        "x copy",
+      "CPU s", "x cat", "base wall s", "x base", "base CPU", "peak",   "targets missed"};
   printCells(md, heading);
   if (md)
     printCells(md, {"---", "---", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:",
@@ -94,17 +94,17 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
     const double ceilingRatio = row.conversion.seconds / row.ceiling.seconds;
     const double cpuRatio = row.conversion.cpuSeconds / row.cat.cpuSeconds;
     const bool based = !settings.baseline.empty();
-    printCells(md, {row.shape, row.direction, number("%.1f", megabytes(row.inputBytes)),
-                    number("%.1f", megabytes(row.outputBytes)),
-                    number("%.0f", moved / row.conversion.seconds), wall(row.conversion),
-                    number("%.2f", ceilingRatio),
-                    number("%.2f", row.copy.seconds / row.conversion.seconds),
-                    number("%.3f", row.conversion.cpuSeconds), number("%.2f", cpuRatio),
-                    based ? wall(row.baseline) : "-",
-                    based ? number("%.2f", row.conversion.seconds / row.baseline.seconds) : "-",
-                    based ? number("%.2f", row.conversion.cpuSeconds / row.baseline.cpuSeconds)
-                          : "-",
-                    number("%.1f", mebibytes(row.conversion.peakKiB)), joined(row.missed, "-")});
+    printCells(
+        md,
+        {row.shape, row.direction, number("%.1f", megabytes(row.inputBytes)),
+         number("%.1f", megabytes(row.outputBytes)), number("%.0f", moved / row.conversion.seconds),
+         wall(row.conversion), number("%.2f", ceilingRatio),
+         number("%.2f", row.copy.seconds / row.conversion.seconds),
+         number("%.3f", row.conversion.cpuSeconds), number("%.2f", cpuRatio),
+         based ? wall(row.baseline) : "-",
+         based ? number("%.2f", row.conversion.seconds / row.baseline.seconds) : "-",
+         based ? number("%.2f", row.conversion.cpuSeconds / row.baseline.cpuSeconds) : "-",
+         number("%.1f", mebibytes(row.conversion.peakKiB)), joined(row.missed, "-")});
     slowest.take(ceilingRatio, row);
     (row.hard ? costliestCut : costliest).take(cpuRatio, row);
     largest.take(mebibytes(row.conversion.peakKiB), row);
@@ -135,8 +135,8 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
                       : std::string();
     if (costliestCut.row)
       cpu += (cpu.empty() ? "CPU " : ", ") +
-             number("narrow or cut short %.2fx", costliestCut.value) + " (" +
-             costliestCut.where() + ")";
+             number("narrow or cut short %.2fx", costliestCut.value) + " (" + costliestCut.where() +
+             ")";
     std::printf("\nworst: %.2fx the ceiling's wall time (%s); %s; peak %.1f MiB (%s)\n",
                 slowest.value, slowest.where().c_str(), cpu.c_str(), largest.value,
                 largest.where().c_str());

@@ -63,8 +63,7 @@ class Bench {
 
  private:
   std::string path(const std::string& name) const { return settings_.work + "/" + name; }
-  Measured convert(const char* option, const std::string& input,
-                   const std::string& program = {}) {
+  Measured convert(const char* option, const std::string& input, const std::string& program = {}) {
     return runMeasured(
         {program.empty() ? settings_.program : program, {option, input}, settings_.work, {}, log_});
   }
@@ -181,30 +180,36 @@ void Bench::direction(const ShapeInfo& info, const char* option, const std::stri
   if (!measured) return finish({});
 
   std::vector<Measured> conversions, baselines, ceilings, copies, cats;
+  // Every output is removed as soon as it is measured, so that no run starts behind the
+  // writeback of the one before; the program and the baseline take turns going first.
   for (int run = 0; run < settings_.repeats; ++run) {
-    for (const std::string& program : {settings_.program, settings_.baseline}) {
-      if (program.empty()) continue;
+    const bool baselineFirst = run % 2 == 1;
+    for (const std::string* program : {baselineFirst ? &settings_.baseline : &settings_.program,
+                                       baselineFirst ? &settings_.program : &settings_.baseline}) {
+      if (program->empty()) continue;
       unlink(path(output).c_str());
-      Measured conversion = convert(option, input, program);
+      Measured conversion = convert(option, input, *program);
       notePause(conversion);
       if (!conversion.succeeded()) return finish(failureOf(conversion, "a conversion"));
       if (fileSize(path(output)) != static_cast<std::int64_t>(row.outputBytes))
         return finish("a conversion wrote another size than the first");
-      (program == settings_.program ? conversions : baselines).push_back(conversion);
+      unlink(path(output).c_str());
+      (program == &settings_.program ? conversions : baselines).push_back(conversion);
     }
 
+    Measured ceiling =
+        runMeasured({settings_.self, {"--ceiling-file", path(input), scratch}, {}, {}, log_});
     unlink(scratch.c_str());
-    Measured ceiling = runMeasured({settings_.self, {"--ceiling-file", path(input), scratch}, {}, {}, log_});
     if (!ceiling.succeeded()) return finish(failureOf(ceiling, "the ceiling"));
     ceilings.push_back(ceiling);
 
-    unlink(scratch.c_str());
     Measured copy = runMeasured({settings_.self, {"--copy-file", larger, scratch}, {}, {}, log_});
+    unlink(scratch.c_str());
     if (!copy.succeeded()) return finish(failureOf(copy, "the copy"));
     copies.push_back(copy);
 
-    unlink(scratch.c_str());
     Measured cat = runMeasured({settings_.cat, {larger}, {}, scratch, log_});
+    unlink(scratch.c_str());
     if (!cat.succeeded()) return finish(failureOf(cat, "cat"));
     cats.push_back(cat);
   }

@@ -24,7 +24,7 @@ struct Targets {
 struct BenchSettings {
   std::string program;   // the converter
   std::string baseline;  // an earlier build of it, run beside it; empty for none
-  std::string self;     // this program, run with --copy-file for the copy
+  std::string self;      // this program, run with --copy-file for the copy
   std::string cat = "cat";
   std::string cp = "cp";
   std::string work;  // the run's directory
@@ -52,8 +52,8 @@ struct RowResult {
   std::uint64_t inputBytes = 0, outputBytes = 0;
   Figures conversion, baseline, ceiling, copy, cat;
   double cpuTarget = 0;
-  bool hard = false;                // one narrow column or values cut short: a CPU target of their own
-  std::string failure;              // the run could not be measured
+  bool hard = false;    // one narrow column or values cut short: a CPU target of their own
+  std::string failure;  // the run could not be measured
   std::vector<std::string> missed;  // targets not met
 };
 
