@@ -121,8 +121,10 @@ class BinaryToText {
         output_.advance(static_cast<std::size_t>(out.at - room.data()));
       } else {
         // The input's last bytes, or a writer too small for a field's text: one field, from a
-        // copy with room behind it, into text that is written then.
-        std::array<std::uint8_t, FieldReach> bytes{};
+        // copy with room behind it, into text that is written then. A mark behind the bytes
+        // copied ends a value there.
+        std::array<std::uint8_t, FieldReach> bytes;
+        bytes.fill(RecordMark);
         std::array<std::uint8_t, FieldRoom> text;
         const std::size_t held = std::min(window.size(), bytes.size());
         std::copy_n(window.begin(), held, bytes.begin());
@@ -205,13 +207,14 @@ class BinaryToText {
   // the line and starts the next record, an EndMark ends the table. The value ends at its
   // width or at a mark: a FieldMark opens the next field, a RecordMark ends the line with the
   // value unpadded, an EndMark ends the table. The bytes up to `end` hold the whole field,
-  // or else the rest of the input, so a field cut by `end` ends with the input.
+  // or else the rest of the input and a mark behind it, so a field cut by `end` ends with
+  // the input.
   Step convertField(const std::uint8_t*& in, const std::uint8_t* end, FieldText& out, Place& at) {
     const std::uint8_t start = *in++;
     if (start == RecordMark) return endLine(out, at);
     if (start == EndMark) return endTable(out);
     const std::size_t width = widths_[at.field];
-    const std::uint8_t* const valueEnd = out.marks.find(in, std::min(in + width, end));
+    const std::uint8_t* const valueEnd = out.marks.find(in, in + width);
     const auto length = static_cast<std::size_t>(valueEnd - in);
     out.value(in, length, width);
     in = valueEnd;
