@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Refusals come from the header alone, which both kinds read alike. Each of the 249
     // descriptors before the refused one takes at least three bytes.
     require(sameResult(database, pattern), "both kinds refuse alike");
-    require(database.converted.result->problem == tc::ContentProblem::TooManyFields, "only too many fields");
+    require(database.converted.result->problem == tc::ContentProblem::TooManyFields,
+            "only too many fields");
     require(database.converted.result->byteOffset >= tc::SignatureSize + 3 * tc::MaxFields &&
                 database.converted.result->byteOffset < file.size(),
             "the refused width byte is in the file behind 249 descriptors");

@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // lines also stand across the ends of the reads; in pieces, the steps alone.
   const std::size_t windowSize = 64 + ((data[0] >> 3) & 0x0F) * 32;
   const Converted whole = convert(tc::testing::Direction::TextToBinary, text, kind, 0, 4096);
-  const Converted windows = convert(tc::testing::Direction::TextToBinary, text, kind, windowSize, 4096);
+  const Converted windows =
+      convert(tc::testing::Direction::TextToBinary, text, kind, windowSize, 4096);
   const Converted pieces = convert(tc::testing::Direction::TextToBinary, text, kind, pieceSize, 5);
   require(sameResult(whole.result, pieces.result) && sameResult(windows.result, pieces.result));
   require(whole.bytes == pieces.bytes && windows.bytes == pieces.bytes);
