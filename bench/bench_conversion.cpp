@@ -1,6 +1,7 @@
 // The conversion benchmark over the shapes of tables people and the converter write. Every
-// conversion is a run of the real program, measured as a child process next to a plain
-// read/write copy and cat of the same bytes; see bench/shape_bench.h and docs/performance.md.
+// conversion is a run of the real program, measured as a child process next to an earlier
+// build of it, the one-thread ceiling, a plain read/write copy and cat of the same bytes; see
+// bench/shape_bench.h and docs/performance.md.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ void usage(std::FILE* out) {
       "usage: bench_conversion [options]\n"
       "  --program PATH      the converter (default: tessmore in the build directory that holds\n"
       "                      this program)\n"
+      "  --baseline PATH     an earlier build of the converter, run beside it in turn\n"
       "  --dir DIR           the run's own directory is made under DIR (default /tmp) and\n"
       "                      removed at the end\n"
       "  --keep              keep the run's directory\n"
@@ -40,14 +42,17 @@ void usage(std::FILE* out) {
       "  --seed N            seed of the generated tables\n"
       "  --markdown          print the closing table in Markdown\n"
       "  --no-targets        report the figures without holding them against the targets\n"
-      "  --target-copy R     least throughput relative to the copy (0.8)\n"
-      "  --target-cpu R      most CPU time relative to cat (1.75)\n"
-      "  --target-cpu-cut R  the same for values cut short by a FieldMark (3)\n"
+      "  --target-dt R       most /dt wall time relative to the one-thread ceiling (1.5)\n"
+      "  --target-td R       the same for /td (1.8)\n"
+      "  --target-cpu R      most CPU time relative to cat (2)\n"
+      "  --target-cpu-hard R the same for one narrow column and values cut short (4.5)\n"
       "  --target-rss MIB    peak RSS below this (8)\n"
-      "  --target-files R    most wall time of the small files relative to cp (2.5)\n"
+      "  --target-files R    most wall time of the small files relative to cp (1.5)\n"
+      "  --target-baseline R most wall and CPU time relative to the baseline's (1.1)\n"
       "  --list-shapes       print the shapes and stop\n"
       "  --generate SHAPE FILE   write one table of the shape, of --size, and stop\n"
       "  --copy-file IN OUT      copy as the yardstick does (1 MiB read/write), and stop\n"
+      "  --ceiling-file IN OUT   copy as the one-thread ceiling does, and stop\n"
       "Exit status: 0 when every target is met, 1 when one is missed, 2 when something failed.\n",
       out);
 }
@@ -97,6 +102,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.listShapes = true;
     } else if (arg == "--program" && hasValue) {
       bench.program = argv[++i];
+    } else if (arg == "--baseline" && hasValue) {
+      bench.baseline = argv[++i];
     } else if (arg == "--dir" && hasValue) {
       options.parent = argv[++i];
     } else if (arg == "--shapes" && hasValue) {
@@ -119,12 +126,16 @@ bool parseOptions(int argc, char** argv, Options& options) {
       bench.smallFileBytes = static_cast<std::uint64_t>(value);
     } else if (arg == "--seed" && number()) {
       bench.seed = static_cast<std::uint64_t>(value);
-    } else if ((arg == "--target-copy" || arg == "--target") && number()) {
-      bench.targets.copyRatio = value;
+    } else if (arg == "--target-dt" && number()) {
+      bench.targets.ceilingToText = value;
+    } else if (arg == "--target-td" && number()) {
+      bench.targets.ceilingToDatabase = value;
     } else if (arg == "--target-cpu" && number()) {
       bench.targets.cpuRatio = value;
-    } else if (arg == "--target-cpu-cut" && number()) {
-      bench.targets.cutShortCpuRatio = value;
+    } else if (arg == "--target-cpu-hard" && number()) {
+      bench.targets.hardCpuRatio = value;
+    } else if (arg == "--target-baseline" && number()) {
+      bench.targets.baselineRatio = value;
     } else if (arg == "--target-rss" && number()) {
       bench.targets.peakKiB = static_cast<long>(value * 1024);
     } else if (arg == "--target-files" && number()) {
@@ -173,7 +184,8 @@ void printSetting(const Options& options, int argc, char** argv) {
   std::printf("%s; %s, %ld CPUs; %s %s; files on %s in %s\n", date, cpuModel().c_str(),
               sysconf(_SC_NPROCESSORS_ONLN), system.sysname, system.release,
               fileSystemOf(bench.work).c_str(), bench.work.c_str());
-  std::printf("program %s\ncommand %s\n\n", bench.program.c_str(), command.c_str());
+  std::printf("program %s\nbaseline %s\ncommand %s\n\n", bench.program.c_str(),
+              bench.baseline.empty() ? "none" : bench.baseline.c_str(), command.c_str());
   std::fflush(stdout);
 }
 
@@ -196,8 +208,10 @@ int generateOne(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string_view(argv[1]) == "--copy-file") {
-    int error = copyFile(argv[2], argv[3]);
+  if (argc == 4 && (std::string_view(argv[1]) == "--copy-file" ||
+                    std::string_view(argv[1]) == "--ceiling-file")) {
+    const bool ceiling = std::string_view(argv[1]) == "--ceiling-file";
+    int error = ceiling ? ceilingCopy(argv[2], argv[3]) : copyFile(argv[2], argv[3]);
     if (error != 0) std::fprintf(stderr, "copy: %s\n", std::strerror(error));
     return error == 0 ? 0 : 1;
   }
@@ -235,6 +249,8 @@ int main(int argc, char** argv) {
   char resolved[PATH_MAX];
   bench.work = realpath(work.c_str(), resolved) ? resolved : work;
   if (realpath(bench.program.c_str(), resolved)) bench.program = resolved;
+  if (!bench.baseline.empty() && realpath(bench.baseline.c_str(), resolved))
+    bench.baseline = resolved;
   printSetting(options, argc, argv);
 
   BenchReport report = runShapeBench(bench);

@@ -170,6 +170,53 @@ int copyFile(const std::string& from, const std::string& to) {
   return error;
 }
 
+int ceilingCopy(const std::string& from, const std::string& to) {
+  constexpr std::size_t Buffer = std::size_t{2} << 20;
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in == -1) return errno;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out == -1) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  Block input(Buffer);
+  Block output(Buffer);
+  std::size_t used = 0;
+  off_t written = 0;
+  int error = 0;
+  auto drain = [&] {
+    if (used == 0 || error != 0) return;
+    fallocate(out, FALLOC_FL_KEEP_SIZE, written, static_cast<off_t>(used));
+    error = writeAll(out, output.data(), used);
+    written += static_cast<off_t>(used);
+    used = 0;
+  };
+  while (error == 0) {
+    ssize_t count = readSome(in, input.data(), input.size());
+    if (count <= 0) {
+      if (count < 0) error = errno;
+      break;
+    }
+    const std::uint8_t* at = input.data();
+    const std::uint8_t* const end = at + count;
+    while (at < end) {
+      const auto* lineEnd = static_cast<const std::uint8_t*>(
+          std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const std::uint8_t* next = lineEnd != nullptr ? lineEnd + 1 : end;
+      const auto length = static_cast<std::size_t>(next - at);
+      if (output.size() - used < length) drain();
+      std::memcpy(output.data() + used, at, length);
+      used += length;
+      at = next;
+    }
+  }
+  drain();
+  close(in);
+  if (close(out) != 0 && error == 0) error = errno;
+  return error;
+}
+
 int writeTable(const std::string& path, Shape shape, std::uint64_t minimumBytes, std::uint64_t seed,
                ByteSink* census, std::uint64_t& records) {
   FileSink file(path);

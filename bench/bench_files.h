@@ -91,6 +91,10 @@ std::string compareFiles(const std::string& a, const std::string& b);
 std::int64_t fileSize(const std::string& path);
 // The yardstick: read() and write() of BlockSize blocks into a new file; 0 or errno.
 int copyFile(const std::string& from, const std::string& to);
+// The one-thread ceiling of a conversion: read() of 2 MiB blocks, each line end found with
+// memchr, each line copied into a 2 MiB output buffer, and the full buffer written after
+// its room is reserved, as the converter does with a new output; 0 or errno.
+int ceilingCopy(const std::string& from, const std::string& to);
 // Writes a generated table of at least `minimumBytes` to a file, its facts counted on the way
 // by `census` (may be null); returns 0 or an errno value, and the records in `records`.
 int writeTable(const std::string& path, Shape shape, std::uint64_t minimumBytes, std::uint64_t seed,

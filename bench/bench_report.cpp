@@ -25,7 +25,7 @@ std::string joined(const std::vector<std::string>& parts, const char* none) {
 
 // The cells of one row; the Markdown form puts bars between them.
 void printCells(bool markdown, const std::vector<std::string>& cells) {
-  static constexpr int Widths[] = {-13, -4, 8, 8, 7, 9, 7, 7, 7, 8, 7, 8, 0};
+  static constexpr int Widths[] = {-13, -4, 7, 7, 6, 13, 6, 6, 6, 6, 13, 6, 6, 5, 0};
   std::string line = markdown ? "|" : "";
   for (std::size_t i = 0; i < cells.size(); ++i) {
     char cell[96];
@@ -45,22 +45,33 @@ std::string number(const char* format, double value) {
   return text;
 }
 
+// The median wall time and the spread of the runs.
+std::string wall(const Figures& figures) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", figures.seconds, figures.fastest,
+                figures.slowest);
+  return text;
+}
+
 }  // namespace
 
 void printReport(const BenchSettings& settings, const BenchReport& report) {
   const bool md = settings.markdown;
   std::printf(
       "\nmedians of %d runs taken in turn; MB/s: MB (10^6 bytes) of the larger of input "
-      "and output per second of wall time; copy: read/write of that file in 1 MiB blocks; "
-      "cat: cat of that file into a file; CPU: user + system; peak: the highest RSS\n\n",
-      settings.repeats);
+      "and output per second of wall time; wall: median (fastest-slowest); ceiling: the "
+      "one-thread ceiling over the input (2 MiB reads, memchr for each line end, each line "
+      "copied into a 2 MiB buffer, reserved and written); copy: read/write of the larger file "
+      "in 1 MiB blocks; cat: cat of it into a file; CPU: user + system; base: the baseline "
+      "program%s; peak: the highest RSS\n\n",
+      settings.repeats, settings.baseline.empty() ? " (none given)" : "");
   const std::vector<std::string> heading = {
-      "shape", "dir",    "in MB",     "out MB", "MB/s",     "copy MB/s",     "x copy",
-      "CPU s", "user s", "cat CPU s", "x cat",  "peak MiB", "targets missed"};
+      "shape", "dir",   "in MB",       "out MB", "MB/s",     "wall s", "x ceil",        "x copy",
+      "CPU s", "x cat", "base wall s", "x base", "base CPU", "peak",   "targets missed"};
   printCells(md, heading);
   if (md)
-    printCells(md, {"---", "---",
-                    "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "---"});
+    printCells(md, {"---", "---", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:", "--:",
+                    "--:", "--:", "--:", "---"});
   // The worst of each figure: least throughput, most CPU (apart for values cut short, which
   // have a target of their own) and most memory.
   struct Worst {
@@ -80,18 +91,22 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
       continue;
     }
     const double moved = megabytes(std::max(row.inputBytes, row.outputBytes));
-    const double copyRatio = row.copy.seconds / row.conversion.seconds;
+    const double ceilingRatio = row.conversion.seconds / row.ceiling.seconds;
     const double cpuRatio = row.conversion.cpuSeconds / row.cat.cpuSeconds;
+    const bool based = !settings.baseline.empty();
     printCells(
         md,
         {row.shape, row.direction, number("%.1f", megabytes(row.inputBytes)),
          number("%.1f", megabytes(row.outputBytes)), number("%.0f", moved / row.conversion.seconds),
-         number("%.0f", moved / row.copy.seconds), number("%.2f", copyRatio),
-         number("%.3f", row.conversion.cpuSeconds), number("%.3f", row.conversion.userSeconds),
-         number("%.3f", row.cat.cpuSeconds), number("%.2f", cpuRatio),
+         wall(row.conversion), number("%.2f", ceilingRatio),
+         number("%.2f", row.copy.seconds / row.conversion.seconds),
+         number("%.3f", row.conversion.cpuSeconds), number("%.2f", cpuRatio),
+         based ? wall(row.baseline) : "-",
+         based ? number("%.2f", row.conversion.seconds / row.baseline.seconds) : "-",
+         based ? number("%.2f", row.conversion.cpuSeconds / row.baseline.cpuSeconds) : "-",
          number("%.1f", mebibytes(row.conversion.peakKiB)), joined(row.missed, "-")});
-    slowest.take(copyRatio, row, true);
-    (row.cutShort ? costliestCut : costliest).take(cpuRatio, row);
+    slowest.take(ceilingRatio, row);
+    (row.hard ? costliestCut : costliest).take(cpuRatio, row);
     largest.take(mebibytes(row.conversion.peakKiB), row);
   }
 
@@ -102,11 +117,15 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
       std::printf("%d files: failed: %s\n", files.files, files.failure.c_str());
     } else {
       std::printf(
-          "%d files of %llu bytes, /dt in one run: %.3f s (CPU %.3f s, peak %.1f MiB); "
-          "one cp of them: %.3f s (CPU %.3f s); %.2fx cp; targets missed: %s\n",
-          files.files, static_cast<unsigned long long>(files.bytesEach), files.conversion.seconds,
-          files.conversion.cpuSeconds, mebibytes(files.conversion.peakKiB), files.cp.seconds,
-          files.cp.cpuSeconds, files.conversion.seconds / files.cp.seconds,
+          "%d files of %llu bytes, /dt in one run: %s s (CPU %.3f s, peak %.1f MiB); "
+          "one cp of them: %.3f s (CPU %.3f s); %.2fx cp%s; targets missed: %s\n",
+          files.files, static_cast<unsigned long long>(files.bytesEach),
+          wall(files.conversion).c_str(), files.conversion.cpuSeconds,
+          mebibytes(files.conversion.peakKiB), files.cp.seconds, files.cp.cpuSeconds,
+          files.conversion.seconds / files.cp.seconds,
+          settings.baseline.empty()
+              ? ""
+              : number("; the baseline %.3f s", files.baseline.seconds).c_str(),
           joined(files.missed, "none").c_str());
     }
   }
@@ -115,18 +134,20 @@ void printReport(const BenchSettings& settings, const BenchReport& report) {
         costliest.row ? number("CPU %.2fx cat", costliest.value) + " (" + costliest.where() + ")"
                       : std::string();
     if (costliestCut.row)
-      cpu += (cpu.empty() ? "CPU " : ", ") + number("values cut short %.2fx", costliestCut.value) +
-             " (" + costliestCut.where() + ")";
-    std::printf("\nworst: %.2f of the copy's throughput (%s); %s; peak %.1f MiB (%s)\n",
+      cpu += (cpu.empty() ? "CPU " : ", ") +
+             number("narrow or cut short %.2fx", costliestCut.value) + " (" + costliestCut.where() +
+             ")";
+    std::printf("\nworst: %.2fx the ceiling's wall time (%s); %s; peak %.1f MiB (%s)\n",
                 slowest.value, slowest.where().c_str(), cpu.c_str(), largest.value,
                 largest.where().c_str());
   }
   const Targets& t = settings.targets;
   std::printf(
-      "targets%s: throughput at least %.2f of the copy, CPU at most %.2fx cat (values cut "
-      "short: %.2fx), peak RSS under %.1f MiB, %d files at most %.2fx cp\n",
-      t.enabled ? "" : " (not applied)", t.copyRatio, t.cpuRatio, t.cutShortCpuRatio,
-      mebibytes(t.peakKiB), settings.smallFiles, t.filesRatio);
+      "targets%s: wall time at most %.2fx the ceiling for /dt and %.2fx for /td, CPU at most "
+      "%.2fx cat (one narrow column, values cut short: %.2fx), peak RSS under %.1f MiB, %d "
+      "files at most %.2fx cp, wall and CPU at most %.2fx the baseline's when given\n",
+      t.enabled ? "" : " (not applied)", t.ceilingToText, t.ceilingToDatabase, t.cpuRatio,
+      t.hardCpuRatio, mebibytes(t.peakKiB), settings.smallFiles, t.filesRatio, t.baselineRatio);
   if (report.paused)
     std::printf("NOTE: the program paused at the end of its runs; its wall times include that\n");
   if (!report.shapesHold) std::printf("SOME GENERATED TABLES ARE NOT WHAT THEIR SHAPE CLAIMS\n");

@@ -1,8 +1,9 @@
 // The benchmark proper. For every shape: generate its table and check its facts; for text
 // shapes run /td on the text and /dt on the database that /td made, for database shapes run
 // /dt. Each direction first converts once unmeasured (the output's size and a warm cache),
-// then takes turns: conversion, copy, cat, conversion... The copy and cat read the larger of
-// the input and the output, so that they move as many bytes as the conversion does.
+// then takes turns: conversion, the baseline's conversion when given, the one-thread ceiling,
+// copy, cat, conversion... The ceiling runs over the input; the copy and cat read the larger
+// of the input and the output, so that they move as many bytes as the conversion does.
 #include "bench/shape_bench.h"
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "bench/bench_files.h"
 #include "bench/child_process.h"
@@ -37,6 +39,10 @@ Figures figuresOf(const std::vector<Measured>& runs) {
     figures.peakKiB = std::max(figures.peakKiB, run.peakKiB);
   }
   figures.seconds = median(seconds);
+  if (!seconds.empty()) {
+    figures.fastest = *std::min_element(seconds.begin(), seconds.end());
+    figures.slowest = *std::max_element(seconds.begin(), seconds.end());
+  }
   figures.cpuSeconds = median(cpu);
   figures.userSeconds = median(user);
   return figures;
@@ -57,8 +63,9 @@ class Bench {
 
  private:
   std::string path(const std::string& name) const { return settings_.work + "/" + name; }
-  Measured convert(const char* option, const std::string& input) {
-    return runMeasured({settings_.program, {option, input}, settings_.work, {}, log_});
+  Measured convert(const char* option, const std::string& input, const std::string& program = {}) {
+    return runMeasured(
+        {program.empty() ? settings_.program : program, {option, input}, settings_.work, {}, log_});
   }
   // Writes the shape's table to `file` and checks its facts; its records go to `records`.
   bool generateChecked(const ShapeInfo& info, const std::string& file, std::uint64_t& records);
@@ -147,8 +154,8 @@ void Bench::direction(const ShapeInfo& info, const char* option, const std::stri
   RowResult row;
   row.shape = std::string(info.name);
   row.direction = option;
-  row.cutShort = info.shape == Shape::CutShort;
-  row.cpuTarget = row.cutShort ? settings_.targets.cutShortCpuRatio : settings_.targets.cpuRatio;
+  row.hard = info.shape == Shape::CutShort || info.shape == Shape::NarrowColumn;
+  row.cpuTarget = row.hard ? settings_.targets.hardCpuRatio : settings_.targets.cpuRatio;
   const std::string scratch = path("copy.out");
   auto finish = [&](std::string failure) {
     row.failure = std::move(failure);
@@ -172,42 +179,70 @@ void Bench::direction(const ShapeInfo& info, const char* option, const std::stri
   const std::string larger = row.inputBytes >= row.outputBytes ? path(input) : path(keep);
   if (!measured) return finish({});
 
-  std::vector<Measured> conversions, copies, cats;
+  std::vector<Measured> conversions, baselines, ceilings, copies, cats;
+  // Every output is removed as soon as it is measured, so that no run starts behind the
+  // writeback of the one before; the program and the baseline take turns going first.
   for (int run = 0; run < settings_.repeats; ++run) {
-    unlink(path(output).c_str());
-    Measured conversion = convert(option, input);
-    notePause(conversion);
-    if (!conversion.succeeded()) return finish(failureOf(conversion, "a conversion"));
-    if (fileSize(path(output)) != static_cast<std::int64_t>(row.outputBytes))
-      return finish("a conversion wrote another size than the first");
-    conversions.push_back(conversion);
+    const bool baselineFirst = run % 2 == 1;
+    for (const std::string* program : {baselineFirst ? &settings_.baseline : &settings_.program,
+                                       baselineFirst ? &settings_.program : &settings_.baseline}) {
+      if (program->empty()) continue;
+      unlink(path(output).c_str());
+      Measured conversion = convert(option, input, *program);
+      notePause(conversion);
+      if (!conversion.succeeded()) return finish(failureOf(conversion, "a conversion"));
+      if (fileSize(path(output)) != static_cast<std::int64_t>(row.outputBytes))
+        return finish("a conversion wrote another size than the first");
+      unlink(path(output).c_str());
+      (program == &settings_.program ? conversions : baselines).push_back(conversion);
+    }
 
+    Measured ceiling =
+        runMeasured({settings_.self, {"--ceiling-file", path(input), scratch}, {}, {}, log_});
     unlink(scratch.c_str());
+    if (!ceiling.succeeded()) return finish(failureOf(ceiling, "the ceiling"));
+    ceilings.push_back(ceiling);
+
     Measured copy = runMeasured({settings_.self, {"--copy-file", larger, scratch}, {}, {}, log_});
+    unlink(scratch.c_str());
     if (!copy.succeeded()) return finish(failureOf(copy, "the copy"));
     copies.push_back(copy);
 
-    unlink(scratch.c_str());
     Measured cat = runMeasured({settings_.cat, {larger}, {}, scratch, log_});
+    unlink(scratch.c_str());
     if (!cat.succeeded()) return finish(failureOf(cat, "cat"));
     cats.push_back(cat);
   }
   row.conversion = figuresOf(conversions);
+  row.baseline = figuresOf(baselines);
+  row.ceiling = figuresOf(ceilings);
   row.copy = figuresOf(copies);
   row.cat = figuresOf(cats);
   const Targets& targets = settings_.targets;
-  const double copyRatio = row.copy.seconds / row.conversion.seconds;
+  const double ceilingRatio = row.conversion.seconds / row.ceiling.seconds;
   const double cpuRatio = row.conversion.cpuSeconds / row.cat.cpuSeconds;
-  if (copyRatio < targets.copyRatio) row.missed.push_back("throughput");
+  const bool toText = std::string_view(option) == "/dt";
+  if (ceilingRatio > (toText ? targets.ceilingToText : targets.ceilingToDatabase))
+    row.missed.push_back("ceiling");
   if (cpuRatio > row.cpuTarget) row.missed.push_back("CPU");
   if (row.conversion.peakKiB >= targets.peakKiB) row.missed.push_back("memory");
+  std::string against;
+  if (!baselines.empty()) {
+    const double wall = row.conversion.seconds / row.baseline.seconds;
+    const double cpu = row.conversion.cpuSeconds / row.baseline.cpuSeconds;
+    if (wall > targets.baselineRatio) row.missed.push_back("wall x baseline");
+    if (cpu > targets.baselineRatio) row.missed.push_back("CPU x baseline");
+    char text[96];
+    std::snprintf(text, sizeof text, ", %.2fx the baseline's wall, %.2fx its CPU", wall, cpu);
+    against = text;
+  }
   std::printf(
-      "%-13s   %s: %.0f MB/s, %.2f of the copy, CPU %.2fx cat, peak %.1f MiB (copy %.1f, "
-      "cat %.1f)\n",
+      "%-13s   %s: %.0f MB/s, %.2fx the ceiling, %.2f of the copy, CPU %.2fx cat%s, peak %.1f "
+      "MiB\n",
       "", option,
       static_cast<double>(std::max(row.inputBytes, row.outputBytes)) / 1e6 / row.conversion.seconds,
-      copyRatio, cpuRatio, static_cast<double>(row.conversion.peakKiB) / 1024,
-      static_cast<double>(row.copy.peakKiB) / 1024, static_cast<double>(row.cat.peakKiB) / 1024);
+      ceilingRatio, row.copy.seconds / row.conversion.seconds, cpuRatio, against.c_str(),
+      static_cast<double>(row.conversion.peakKiB) / 1024);
   std::fflush(stdout);
   finish({});
 }
@@ -274,18 +309,24 @@ void Bench::smallFiles() {
     for (const std::string& name : names) unlink((out + "/" + name).c_str());
   };
 
-  std::vector<Measured> conversions, copies;
+  std::vector<Measured> conversions, baselines, copies;
   for (int run = -1; run < settings_.repeats && result.failure.empty(); ++run) {
-    clear();
-    Measured conversion = runMeasured({settings_.program, convertArguments, in, {}, log_});
-    notePause(conversion);
-    if (!conversion.succeeded()) result.failure = failureOf(conversion, "the conversion");
-    for (const std::string& output : outputs)
-      if (result.failure.empty() && fileSize(output) < 0) result.failure = output + " missing";
+    Measured conversion, baseline;
+    for (const std::string& program : {settings_.program, settings_.baseline}) {
+      if (program.empty()) continue;
+      clear();
+      Measured measured = runMeasured({program, convertArguments, in, {}, log_});
+      notePause(measured);
+      if (!measured.succeeded()) result.failure = failureOf(measured, "the conversion");
+      for (const std::string& output : outputs)
+        if (result.failure.empty() && fileSize(output) < 0) result.failure = output + " missing";
+      (program == settings_.program ? conversion : baseline) = measured;
+    }
     Measured copy = runMeasured({settings_.cp, copyArguments, in, {}, log_});
     if (!copy.succeeded()) result.failure = failureOf(copy, "cp");
-    if (run >= 0) {  // the first pair only warms the cache
+    if (run >= 0) {  // the first round only warms the cache
       conversions.push_back(conversion);
+      if (!settings_.baseline.empty()) baselines.push_back(baseline);
       copies.push_back(copy);
     }
   }
@@ -299,6 +340,7 @@ void Bench::smallFiles() {
     return;
   }
   result.conversion = figuresOf(conversions);
+  result.baseline = figuresOf(baselines);
   result.cp = figuresOf(copies);
   const double ratio = result.conversion.seconds / result.cp.seconds;
   if (ratio > settings_.targets.filesRatio) result.missed.push_back("time");

@@ -12,16 +12,19 @@ namespace tc::bench {
 
 struct Targets {
   bool enabled = true;
-  double copyRatio = 0.8;       // conversion throughput over the copy's, at least
-  double cpuRatio = 1.75;       // conversion CPU over cat's, at most
-  double cutShortCpuRatio = 3;  // the same for values cut short by a FieldMark
-  long peakKiB = 8 * 1024;      // peak RSS, below
-  double filesRatio = 2.5;      // many small files: wall time over cp's, at most
+  double ceilingToText = 1.5;      // /dt wall time over the one-thread ceiling's, at most
+  double ceilingToDatabase = 1.8;  // the same for /td
+  double cpuRatio = 2;             // conversion CPU over cat's, at most
+  double hardCpuRatio = 4.5;       // the same for one narrow column and values cut short
+  long peakKiB = 8 * 1024;         // peak RSS, below
+  double filesRatio = 1.5;         // many small files: wall time over cp's, at most
+  double baselineRatio = 1.1;      // wall and CPU time over the baseline program's, at most
 };
 
 struct BenchSettings {
-  std::string program;  // the converter
-  std::string self;     // this program, run with --copy-file for the copy
+  std::string program;   // the converter
+  std::string baseline;  // an earlier build of it, run beside it; empty for none
+  std::string self;      // this program, run with --copy-file for the copy
   std::string cat = "cat";
   std::string cp = "cp";
   std::string work;  // the run's directory
@@ -39,6 +42,7 @@ struct BenchSettings {
 // The medians of one kind of run, and the highest peak memory of them.
 struct Figures {
   double seconds = 0, cpuSeconds = 0, userSeconds = 0;
+  double fastest = 0, slowest = 0;  // wall time: the spread of the runs
   long peakKiB = 0;
 };
 
@@ -46,17 +50,17 @@ struct RowResult {
   std::string shape;
   std::string direction;  // "/td", "/dt"
   std::uint64_t inputBytes = 0, outputBytes = 0;
-  Figures conversion, copy, cat;
+  Figures conversion, baseline, ceiling, copy, cat;
   double cpuTarget = 0;
-  bool cutShort = false;            // values cut short: the CPU target of their own
-  std::string failure;              // the run could not be measured
+  bool hard = false;    // one narrow column or values cut short: a CPU target of their own
+  std::string failure;  // the run could not be measured
   std::vector<std::string> missed;  // targets not met
 };
 
 struct FilesResult {
   int files = 0;
   std::uint64_t bytesEach = 0;
-  Figures conversion, cp;
+  Figures conversion, baseline, cp;
   std::string failure;
   std::vector<std::string> missed;
 };

@@ -1,8 +1,9 @@
 // Database and pattern files to text tables: the field descriptors become one header line of
-// "|"-ended cells, each record one line of values padded to their column widths.
+// "|"-ended cells, each record one line of values padded to their column widths. The steps
+// here are the whole grammar of the records; the whole-record copy takes the runs of records
+// as written that it can prove it converts alike, and declines the rest.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,15 +11,17 @@
 #include <span>
 
 #include "convert/conversions.h"
+#include "convert/fast_path_backoff.h"
 #include "convert/record_copy.h"
-#include "convert/record_lines.h"
+#include "convert/vector_lanes.h"
 
 namespace tc {
 namespace {
 
-// After a whole-record copy that took no record, the next ones are left to the steps, as
-// many as the last time and twice as many, up to this many, until a copy takes a record.
-constexpr std::uint64_t MostRecordsSkipped = 64;
+// The bytes that a value copies as text: all but the marks that end it.
+constexpr std::uint8_t NotMarksFirst = FieldMark + 1;
+constexpr std::uint8_t NotMarksLast = RecordMark - 1;
+static_assert(RecordMark < EndMark && EndMark < FieldMark);
 
 class BinaryToText {
  public:
@@ -36,12 +39,9 @@ class BinaryToText {
       case Header::Complete:
         break;
     }
-    if (kind == TableKind::Database) {
-      planRecordBody();
-      // A file that ends right behind its header holds no records, as this converter writes
-      // a table without any; one that ends inside its records lost its end.
-      if (!convertRecords()) cutShort(ContentNotice::DataCutShort);
-    }
+    // A file that ends right behind its header holds no records, as this converter writes
+    // a table without any; one that ends inside its records lost its end.
+    if (kind == TableKind::Database && !convertRecords()) cutShort(ContentNotice::DataCutShort);
     return std::nullopt;
   }
 
@@ -92,136 +92,166 @@ class BinaryToText {
     return separator;
   }
 
-  // Every field starts with a byte that is dropped: a FieldMark as written, the one that cut
-  // the value before short, or any other byte but the two below. A RecordMark there ends the
-  // line and starts the next record, an EndMark ends the table. A field's value ends at its
-  // width or at a mark: a FieldMark opens the next field, a RecordMark ends the line with the
-  // value unpadded, an EndMark ends the table.
+  // The first byte behind the header opens the records unless it is an EndMark. Then the
+  // fields follow; at the start of each record the whole-record copy may take a run of them.
   // False when the input ended inside the records, before an EndMark.
   bool convertRecords() {
     if (input_.atEnd() || input_.get() == EndMark) return true;
+    DatabaseRecordLayout layout(widths_);
+    bool tryCopy = true;
+    Place at;
     for (;;) {
-      if (field_ == 0 && skip_ == 0) copyRecords();
-      switch (convertFieldsInBuffer()) {
-        case FieldsStop::Ended:
-          return true;
-        case FieldsStop::RecordStart:
-          break;
-        case FieldsStop::BufferEnd:
-          if (!convertField()) return endMarkSeen_;
-          break;
+      if (tryCopy) copyRecords(layout);
+      tryCopy = false;
+      const std::span<const std::uint8_t> window = input_.window(FieldReach);
+      if (window.empty()) return false;
+      const std::uint8_t* in = window.data();
+      const std::uint8_t* const end = window.data() + window.size();
+      Step step;
+      if (window.size() >= FieldReach && output_.capacity() >= FieldRoom) {
+        // Fields while the window holds a whole one and the writer's buffer its text.
+        const std::uint8_t* const last = end - FieldReach;
+        const std::span<std::uint8_t> room = output_.room(FieldRoom);
+        FieldText out{room.data(), OutsidePlaces(in, NotMarksFirst, NotMarksLast)};
+        std::uint8_t* const lastOut = room.data() + (room.size() - FieldRoom);
+        do {
+          step = convertField(in, end, out, at);
+          if (at.field == 0 && step == Step::Went && backoff_.tryNow()) tryCopy = true;
+        } while (step == Step::Went && !tryCopy && in <= last && out.at <= lastOut);
+        output_.advance(static_cast<std::size_t>(out.at - room.data()));
+      } else {
+        // The input's last bytes, or a writer too small for a field's text: one field, from a
+        // copy with room behind it, into text that is written then. A mark behind the bytes
+        // copied ends a value there.
+        std::array<std::uint8_t, FieldReach> bytes;
+        bytes.fill(RecordMark);
+        std::array<std::uint8_t, FieldRoom> text;
+        const std::size_t held = std::min(window.size(), bytes.size());
+        std::copy_n(window.begin(), held, bytes.begin());
+        const std::uint8_t* from = bytes.data();
+        FieldText out{text.data(), OutsidePlaces(from, NotMarksFirst, NotMarksLast)};
+        step = convertField(from, bytes.data() + held, out, at);
+        output_.write(std::span(text).first(static_cast<std::size_t>(out.at - text.data())));
+        in += from - bytes.data();
+        if (at.field == 0 && step == Step::Went) tryCopy = backoff_.tryNow();
       }
-    }
-  }
-
-  void cutShort(ContentNotice notice) {
-    if (warnings_ != nullptr)
-      warnings_->add(ContentWarning{.notice = notice, .byteOffset = input_.offset()});
-  }
-
-  // Records as written take one step for a run of them.
-  void planRecordBody() {
-    for (int field = 0; field < widths_.count(); ++field)
-      columns_[static_cast<std::size_t>(field)] = widths_[field];
-    layout_.emplace(widths_);
-    runRoom_ = layout_->longestRecord() + 1 + RecordCopySlack;
-    if (runRoom_ > output_.capacity()) {
-      layout_.reset();
-      skip_ = UINT64_MAX;
+      input_.skip(static_cast<std::size_t>(in - window.data()));
+      stats_.records += at.records;
+      at.records = 0;
+      if (step == Step::Ended) return true;
+      if (step == Step::InputEnded) return false;
     }
   }
 
   // Converts the run of records as written that starts here, if there is one.
-  void copyRecords() {
+  void copyRecords(const DatabaseRecordLayout& layout) {
     std::span<const std::uint8_t> window = input_.window();
-    if (window.size() < runRoom_) return;
-    CopiedRun run = layout_->copyToText(window, output_.room(runRoom_));
+    const std::size_t room = layout.runRoom();
+    if (window.size() < room || output_.capacity() < room) return;
+    CopiedRun run = layout.copyToText(window, output_.room(room));
     output_.advance(run.written);
     input_.skip(run.read);
     stats_.records += run.records;
     stats_.fastPathRecords += run.records;
-    if (run.records > 0) {
-      backoff_ = 0;
-    } else {
-      backoff_ = std::min(std::max(backoff_ * 2, std::uint64_t{1}), MostRecordsSkipped);
-      skip_ = backoff_;
+    if (run.records > 0)
+      backoff_.taken();
+    else
+      backoff_.declined();
+  }
+
+  enum class Step { Went, Ended, InputEnded };
+
+  // The most bytes a field takes, its first byte, the longest value a width byte gives and
+  // the mark that may cut it short, with a block behind for the marks to be looked for in;
+  // and the most text it gives, that value and its padding, with room for the pairs of
+  // vectors they are copied in.
+  static constexpr std::size_t FieldReach = 1 + UINT8_MAX + 1 + OutsidePlaces::Block;
+  static constexpr std::size_t FieldRoom = Spaces.size() + 2 * Lanes::Width;
+  static_assert(FieldReach <= ByteReader::CarriedBytes);
+
+  // The text of fields, written in place: FieldRoom bytes from `at` may be written, and the
+  // bytes of a field's whole column read.
+  struct FieldText {
+    std::uint8_t* at;
+    OutsidePlaces marks;  // those that end a value
+    void value(const std::uint8_t* bytes, std::size_t length, std::size_t width) {
+      copyPairs(bytes, width);
+      at += length;
     }
-  }
-
-  // At a record's end: true when the whole-record copy is to be tried on the next one, as in
-  // convertFields().
-  bool recordEnded() {
-    ++stats_.records;
-    if (skip_ == 0) return true;
-    --skip_;
-    return false;
-  }
-
-  // Converts fields in place while the reader's buffer holds a whole one, up to a record
-  // start where the whole-record copy is to be tried, or the end of the table.
-  FieldsStop convertFieldsInBuffer() {
-    std::span<const std::uint8_t> window = input_.window();
-    if (window.size() < FieldInput || output_.capacity() < FieldOutput)
-      return FieldsStop::BufferEnd;
-    std::span<std::uint8_t> room = output_.room(FieldOutput);
-    FieldsInBuffer fields{window.data(), room.data(), field_, 0, skip_};
-    const FieldsStop stop =
-        convertFields(fields, window.data() + (window.size() - FieldInput),
-                      room.data() + (room.size() - FieldOutput), columns_.data());
-    field_ = fields.field;
-    skip_ = fields.skip;
-    stats_.records += fields.records;
-    input_.skip(static_cast<std::size_t>(fields.in - window.data()));
-    output_.advance(static_cast<std::size_t>(fields.out - room.data()));
-    return stop;
-  }
-
-  // Converts one field through the reader, across the ends of its buffers; false when the
-  // table ended.
-  bool convertField() {
-    ++stats_.steppedFields;
-    if (input_.atEnd()) return false;
-    const std::uint8_t start = input_.get();
-    if (start == RecordMark) return endLine();
-    if (start == EndMark) {
-      output_.put(Space);
-      endMarkSeen_ = true;
-      return false;
+    void spaces(std::size_t count) {
+      copyPairs(Spaces.data(), count);
+      at += count;
     }
-    const int width = columns_[static_cast<std::size_t>(field_)];
-    int length = 0;
-    while (length < width) {
-      std::span<const std::uint8_t> window = input_.window();
-      if (window.empty()) return false;
-      std::size_t wanted = std::min(window.size(), static_cast<std::size_t>(width - length));
-      std::size_t run = textRun(window, wanted);
-      output_.write(window.first(run));
-      input_.skip(run);
-      length += static_cast<int>(run);
-      if (run < wanted) {
-        const std::uint8_t mark = window[run];
-        if (mark == FieldMark) break;  // left to open the next field
-        input_.skip(1);
-        if (mark == RecordMark) return endLine();
-        output_.put(Space);
-        endMarkSeen_ = true;
-        return false;
+    void lineEnd() {
+      std::memcpy(at, TextLineEnd, sizeof TextLineEnd);
+      at += sizeof TextLineEnd;
+    }
+    void space() { *at++ = Space; }
+    void copyPairs(const std::uint8_t* from, std::size_t count) const {
+      for (std::size_t done = 0; done < count; done += 2 * Lanes::Width) {
+        Lanes::store(at + done, Lanes::load(from + done));
+        Lanes::store(at + done + Lanes::Width, Lanes::load(from + done + Lanes::Width));
       }
     }
-    writeSpaces(width + 1 - length);
-    field_ = nextField(field_);
-    return true;
+  };
+
+  // Where the records stand: kept in locals by the loops, so that the bytes they store need
+  // not be taken for changes to them.
+  struct Place {
+    int field = 0;              // of the next field start
+    std::uint64_t records = 0;  // ended, not yet counted in the stats
+  };
+
+  // One field from its first byte at `in`, which is dropped: a FieldMark as written, the
+  // one that cut the value before short, or any other byte but two. A RecordMark there ends
+  // the line and starts the next record, an EndMark ends the table. The value ends at its
+  // width or at a mark: a FieldMark opens the next field, a RecordMark ends the line with the
+  // value unpadded, an EndMark ends the table. The bytes up to `end` hold the whole field,
+  // or else the rest of the input and a mark behind it, so a field cut by `end` ends with
+  // the input.
+  Step convertField(const std::uint8_t*& in, const std::uint8_t* end, FieldText& out, Place& at) {
+    const std::uint8_t start = *in++;
+    if (start == RecordMark) return endLine(out, at);
+    if (start == EndMark) return endTable(out);
+    const std::size_t width = widths_[at.field];
+    const std::uint8_t* const valueEnd = out.marks.find(in, in + width);
+    const auto length = static_cast<std::size_t>(valueEnd - in);
+    out.value(in, length, width);
+    in = valueEnd;
+    if (length < width) {
+      if (in == end) return Step::InputEnded;
+      // A FieldMark behind a short value is left to open the next field.
+      const std::uint8_t mark = *in;
+      if (mark != FieldMark) {
+        ++in;
+        return mark == RecordMark ? endLine(out, at) : endTable(out);
+      }
+    }
+    out.spaces(width + 1 - length);
+    // Widths behind the last field all read 0: damaged records may carry any number of field
+    // marks, and the count stops there.
+    if (at.field < FieldWidths::Capacity) ++at.field;
+    return Step::Went;
   }
 
-  bool endLine() {
-    output_.write(TextLineEnd);
-    field_ = 0;
-    recordEnded();
-    return true;
+  static Step endLine(FieldText& out, Place& at) {
+    out.lineEnd();
+    at.field = 0;
+    ++at.records;
+    return Step::Went;
   }
 
-  void writeSpaces(int count) {
-    output_.write(std::span(Spaces).first(static_cast<std::size_t>(count)));
+  // An EndMark stands for one more separator.
+  static Step endTable(FieldText& out) {
+    out.space();
+    return Step::Ended;
+  }
+
+  void writeSpaces(std::size_t count) { output_.write(std::span(Spaces).first(count)); }
+
+  void cutShort(ContentNotice notice) {
+    if (warnings_ != nullptr)
+      warnings_->add(ContentWarning{.notice = notice, .byteOffset = input_.offset()});
   }
 
   ByteReader& input_;
@@ -229,14 +259,7 @@ class BinaryToText {
   ContentWarnings* warnings_;
   ConversionStats& stats_;
   FieldWidths widths_;
-  // The widths again, with the one behind the last field number nextField gives.
-  std::array<std::uint8_t, FieldWidths::Capacity + 1> columns_{};
-  std::optional<DatabaseRecordLayout> layout_;
-  std::size_t runRoom_ = 0;  // the window and room a run needs
-  int field_ = 0;            // of the next field start
-  std::uint64_t skip_ = 0;   // record starts left before the whole-record copy is tried again
-  std::uint64_t backoff_ = 0;
-  bool endMarkSeen_ = false;
+  FastPathBackoff backoff_;
   ContentError refusal_;
 };
 

@@ -18,18 +18,27 @@ void release(std::uint8_t* bytes) {
   ::operator delete (bytes, std::align_val_t{PageSize});
 }
 
-// The stream buffers a thread's last reader and writer left: one file's pair.
+// The buffers the last reader and writer left: one file's pair.
 struct SpareBuffers {
   std::uint8_t* buffers[2] = {};
+  std::size_t sizes[2] = {};
   int count = 0;
   ~SpareBuffers() {
     while (count > 0) release(buffers[--count]);
   }
 };
-thread_local SpareBuffers spares;
+SpareBuffers spares;
 
 std::uint8_t* allocate(std::size_t size) {
-  if (size == StreamBufferSize && spares.count > 0) return spares.buffers[--spares.count];
+  for (int i = 0; i < spares.count; ++i) {
+    if (spares.sizes[i] == size) {
+      std::uint8_t* bytes = spares.buffers[i];
+      --spares.count;
+      spares.buffers[i] = spares.buffers[spares.count];
+      spares.sizes[i] = spares.sizes[spares.count];
+      return bytes;
+    }
+  }
   return static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{PageSize}));
 }
 
@@ -38,8 +47,9 @@ std::uint8_t* allocate(std::size_t size) {
 PageBuffer::PageBuffer(std::size_t size) : bytes_(allocate(size)), size_(size) {}
 
 PageBuffer::~PageBuffer() {
-  if (size_ == StreamBufferSize && spares.count < 2) {
-    spares.buffers[spares.count++] = bytes_;
+  if (spares.count < 2) {
+    spares.buffers[spares.count] = bytes_;
+    spares.sizes[spares.count++] = size_;
   } else {
     release(bytes_);
   }
@@ -47,16 +57,17 @@ PageBuffer::~PageBuffer() {
 
 ByteReader::ByteReader(InputFile& file, FileErrorLatch& latch, std::string name,
                        std::size_t bufferSize)
-    : file_(file), latch_(latch), name_(std::move(name)), buffer_(bufferSize) {
-  next_ = end_ = buffer_.data();
+    : file_(file), latch_(latch), name_(std::move(name)), buffer_(CarriedBytes + bufferSize) {
+  base_ = next_ = end_ = readStart();
 }
 
 bool ByteReader::refill() {
   if (latch_.isSet() || ended_) return false;
-  consumedBefore_ += static_cast<std::uint64_t>(end_ - buffer_.data());
+  consumedBefore_ += static_cast<std::uint64_t>(end_ - base_);
   if (observer_ != nullptr) observer_(observerContext_, consumedBefore_);
-  ReadResult result = file_.read(buffer_.data(), buffer_.size());
-  next_ = end_ = buffer_.data();
+  base_ = readStart();
+  ReadResult result = file_.read(readStart(), buffer_.size() - CarriedBytes);
+  next_ = end_ = base_;
   if (result.error != 0) {
     latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     return false;
@@ -69,26 +80,31 @@ bool ByteReader::refill() {
   return true;
 }
 
-bool ByteReader::ensure(std::size_t count) {
-  count = std::min(count, buffer_.size());
-  auto held = static_cast<std::size_t>(end_ - next_);
-  if (held >= count) return !latch_.isSet();
-  std::uint8_t* start = buffer_.data();
-  consumedBefore_ += static_cast<std::uint64_t>(next_ - start);
+void ByteReader::readAhead(std::size_t least) {
+  least = std::min(least, buffer_.size());
+  const auto held = static_cast<std::size_t>(end_ - next_);
+  if (latch_.isSet() || ended_) return;
+  consumedBefore_ = offset();
+  if (observer_ != nullptr) observer_(observerContext_, consumedBefore_);
+  // The bytes not taken go right in front of the read, unless there are more than a page of
+  // them or the reads would not have room for the rest; then they go to the buffer's start.
+  const std::size_t readRoom = buffer_.size() - CarriedBytes;
+  std::uint8_t* start =
+      held <= CarriedBytes && held + readRoom >= least ? readStart() - held : buffer_.data();
   std::memmove(start, next_, held);
-  next_ = start;
-  end_ = start + held;
-  while (held < count && !latch_.isSet() && !ended_) {
-    ReadResult result = file_.read(start + held, buffer_.size() - held);
+  std::uint8_t* at = start + held;
+  std::uint8_t* const limit = buffer_.data() + buffer_.size();
+  while (static_cast<std::size_t>(at - start) < least && !latch_.isSet() && !ended_) {
+    ReadResult result = file_.read(at, static_cast<std::size_t>(limit - at));
     if (result.error != 0) {
       latch_.set(errorOf(name_, result.error, FileRole::StandardInput));
     } else if (result.count == 0) {
       ended_ = true;
     }
-    held += result.count;
-    end_ = start + held;
+    at += result.count;
   }
-  return held >= count && !latch_.isSet();
+  base_ = next_ = start;
+  end_ = at;
 }
 
 ByteWriter::ByteWriter(OutputFile& file, FileErrorLatch& latch, std::string name,

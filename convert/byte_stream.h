@@ -1,8 +1,8 @@
 // Buffered byte streams over the platform's files. The conversions read and write through
-// these, on the conversion's own thread: one buffer each, refilled or drained by one call at
-// a time. A failed call sets the run's FileErrorLatch, after which the reader reports the
-// end of its input and the writer drops what it is given, so a conversion winds down
-// without testing every call. A buffer that cannot be allocated throws std::bad_alloc.
+// these: one buffer each, refilled or drained by one call at a time. A failed call sets the run's
+// FileErrorLatch, after which the reader reports the end of its input and the writer drops what it
+// is given, so a conversion winds down without testing every call. A buffer that cannot be
+// allocated throws std::bad_alloc.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +21,9 @@ namespace tc {
 inline constexpr std::size_t StreamBufferSize = std::size_t{2} * 1024 * 1024;
 
 // A stream buffer that starts on a page boundary: the kernel copies to and from such a
-// buffer about twice as fast as to one that malloc placed 16 bytes into a page. Buffers of
-// StreamBufferSize are kept for the next streams of the thread, so that a run over many
-// small files does not map and unmap them for each file.
+// buffer about twice as fast as to one that malloc placed 16 bytes into a page. The last
+// reader's and writer's buffers are kept for the next streams, so that a run over many small
+// files does not map and unmap them for each file.
 class PageBuffer {
  public:
   explicit PageBuffer(std::size_t size);
@@ -46,10 +46,18 @@ class ByteReader {
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
+  // The bytes buffered ahead of a reader of records that must see each one whole: at least
+  // `least` of them (at most CarriedBytes, whatever the buffer size) unless the input ends
+  // first, when they are all that is left; empty only at the end. Bytes not taken are
+  // carried in front of the next read, which still fills whole pages.
+  static constexpr std::size_t CarriedBytes = 4096;
+  std::span<const std::uint8_t> window(std::size_t least) {
+    if (static_cast<std::size_t>(end_ - next_) < least) readAhead(least);
+    return {next_, static_cast<std::size_t>(end_ - next_)};
+  }
   // Reads until at least `count` bytes are buffered (at most the buffer size) or the input
-  // ends; true when they are there. Lets a pipe be tested for a minimum size; only before
-  // the first byte is taken.
-  bool ensure(std::size_t count);
+  // ends; true when they are there. Lets a pipe be tested for a minimum size.
+  bool ensure(std::size_t count) { return window(count).size() >= count && !latch_.isSet(); }
   // Called with offset() each time the buffer is refilled, for a progress display.
   void setRefillObserver(void (*observer)(void*, std::uint64_t), void* context) {
     observer_ = observer;
@@ -72,19 +80,23 @@ class ByteReader {
   void skip(std::size_t count) { next_ += count; }
   // Bytes taken since the start of the file.
   std::uint64_t offset() const {
-    return consumedBefore_ + static_cast<std::uint64_t>(next_ - buffer_.data());
+    return consumedBefore_ + static_cast<std::uint64_t>(next_ - base_);
   }
 
  private:
   bool refill();
+  void readAhead(std::size_t least);
+  // Where reads start: a page behind the buffer's start, room for the carried bytes.
+  std::uint8_t* readStart() const { return buffer_.data() + CarriedBytes; }
 
   InputFile& file_;
   FileErrorLatch& latch_;
   std::string name_;
   PageBuffer buffer_;
+  const std::uint8_t* base_;  // the byte at consumedBefore_
   const std::uint8_t* next_;
   const std::uint8_t* end_;
-  std::uint64_t consumedBefore_ = 0;  // bytes taken before the buffer's first byte
+  std::uint64_t consumedBefore_ = 0;
   bool ended_ = false;
   void (*observer_)(void*, std::uint64_t) = nullptr;
   void* observerContext_ = nullptr;

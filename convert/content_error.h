@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "convert/content_warning.h"
+
 namespace tc {
 
 enum class ContentProblem {
@@ -21,6 +23,10 @@ struct ContentError {
   std::uint64_t line = 0;        // from 1
   std::uint64_t column = 0;      // from 1, in bytes
   std::uint8_t byte = 0;         // the refused byte
+
+  static ContentError at(ContentProblem problem, const TextPlace& place, std::uint8_t byte = 0) {
+    return {problem, place.byteOffset, place.line, place.column, byte};
+  }
 };
 
 // What a conversion gives back: nothing when the input was converted (file errors travel

@@ -20,6 +20,15 @@ enum class ContentNotice {
   ControlInHeader,    // text: a control byte other than CR or LF inside the header line
 };
 
+// A place in a text: the byte's offset, its line and its column.
+struct TextPlace {
+  std::uint64_t byteOffset = 0;  // from 0
+  std::uint64_t line = 0;        // from 1
+  std::uint64_t column = 0;      // from 1
+
+  friend bool operator==(const TextPlace&, const TextPlace&) = default;
+};
+
 struct ContentWarning {
   ContentNotice notice{};
   std::uint64_t byteOffset = 0;  // from 0
@@ -27,6 +36,9 @@ struct ContentWarning {
   std::uint64_t column = 0;      // from 1
   std::uint8_t byte = 0;         // the byte concerned
 
+  static ContentWarning at(ContentNotice notice, const TextPlace& place, std::uint8_t byte) {
+    return {notice, place.byteOffset, place.line, place.column, byte};
+  }
   friend bool operator==(const ContentWarning&, const ContentWarning&) = default;
 };
 

@@ -11,14 +11,12 @@
 
 namespace tc {
 
-// What a conversion did with the records, for tests and measurements: how many the vector
-// fast path took whole, and how many the byte steps.
+// What a conversion did with the records, for tests: how many the fast path took whole, and
+// how many the byte steps.
 struct ConversionStats {
   std::uint64_t fastPathRecords = 0;
   std::uint64_t byteStepRecords = 0;  // text to database
   std::uint64_t records = 0;          // database to text: the records whose line was ended
-  // Database to text: fields taken through the reader, as across the ends of its buffers.
-  std::uint64_t steppedFields = 0;
 };
 
 // A database or pattern file, positioned behind its signature, to a text table. `kind`

@@ -5,16 +5,22 @@
 
 namespace tc {
 
-ConversionResult convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                 const std::string& outputName, bool toText, TableKind kind,
-                                 ContentWarnings* warnings) {
+ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                                  const std::string& outputName, bool toText, TableKind kind,
+                                  const std::optional<EncodingError>* decodingFault) {
+  ConversionOutcome outcome;
   ByteWriter writer(output, latch, outputName);
-  ConversionResult result = toText ? convertBinaryToText(input, writer, kind, warnings)
-                                   : convertTextToBinary(input, writer, kind, warnings);
+  outcome.refused = toText ? convertBinaryToText(input, writer, kind, &outcome.warnings)
+                           : convertTextToBinary(input, writer, kind, &outcome.warnings);
+  if (decodingFault != nullptr && *decodingFault &&
+      !(outcome.refused && outcome.refused->problem != ContentProblem::HeaderUnterminated &&
+        outcome.refused->byteOffset < (*decodingFault)->offset))
+    outcome.encodingFault = *decodingFault;
+  if (outcome.encodingFault) outcome.refused.reset();
   // A refused conversion writes no more: what stands in the buffer would only be a part of
   // a table that is not to be.
-  if (!result) writer.flush();
-  return result;
+  if (outcome.converted()) writer.flush();
+  return outcome;
 }
 
 }  // namespace tc

@@ -1,23 +1,35 @@
-// A whole conversion over the program's streams, as the driver and the benchmark run it: on
-// the calling thread, with one output buffer; the output flushed at the end unless the
-// conversion was refused, not committed.
+// A whole conversion over the program's streams, as the driver runs it: one output buffer,
+// flushed at the end unless the conversion was refused, the output not committed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
 #include "convert/content_warning.h"
+#include "convert/utf8_text.h"
 #include "formats/table_format.h"
 #include "platform/file_error.h"
 #include "platform/platform.h"
 
 namespace tc {
 
-// `toText` picks the direction; file errors go to `latch`, as the streams report them. A
-// buffer that cannot be allocated throws std::bad_alloc.
-ConversionResult convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                 const std::string& outputName, bool toText, TableKind kind,
-                                 ContentWarnings* warnings = nullptr);
+// What a conversion gave besides its output. File errors are the latch's.
+struct ConversionOutcome {
+  ConversionResult refused;                    // what the conversion refused
+  std::optional<EncodingError> encodingFault;  // what ended a UTF-8 text before that
+  ContentWarnings warnings;                    // what it converted but warns of
+  bool converted() const { return !refused && !encodingFault; }
+};
+
+// `toText` picks the direction; file errors go to `latch`, as the streams report them. With
+// `decodingFault`, the input is a UTF-8 text whose decoder puts its fault there: the text
+// ends at the fault, so what the conversion refused before it comes first, unless that is
+// that the text ended, which is the fault's doing. A buffer that cannot be allocated throws
+// std::bad_alloc.
+ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                                  const std::string& outputName, bool toText, TableKind kind,
+                                  const std::optional<EncodingError>* decodingFault = nullptr);
 
 }  // namespace tc

@@ -2,7 +2,7 @@
 // record a vector at a time. The byte at place i of a line becomes the record's byte at
 // place i, a FieldMark standing in for each separator; from the line's first control byte
 // on, the record is that of an empty line (spaces for the values, FieldMarks between them).
-// Lines the byte-by-byte steps would treat otherwise are left to them.
+// Lines the byte steps would treat otherwise, or warn of, are declined and left to them.
 #pragma once
 
 #include <cstddef>
@@ -28,43 +28,34 @@ struct CopiedLines {
 class TextLineLayout {
  public:
   explicit TextLineLayout(const FieldWidths& widths);
-  // The plan points into the layout's own tables.
-  TextLineLayout(const TextLineLayout&) = delete;
-  TextLineLayout& operator=(const TextLineLayout&) = delete;
 
   // The room a run of copies needs in front of it, besides the marks before its first record.
-  std::size_t runRoom() const;
+  std::size_t runRoom() const { return blank_.size(); }
 
   // Converts lines from the start of `lines`, which must be a line's first byte (no control
   // byte), into records in `records`: before every record but the first go the marks that
   // close the one before it and open it; those before the first, and those behind the last,
   // are the caller's. Each line is taken with the control bytes behind it. Stops before a
   // line the byte steps must take: one that holds a marker byte in its columns, a control
-  // byte other than a line end in a separator place, one that reaches the end of `lines`
-  // with the control bytes behind it, or that either span lacks room for.
+  // byte other than a line end in a separator place or between lines, a byte other than a
+  // space behind its last column, or one that reaches the end of `lines` with the control
+  // bytes behind it, or that either span lacks room for.
   CopiedLines copyToRecords(std::span<const std::uint8_t> lines,
                             std::span<std::uint8_t> records) const;
 
-  struct Plan {
-    std::size_t length;    // the columns, the last separator included
-    std::size_t valueEnd;  // behind the last value of width > 0
-    std::size_t covered;   // the vectors over a record and the marks behind it
-    // The record of an empty line: spaces, a FieldMark in each separator place, then the
-    // doubled closing FieldMark, and the next record's RecordMark and FieldMark.
-    const std::uint8_t* blank;
-    // The highest byte a line may hold at each place: no marker in a value, and none above
-    // FieldMark in a separator place, where the record's byte is the greater of the two.
-    const std::uint8_t* highest;
-    // `covered` bytes of 0xFF, then as many of 0: the vectors from covered - n on keep the
-    // first n places of a line.
-    const std::uint8_t* keep;
-  };
-
  private:
+  std::size_t length_ = 0;    // the columns, the last separator included
+  std::size_t valueEnd_ = 0;  // behind the last value of width > 0
+  // Over a record and the marks behind it, in whole vectors. The record of an empty line:
+  // spaces, a FieldMark in each separator place, then the doubled closing FieldMark, and the
+  // next record's RecordMark and FieldMark.
   std::vector<std::uint8_t> blank_;
+  // The highest byte a line may hold at each place: no marker in a value, and none above
+  // FieldMark in a separator place, where the record's byte is the greater of the two.
   std::vector<std::uint8_t> highest_;
+  // As many bytes of 0xFF as blank_, then as many of 0: the vectors from the middle less n
+  // keep the first n places of a line.
   std::vector<std::uint8_t> keep_;
-  Plan plan_;
 };
 
 }  // namespace tc

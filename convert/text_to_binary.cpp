@@ -2,7 +2,6 @@
 // descriptors, each record line one record of values cut or padded to their column widths.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -11,40 +10,12 @@
 #include <span>
 
 #include "convert/conversions.h"
+#include "convert/fast_path_backoff.h"
 #include "convert/text_line_copy.h"
 #include "convert/utf8_sniff.h"
 
 namespace tc {
 namespace {
-
-// A value run goes on over these; a control byte ends the line, a marker byte is refused.
-constexpr bool isPlainValue(std::uint8_t byte) {
-  return !isControl(byte) && !isMarker(byte);
-}
-
-// The length of the run of plain value bytes at the start of `bytes`, up to `limit`; bytes
-// behind `limit` may be looked at. Eight bytes are tested at once: (x - n * Ones) & ~x & Highs
-// flags the bytes of x below n (n <= 128), exactly from the lowest flagged byte on, and a
-// marker is a byte whose complement is below 6.
-std::size_t plainRun(std::span<const std::uint8_t> bytes, std::size_t limit) {
-  constexpr std::uint64_t Ones = 0x0101010101010101;
-  constexpr std::uint64_t Highs = Ones * 0x80;
-  std::size_t run = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (run < limit && run + 8 <= bytes.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + run, sizeof word);
-      std::uint64_t control = (word - Ones * (LastControlByte + 1)) & ~word;
-      std::uint64_t marker = (~word - Ones * (0xFF - FirstMarker + 1)) & word;
-      std::uint64_t stops = (control | marker) & Highs;
-      if (stops != 0) return std::min(limit, run + std::countr_zero(stops) / 8);
-      run += 8;
-    }
-    if (run >= limit) return limit;
-  }
-  while (run < limit && isPlainValue(bytes[run])) ++run;
-  return run;
-}
 
 // Where the reader stands, for refusals. Only line ends are noted as they pass; a column is
 // worked out from the offset at which the current line began.
@@ -61,8 +32,8 @@ class LineTracker {
     line_ += count;
     if (count > 0) lineStart_ = lineStart;
   }
-  ContentError at(ContentProblem problem, std::uint64_t offset, std::uint8_t byte = 0) const {
-    return ContentError{problem, offset, line_, offset - lineStart_ + 1, byte};
+  TextPlace at(std::uint64_t offset) const {
+    return TextPlace{offset, line_, offset - lineStart_ + 1};
   }
 
  private:
@@ -111,20 +82,20 @@ class HeaderLine {
     if (open_ && byte != Space) spacesOnly_ = false;
   }
   // `after` is the place of the byte behind the "|".
-  void bar(const ContentError& after) {
+  void bar(const TextPlace& after) {
     if (!open_) return;
     afterBar_ = after;
     spacesOnly_ = true;
   }
   // `at` is the place of the line end.
-  void ends(const ContentError& at) {
+  void ends(const TextPlace& at) {
     if (!open_) return;
     end_ = at;
     open_ = false;
   }
   // `inputEnd` is the place where the input ended.
-  ContentError fault(const ContentError& inputEnd) const {
-    const ContentError& end = end_ ? *end_ : inputEnd;
+  TextPlace fault(const TextPlace& inputEnd) const {
+    const TextPlace& end = end_ ? *end_ : inputEnd;
     bool straySpaces = afterBar_ && spacesOnly_ &&
                        (afterBar_->line != end.line || afterBar_->column != end.column);
     return straySpaces ? *afterBar_ : end;
@@ -133,12 +104,9 @@ class HeaderLine {
  private:
   bool open_ = false;
   bool spacesOnly_ = false;
-  std::optional<ContentError> afterBar_;
-  std::optional<ContentError> end_;
+  std::optional<TextPlace> afterBar_;
+  std::optional<TextPlace> end_;
 };
-
-// The most lines the steps take after a line the fast path did not, before it tries again.
-constexpr unsigned MaxFastLineBackoff = 64;
 
 class TextToBinary {
  public:
@@ -168,7 +136,8 @@ class TextToBinary {
     headerLine_.start();
     for (;;) {
       // The reader stands at the cell's first byte.
-      ContentError cellStart = lines_.at(ContentProblem::CellTooWide, input_.offset());
+      ContentError cellStart =
+          ContentError::at(ContentProblem::CellTooWide, lines_.at(input_.offset()));
       if (widths_.count() == MaxFields) {
         cellStart.problem = ContentProblem::TooManyCells;
         return cellStart;
@@ -179,7 +148,7 @@ class TextToBinary {
         std::uint8_t byte = input_.get();
         if (isControl(byte)) {
           if (isLineEnd(byte))
-            headerLine_.ends(lines_.at(ContentProblem::HeaderUnterminated, input_.offset() - 1));
+            headerLine_.ends(lines_.at(input_.offset() - 1));
           else
             // A tab an editor saved in the header line: skipped, so every column from here
             // on is narrower than the line shows it.
@@ -191,7 +160,8 @@ class TextToBinary {
         headerLine_.take(byte);
         if (width == MaxStoredWidth) return cellStart;
         if (isMarker(byte))
-          return lines_.at(ContentProblem::UnstorableByte, input_.offset() - 1, byte);
+          return ContentError::at(ContentProblem::UnstorableByte, lines_.at(input_.offset() - 1),
+                                  byte);
         cell_[static_cast<std::size_t>(width++)] = byte;
       }
       int nameLength = width;
@@ -202,7 +172,7 @@ class TextToBinary {
       output_.write(std::span(cell_).first(static_cast<std::size_t>(nameLength)));
       widths_.add(static_cast<std::uint8_t>(width));
 
-      headerLine_.bar(lines_.at(ContentProblem::HeaderUnterminated, input_.offset()));
+      headerLine_.bar(lines_.at(input_.offset()));
       // Right behind a "|", a control byte or the end of the input closes the header.
       if (input_.atEnd()) break;
       std::uint8_t next = input_.window()[0];
@@ -218,7 +188,8 @@ class TextToBinary {
   }
 
   ConversionResult headerUnterminated() const {
-    return headerLine_.fault(lines_.at(ContentProblem::HeaderUnterminated, input_.offset()));
+    return ContentError::at(ContentProblem::HeaderUnterminated,
+                            headerLine_.fault(lines_.at(input_.offset())));
   }
 
   ConversionResult convertRecords() {
@@ -238,15 +209,12 @@ class TextToBinary {
       mark(RecordMark);
       mark(FieldMark);
       if (!skipControlBytes()) return finishData();
-      if (fastLineWait_ > 0) {
-        --fastLineWait_;
-      } else if (copyLines(layout)) {
-        fastLineBackoff_ = 0;
-        continue;
-      } else {
-        // The line goes to the steps; so do the next ones, more of them after each miss.
-        fastLineWait_ = fastLineBackoff_;
-        fastLineBackoff_ = std::min(std::max(1u, 2 * fastLineBackoff_), MaxFastLineBackoff);
+      if (backoff_.tryNow()) {
+        if (copyLines(layout)) {
+          backoff_.taken();
+          continue;
+        }
+        backoff_.declined();
       }
       ++stats_.byteStepRecords;
       // The record's first byte stays unread: it is the first field's first value byte, or,
@@ -314,14 +282,17 @@ class TextToBinary {
       std::span<const std::uint8_t> window = input_.window();
       if (window.empty()) return {FieldEnd::InputEnded};
       std::size_t limit = std::min(wanted, window.size());
-      std::size_t run = plainRun(window, limit);
+      // A value runs on over plain bytes; a control byte ends the line, a marker is refused.
+      std::size_t run = 0;
+      while (run < limit && !isControl(window[run]) && !isMarker(window[run])) ++run;
       if (run > 0) writeValue(window.first(run));
       input_.skip(run);
       wanted -= run;
       if (run < limit) {
         std::uint8_t byte = window[run];
         if (isMarker(byte)) {
-          refusal_ = lines_.at(ContentProblem::UnstorableByte, input_.offset(), byte);
+          refusal_ =
+              ContentError::at(ContentProblem::UnstorableByte, lines_.at(input_.offset()), byte);
           return {FieldEnd::Refused};
         }
         input_.skip(1);
@@ -392,16 +363,13 @@ class TextToBinary {
       lines_.note(byte, offsetAfter);
       cutAt_.reset();
     } else if (warnings_ != nullptr && inRecords_ && !cutAt_) {
-      ContentError at = lines_.at(ContentProblem::UnstorableByte, offsetAfter - 1, byte);
-      cutAt_ =
-          ContentWarning{ContentNotice::ControlInLine, at.byteOffset, at.line, at.column, byte};
+      cutAt_ = ContentWarning::at(ContentNotice::ControlInLine, lines_.at(offsetAfter - 1), byte);
     }
   }
 
   void warn(ContentNotice notice, std::uint64_t offset, std::uint8_t byte = 0) {
     if (warnings_ == nullptr) return;
-    ContentError at = lines_.at(ContentProblem::UnstorableByte, offset, byte);
-    warnings_->add(ContentWarning{notice, at.byteOffset, at.line, at.column, byte});
+    warnings_->add(ContentWarning::at(notice, lines_.at(offset), byte));
   }
 
   // Before the header: a byte order mark, and UTF-8 in a table meant to be in a code page.
@@ -484,8 +452,7 @@ class TextToBinary {
   PendingMarks pendingMarks_;
   bool wroteValue_ = false;
   ContentError refusal_;
-  unsigned fastLineWait_ = 0;  // lines left to the steps before the fast path is tried again
-  unsigned fastLineBackoff_ = 0;
+  FastPathBackoff backoff_;
   bool inRecords_ = false;
   bool droppedPastEnd_ = false;          // on the line being dropped
   std::optional<ContentWarning> cutAt_;  // a control byte that may cut a line

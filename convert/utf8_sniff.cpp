@@ -3,12 +3,10 @@
 
 #include <cstddef>
 
+#include "convert/utf8_text.h"
+
 namespace tc {
 namespace {
-
-bool isContinuation(std::uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
-}
 
 // Latin letters with marks, Greek, Cyrillic and Hebrew: what a table of names holds beyond
 // ASCII in the code pages of --utf8.
@@ -23,36 +21,15 @@ bool looksLikeUtf8Letters(std::span<const std::uint8_t> bytes) {
   bool letter = false;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::uint8_t lead = bytes[at];
-    if (lead < 0x80) {
+    if (bytes[at] < 0x80) {
       ++at;
       continue;
     }
-    std::size_t length = 0;
-    char32_t point = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      point = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (bytes.size() - at < length) break;  // cut by the end of the look
-    for (std::size_t i = 1; i < length; ++i) {
-      if (!isContinuation(bytes[at + i])) return false;
-      point = (point << 6) | (bytes[at + i] & 0x3F);
-    }
-    // Overlong forms and surrogates are not UTF-8.
-    if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10FFFF)) ||
-        (point >= 0xD800 && point <= 0xDFFF))
-      return false;
-    letter = letter || isLetter(point);
-    at += length;
+    const Utf8Sequence sequence = readUtf8Sequence(bytes.data() + at, bytes.size() - at);
+    if (sequence.step == Utf8Step::Incomplete) break;  // cut by the end of the look
+    if (sequence.step == Utf8Step::Invalid) return false;
+    letter = letter || isLetter(sequence.point);
+    at += sequence.length;
   }
   return letter;
 }

@@ -13,9 +13,6 @@
 namespace tc {
 namespace {
 
-constexpr std::uint64_t Ones = 0x0101010101010101;
-constexpr std::uint64_t Highs = Ones * 0x80;
-
 constexpr std::size_t encode(char32_t point, std::uint8_t* out) {
   if (point < 0x80) {
     out[0] = static_cast<std::uint8_t>(point);
@@ -98,18 +95,13 @@ inline std::size_t putForm(const std::uint32_t* forms, std::uint8_t byte, std::u
 constexpr std::size_t ChunkSize = 128;
 constexpr std::size_t ChunkReach = 16;
 
-// The high bit of each byte of `word` that begins a two-byte form, moved to the byte after
-// it in memory, and the one that falls out of the word at its far end.
-inline std::uint64_t leadsMovedOn(std::uint64_t leads, std::uint64_t& carry) {
-  std::uint64_t moved;
-  if constexpr (std::endian::native == std::endian::little) {
-    moved = leads << 8 | carry;
-    carry = leads >> 56;
-  } else {
-    moved = leads >> 8 | carry;
-    carry = leads << 56;
-  }
-  return moved;
+constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
+
+// The places of a block of OutsidePlaces::Block bytes that hold a byte from `lowest` to
+// `highest`: bit i for the byte at i.
+std::uint64_t placesWithin(const std::uint8_t* block, std::uint8_t lowest, std::uint8_t highest) {
+  return ~OutsidePlaces::placesIn(block, Lanes::repeat(lowest),
+                                  Lanes::repeat(static_cast<std::uint8_t>(highest - lowest)));
 }
 
 // Decodes in[0, ChunkSize), and the continuation byte behind it if the chunk ends in a lead,
@@ -117,33 +109,30 @@ inline std::uint64_t leadsMovedOn(std::uint64_t leads, std::uint64_t& carry) {
 // characters; returns false otherwise, with `out` spoilt, for the byte steps to take the
 // chunk. Each byte makes its character's code page byte, which the next byte's overwrites
 // when it is a continuation, so that the steps do not branch on the text; the checks are
-// made a word at a time: every continuation byte must follow a lead of two bytes and every
-// such lead must be followed by one, and no byte made may be 0.
+// made on masks of the bytes: every continuation byte must follow a lead of two bytes and
+// every such lead must be followed by one, and no byte made may be 0.
 inline bool decodeChunk(const std::uint16_t* pairs, const std::uint8_t* __restrict in,
                         std::uint8_t* __restrict out, std::size_t& read, std::size_t& made) {
+  static_assert(ChunkSize % OutsidePlaces::Block == 0 && ChunkReach >= Lanes::Width);
   std::uint64_t mismatches = 0;
-  std::uint64_t carry = 0;
-  for (std::size_t at = 0; at <= ChunkSize; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + at, sizeof word);
-    const std::uint64_t continuations = word & ~(word << 1) & Highs;
-    const std::uint64_t leads = word & (word << 1) & ~(word << 2) & Highs;
-    std::uint64_t expected = leadsMovedOn(leads, carry);
-    // Past the chunk only its first byte counts, which is behind the chunk's last lead.
-    if (at == ChunkSize)
-      expected &= std::endian::native == std::endian::little ? 0x80 : Highs << 56;
-    mismatches |= (at == ChunkSize ? continuations & expected : continuations) ^ expected;
+  std::uint64_t carry = 0;  // the chunk's last byte so far is a lead
+  for (std::size_t at = 0; at < ChunkSize; at += OutsidePlaces::Block) {
+    const std::uint64_t continuations = placesWithin(in + at, 0x80, 0xBF);
+    const std::uint64_t leads = placesWithin(in + at, 0xC0, 0xDF);
+    mismatches |= continuations ^ (leads << 1 | carry);
+    carry = leads >> 63;
   }
+  // Past the chunk only its first byte counts, which is behind the chunk's last lead.
+  if (carry != 0 && (in[ChunkSize] & 0xC0) != 0x80) mismatches = 1;
   std::size_t count = 0;
-  for (std::size_t at = 0; at < ChunkSize; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + at, sizeof word);
-    if ((word & Highs) == 0) {  // the spaces that fill the columns, mostly
-      std::memcpy(out + count, &word, sizeof word);
-      count += 8;
+  for (std::size_t at = 0; at < ChunkSize; at += Lanes::Width) {
+    const Lanes::Vector bytes = Lanes::load(in + at);
+    if (Lanes::placesBelow(bytes, 0x80) == AllPlaces) {  // the spaces that fill the columns
+      Lanes::store(out + count, bytes);
+      count += Lanes::Width;
       continue;
     }
-    for (std::size_t i = at; i < at + 8; ++i) {
+    for (std::size_t i = at; i < at + Lanes::Width; ++i) {
       std::uint16_t pair;
       std::memcpy(&pair, in + i, sizeof pair);
       const std::uint32_t step = pairs[pair];
@@ -151,17 +140,11 @@ inline bool decodeChunk(const std::uint16_t* pairs, const std::uint8_t* __restri
       count += step >> 8;
     }
   }
-  std::uint64_t zeros = 0;
-  for (std::size_t at = 0; at < count; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, out + at, sizeof word);
-    if (count - at < 8) {
-      // Only the bytes made count.
-      const int others = 8 * static_cast<int>(8 - (count - at));
-      word |= std::endian::native == std::endian::little ? ~(~std::uint64_t{0} >> others)
-                                                         : ~(~std::uint64_t{0} << others);
-    }
-    zeros |= (word - Ones) & ~word & Highs;
+  unsigned zeros = 0;
+  for (std::size_t at = 0; at < count; at += Lanes::Width) {
+    // Only the bytes made count.
+    const unsigned kept = count - at >= Lanes::Width ? AllPlaces : (1u << (count - at)) - 1;
+    zeros |= Lanes::placesBelow(Lanes::load(out + at), 1) & kept;
   }
   read = ChunkSize + ((in[ChunkSize - 1] & 0xE0u) == 0xC0u);
   made = count;
@@ -236,25 +219,18 @@ const std::uint16_t* pairTable(CodePage page) {
   return tableOf<PairTable>(page).data();
 }
 
-enum class Step { Character, Invalid, Incomplete };
+constexpr char32_t ByteOrderMark = 0xFEFF;
 
-struct Sequence {
-  Step step;
-  std::size_t length;  // of the character; of the bytes refused or waiting
-  char32_t point = 0;
-};
+}  // namespace
 
-// The character at `bytes`, a lead byte above 0x7F. Overlong forms, surrogates and points
-// above 0x10FFFF are invalid; an invalid sequence is as long as its bytes that could begin
-// a character, at least one.
-Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
+Utf8Sequence readUtf8Sequence(const std::uint8_t* bytes, std::size_t available) {
   const std::uint8_t lead = bytes[0];
   std::size_t length = 0;
   char32_t point = 0;
   std::uint8_t low = 0x80;
   std::uint8_t high = 0xBF;
   // Below 0xC2 a continuation byte or an overlong form; above 0xF4 no lead byte at all.
-  if (lead < 0xC2 || lead > 0xF4) return {Step::Invalid, 1};
+  if (lead < 0xC2 || lead > 0xF4) return {Utf8Step::Invalid, 1};
   if (lead < 0xE0) {
     length = 2;
     point = lead & 0x1Fu;
@@ -270,46 +246,15 @@ Sequence readSequence(const std::uint8_t* bytes, std::size_t available) {
     if (lead == 0xF4) high = 0x8F;
   }
   for (std::size_t k = 1; k < length; ++k) {
-    if (k == available) return {Step::Incomplete, k};
+    if (k == available) return {Utf8Step::Incomplete, k};
     const std::uint8_t next = bytes[k];
-    if (next < low || next > high) return {Step::Invalid, k};
+    if (next < low || next > high) return {Utf8Step::Invalid, k};
     low = 0x80;
     high = 0xBF;
     point = (point << 6) | (next & 0x3Fu);
   }
-  return {Step::Character, length, point};
+  return {Utf8Step::Character, length, point};
 }
-
-constexpr char32_t ByteOrderMark = 0xFEFF;
-
-struct LineEnds {
-  std::uint64_t count = 0;
-  std::size_t behindLast = 0;  // the place behind the last CR or LF, 0 with none
-};
-
-// The line ends in `in`: every CR, and every LF but one right behind a CR (`afterCr` says
-// whether the byte before `in` was one). Only the bytes below 16 are looked at one by one,
-// found a vector at a time.
-LineEnds countLineEnds(const std::uint8_t* in, std::size_t available, bool afterCr) {
-  LineEnds ends;
-  auto take = [&](std::size_t at) {
-    const std::uint8_t byte = in[at];
-    const bool behindCr = at == 0 ? afterCr : in[at - 1] == CarriageReturn;
-    if (byte == CarriageReturn || (byte == LineFeed && !behindCr)) ++ends.count;
-    if (isLineEnd(byte)) ends.behindLast = at + 1;
-  };
-  static_assert(CarriageReturn < 16 && LineFeed < 16);
-  std::size_t at = 0;
-  for (; at + Lanes::Width <= available; at += Lanes::Width) {
-    for (unsigned below = Lanes::placesBelow(Lanes::load(in + at), 16); below != 0;
-         below &= below - 1)
-      take(at + static_cast<std::size_t>(std::countr_zero(below)));
-  }
-  for (; at < available; ++at) take(at);
-  return ends;
-}
-
-}  // namespace
 
 std::size_t encodeUtf8(char32_t point, std::uint8_t* out) {
   return encode(point, out);
@@ -357,13 +302,13 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
     const std::size_t taken = std::min(count, MaxUtf8Length - carried_);
     std::memcpy(joined.data(), carry_.data(), carried_);
     std::memcpy(joined.data() + carried_, bytes, taken);
-    const Sequence sequence = readSequence(joined.data(), carried_ + taken);
-    if (sequence.step == Step::Incomplete) {
+    const Utf8Sequence sequence = readUtf8Sequence(joined.data(), carried_ + taken);
+    if (sequence.step == Utf8Step::Incomplete) {
       std::memcpy(carry_.data() + carried_, bytes, taken);
       carried_ += taken;
       return 0;
     }
-    if (sequence.step == Step::Invalid) {
+    if (sequence.step == Utf8Step::Invalid) {
       refuse(EncodingProblem::InvalidUtf8, joined.data(), sequence.length, 0, 0, bytes);
       return 0;
     }
@@ -400,13 +345,12 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
       }
       stop = count - i >= ChunkSize + ChunkReach ? i + ChunkSize : count;
     }
-    while (i + 8 <= stop) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, sizeof word);
-      if ((word & Highs) != 0) break;
-      std::memcpy(bytes + made, &word, sizeof word);
-      i += 8;
-      made += 8;
+    while (i + Lanes::Width <= stop) {
+      const Lanes::Vector ascii = Lanes::load(bytes + i);
+      if (Lanes::placesBelow(ascii, 0x80) != AllPlaces) break;
+      Lanes::store(bytes + made, ascii);
+      i += Lanes::Width;
+      made += Lanes::Width;
     }
     if (i >= stop) continue;
     const std::uint8_t lead = bytes[i];
@@ -423,13 +367,13 @@ std::size_t Utf8DecodingInput::decode(std::uint8_t* bytes, std::size_t count) {
         continue;
       }
     }
-    const Sequence sequence = readSequence(bytes + i, count - i);
-    if (sequence.step == Step::Incomplete) {
+    const Utf8Sequence sequence = readUtf8Sequence(bytes + i, count - i);
+    if (sequence.step == Utf8Step::Incomplete) {
       carried_ = count - i;
       std::memcpy(carry_.data(), bytes + i, carried_);
       break;
     }
-    if (sequence.step != Step::Character) {
+    if (sequence.step != Utf8Step::Character) {
       refuse(EncodingProblem::InvalidUtf8, bytes + i, sequence.length, 0, made, bytes);
       return made;
     }
@@ -473,11 +417,20 @@ EncodingError TextPosition::at(EncodingProblem problem) const {
 }
 
 void TextPosition::pass(const std::uint8_t* bytes, std::size_t count) {
-  if (count == 0) return;
-  const LineEnds ends = countLineEnds(bytes, count, afterCr);
-  line += ends.count;
-  if (ends.behindLast != 0) lineStart = offset + ends.behindLast;
-  afterCr = bytes[count - 1] == CarriageReturn;
+  std::size_t at = 0;
+  while (at < count) {
+    // Most vectors hold no byte as low as a line end and are passed whole.
+    static_assert(CarriageReturn < 16 && LineFeed < 16);
+    if (count - at >= Lanes::Width && Lanes::placesBelow(Lanes::load(bytes + at), 16) == 0) {
+      at += Lanes::Width;
+      afterCr = false;
+      continue;
+    }
+    const std::uint8_t byte = bytes[at++];
+    if (endsLine(byte, afterCr)) ++line;
+    if (isLineEnd(byte)) lineStart = offset + at;
+    afterCr = byte == CarriageReturn;
+  }
   offset += count;
 }
 

@@ -48,6 +48,19 @@ struct TextPosition {
   EncodingError at(EncodingProblem problem) const;
 };
 
+enum class Utf8Step { Character, Invalid, Incomplete };
+
+struct Utf8Sequence {
+  Utf8Step step;
+  std::size_t length;  // of the character; of the bytes refused or waiting
+  char32_t point = 0;
+};
+
+// The character at `bytes`, a lead byte above 0x7F, of which `available` bytes are there.
+// Overlong forms, surrogates and points above 0x10FFFF are invalid; an invalid sequence is as
+// long as its bytes that could begin a character, at least one.
+Utf8Sequence readUtf8Sequence(const std::uint8_t* bytes, std::size_t available);
+
 // Writes the UTF-8 form of `point` (below 0x110000) to `out`; returns its length.
 std::size_t encodeUtf8(char32_t point, std::uint8_t* out);
 

@@ -2,12 +2,14 @@
 // and eight bytes in a 64-bit word everywhere else (or wherever TC_PORTABLE_VECTORS asks for
 // it). Both give the same results; the loops are written once against `Lanes`.
 //
-// Lanes provides: Vector, Width (bytes), load, store, zero, subtract, subtractOrZero
-// (unsigned, saturating at 0), max (unsigned), both (and), either (or), flip (xor), isZero,
-// and placesBelow (a bit for each place, the first place's lowest, set where the byte is below
-// a bound that is a power of two).
+// Lanes provides: Vector, Width (bytes), load, store, zero, repeat (one byte in every place),
+// subtract, subtractOrZero (unsigned, saturating at 0), max (unsigned), both (and), either
+// (or), flip (xor), isZero, and placesBelow (a bit for each place, the first place's lowest,
+// set where the byte is below a bound that is a power of two). OutsidePlaces, below them,
+// finds where runs of bytes in a range end with them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,7 @@ struct Lanes {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
   }
   static Vector zero() { return _mm_setzero_si128(); }
+  static Vector repeat(std::uint8_t byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
   static Vector subtract(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
   static Vector subtractOrZero(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
   static Vector max(Vector a, Vector b) { return _mm_max_epu8(a, b); }
@@ -67,6 +70,7 @@ struct Lanes {
     std::memcpy(at, &v, sizeof v);
   }
   static Vector zero() { return 0; }
+  static Vector repeat(std::uint8_t byte) { return Ones * byte; }
   static Vector subtract(Vector a, Vector b) {
     // Each byte's low seven bits apart, its top bit put back by the xor.
     return ((a | Highs) - (b & ~Highs)) ^ ((a ^ ~b) & Highs);
@@ -99,5 +103,87 @@ struct Lanes {
 };
 
 #endif
+
+// Nonzero in each byte that lies outside the range of `span + 1` values from `first` on,
+// wrapping past 0xFF: b is inside where (b - first) mod 256 <= span.
+inline Lanes::Vector outsideRange(Lanes::Vector bytes, Lanes::Vector first, Lanes::Vector span) {
+  return Lanes::subtractOrZero(Lanes::subtract(bytes, first), span);
+}
+
+// The places whose bytes lie outside a range (as for outsideRange), found a block of 64 bytes at
+// a time and kept as a mask of the block: most finds then take a few operations on a word and
+// no load of the bytes, however short the runs between such places. The places asked about
+// never move back, and the caller sees that a whole block can be read from each place a block
+// is taken from: from every place before the `limit` of a find.
+class OutsidePlaces {
+ public:
+  static constexpr std::size_t Block = 64;
+
+  OutsidePlaces(const std::uint8_t* from, std::uint8_t lowest, std::uint8_t highest)
+      : first_(Lanes::repeat(lowest)),
+        span_(Lanes::repeat(static_cast<std::uint8_t>(highest - lowest))) {
+    take(from);
+  }
+
+  // The first place from `from` on whose byte lies outside the range (`inside`: inside it),
+  // or `limit` when none comes before it.
+  const std::uint8_t* find(const std::uint8_t* from, const std::uint8_t* limit,
+                           bool inside = false) {
+    // Blocks follow each other, so that each byte is looked at once.
+    if (const auto behind = static_cast<std::size_t>(from - at_); behind >= Block)
+      take(at_ + behind / Block * Block);
+    const std::uint64_t flip = inside ? ~std::uint64_t{0} : 0;
+    for (;;) {
+      const std::uint64_t ahead = (places_ ^ flip) >> (from - at_);
+      if (ahead != 0) return std::min(from + std::countr_zero(ahead), limit);
+      from = at_ + Block;
+      if (from >= limit) return limit;
+      take(from);
+    }
+  }
+
+  // For a run inside the range from `from`: the place where it ends, and the first place
+  // behind that inside the range again; false when they do not come before `limit`.
+  bool findGap(const std::uint8_t* from, const std::uint8_t* limit, const std::uint8_t*& gap,
+               const std::uint8_t*& behind) {
+    // Mostly both lie in the block at hand.
+    if (const auto offset = static_cast<std::size_t>(from - at_); offset < Block) {
+      if (const std::uint64_t ahead = places_ >> offset; ahead != 0) {
+        const auto toGap = static_cast<std::size_t>(std::countr_zero(ahead));
+        if (const std::uint64_t back = ~places_ >> (offset + toGap); back != 0) {
+          gap = from + toGap;
+          behind = gap + std::countr_zero(back);
+          return behind < limit;
+        }
+      }
+    }
+    gap = find(from, limit);
+    behind = find(gap, limit, true);
+    return behind < limit;
+  }
+
+  // The mask of one block: bit i for the byte at `block` + i, set where it lies outside.
+  static std::uint64_t placesIn(const std::uint8_t* block, Lanes::Vector first,
+                                Lanes::Vector span) {
+    constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
+    std::uint64_t places = 0;
+    for (std::size_t place = 0; place < Block; place += Lanes::Width) {
+      const Lanes::Vector outside = outsideRange(Lanes::load(block + place), first, span);
+      places |= std::uint64_t{~Lanes::placesBelow(outside, 1) & AllPlaces} << place;
+    }
+    return places;
+  }
+
+ private:
+  void take(const std::uint8_t* from) {
+    at_ = from;
+    places_ = placesIn(from, first_, span_);
+  }
+
+  Lanes::Vector first_;
+  Lanes::Vector span_;
+  const std::uint8_t* at_ = nullptr;
+  std::uint64_t places_ = 0;  // bit i for the byte at at_ + i
+};
 
 }  // namespace tc

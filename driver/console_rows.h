@@ -101,7 +101,8 @@ class ConsoleRows {
   void text(const DetailText& text);
   void flush();
 
-  // An error ending: bell and row, then the detail lines.
+  // The start of an error ending: the bell and the row; the caller adds the detail lines and
+  // the empty line.
   void errorRow(Row row) {
     bell();
     line(row);

@@ -147,17 +147,16 @@ struct FileRun {
   }
 };
 
-// A refusal of the content: the decoder's fault, else the conversion's; with --strict, the
-// warnings of a conversion that went through.
-int refusal(const FileRun& run, const ConversionResult& refused,
-            const std::optional<EncodingError>& fault, const ContentWarnings& warnings) {
+// A refusal of the content: the decoder's or encoder's fault, else the conversion's; with
+// --strict, the warnings of a conversion that went through.
+int refusal(const FileRun& run, const ConversionOutcome& outcome) {
   run.console.errorRow(Row::InvalidInput);
-  if (fault)
-    run.console.encodingDetail(*fault, *run.flags.utf8);
-  else if (refused)
-    run.console.contentDetail(*refused, run.textInUtf8());
+  if (outcome.encodingFault)
+    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8);
+  else if (outcome.refused)
+    run.console.contentDetail(*outcome.refused, run.textInUtf8());
   else
-    run.console.warnings(warnings, run.textInUtf8(), true);
+    run.console.warnings(outcome.warnings, run.textInUtf8(), true);
   run.console.lineEnd();
   return ExitInvalidInput;
 }
@@ -173,29 +172,68 @@ int notFound(const FileRun& run) {
   return ExitInvalidInput;
 }
 
-// The ending of an input that was not accepted.
-int inputEnding(const FileRun& run, const CheckedInput& input,
-                const std::optional<EncodingError>& fault, FileErrorLatch& latch) {
-  switch (input.verdict) {
+// One file's conversion as it goes: what each step opens, for the steps after it.
+struct FileConversion {
+  FileErrorLatch latch;
+  // With --utf8, a text input's decoder and the fault that ends its text; a text output's
+  // encoder.
+  Utf8DecodingInput* decoder = nullptr;
+  std::optional<EncodingError> decodingFault;
+  Utf8EncodingOutput* encoder = nullptr;
+  CheckedInput input;
+  std::optional<WaitLine> waitLine;
+  std::string outName;  // empty for standard output
+  Opened<OutputFile> output;
+};
+
+FileError outputError(const FileRun& run, const FileConversion& file, int code) {
+  return FileError{file.outName, code,
+                   run.standardStreams() ? FileRole::StandardOutput : FileRole::Named};
+}
+
+// Opens and checks the input, a text decoded on its way in with --utf8; the ending status
+// when there is nothing to convert.
+std::optional<int> openInput(const FileRun& run, FileConversion& file) {
+  if (run.standardStreams() && !run.flags.check) {
+    // Before a byte is read, so that a refused run leaves standard input as it was.
+    if (OutputClash clash = run.outputs.checkStandardStreams(); clash != OutputClash::None)
+      return outputRefusal(run.console, clash, {});
+  }
+  InputLayer decoding;
+  if (std::optional<CodePage> page = run.textInUtf8()) {
+    decoding = [&file, page](std::unique_ptr<InputFile> opened) -> std::unique_ptr<InputFile> {
+      auto decoded =
+          std::make_unique<Utf8DecodingInput>(std::move(opened), *page, file.decodingFault);
+      file.decoder = decoded.get();
+      return decoded;
+    };
+  }
+  file.input = checkInput(run.platform, run.name, run.mode, file.latch, decoding);
+  switch (file.input.verdict) {
+    case InputVerdict::Accepted:
+      return std::nullopt;
     case InputVerdict::NotFound:
       return notFound(run);
     case InputVerdict::FileFailure:
-      return fileFailure(run.console, *latch.error());
+      return fileFailure(run.console, *file.latch.error());
     case InputVerdict::Invalid:
-    case InputVerdict::Accepted:
       break;
   }
   // A pipe that ended at a fault of its text before it gave the minimum.
-  if (fault) return refusal(run, std::nullopt, fault, {});
+  if (file.decodingFault) {
+    ConversionOutcome outcome;
+    outcome.encodingFault = file.decodingFault;
+    return refusal(run, outcome);
+  }
   run.console.errorRow(Row::InvalidInput);
-  run.console.invalidInputDetail(input.invalid);
+  run.console.invalidInputDetail(file.input.invalid);
   run.console.lineEnd();
   return ExitInvalidInput;
 }
 
 // Refusals of the output before anything is converted: a named output that would replace
 // the input, or one this run has written; a table for a terminal.
-std::optional<int> refuseOutput(const FileRun& run, const FileFacts& input, std::string& outName) {
+std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
   if (run.flags.check) return std::nullopt;
   if (run.standardStreams()) {
     if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal()) {
@@ -206,103 +244,90 @@ std::optional<int> refuseOutput(const FileRun& run, const FileFacts& input, std:
     }
     return std::nullopt;
   }
-  outName = outputName(run.name, run.mode);
-  FileFacts existing = run.platform.lookUp(outName);
-  OutputClash clash =
-      sameFile(existing, input) ? OutputClash::ReplacesInput : run.outputs.checkNamed(existing);
+  file.outName = outputName(run.name, run.mode);
+  FileFacts existing = run.platform.lookUp(file.outName);
+  OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
+                                                           : run.outputs.checkNamed(existing);
   if (clash == OutputClash::None) return std::nullopt;
-  return outputRefusal(run.console, clash, outName);
+  return outputRefusal(run.console, clash, file.outName);
 }
 
-Opened<OutputFile> openOutput(const FileRun& run, const FileFacts& input,
-                              const std::string& outName) {
-  if (run.flags.check) return Opened<OutputFile>{std::make_unique<DiscardedOutput>(), 0};
-  Opened<OutputFile> output = run.standardStreams()
-                                  ? run.platform.openStandardOutput()
-                                  : run.platform.createOutput(outName, newOutputMode(input));
-  if (output.file && run.standardStreams()) run.outputs.wroteStandardOutput();
-  return output;
+// Opens the output beside the input, or standard output, or none for a check; a text
+// encoded on its way out with --utf8. The ending status when it may not or cannot be written.
+std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
+  if (std::optional<int> refused = refuseOutput(run, file)) return refused;
+  if (run.flags.check) {
+    file.output.file = std::make_unique<DiscardedOutput>();
+  } else if (run.standardStreams()) {
+    file.output = run.platform.openStandardOutput();
+    if (file.output.file) run.outputs.wroteStandardOutput();
+  } else {
+    file.output = run.platform.createOutput(file.outName, newOutputMode(file.input.facts));
+  }
+  if (!file.output.file) return fileFailure(run.console, outputError(run, file, file.output.error));
+  if (run.flags.utf8 && readsBinary(run.mode)) {
+    auto encoded =
+        std::make_unique<Utf8EncodingOutput>(std::move(file.output.file), *run.flags.utf8);
+    file.encoder = encoded.get();
+    file.output.file = std::move(encoded);
+  }
+  return std::nullopt;
+}
+
+ConversionOutcome convert(const FileRun& run, FileConversion& file) {
+  if (file.decoder != nullptr) {
+    Utf8DecodingInput* decoder = file.decoder;
+    file.waitLine->follow(*file.input.reader,
+                          [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
+  } else {
+    file.waitLine->follow(*file.input.reader);
+  }
+  ConversionOutcome outcome = convertStreamed(
+      *file.input.reader, *file.output.file, file.latch, file.outName, readsBinary(run.mode),
+      tableKind(run.mode), file.decoder != nullptr ? &file.decodingFault : nullptr);
+  // A table byte the code page has no character for stops the writes: not a file error.
+  if (file.encoder != nullptr && file.encoder->fault() && !outcome.refused)
+    outcome.encodingFault = file.encoder->fault();
+  // Decoded from UTF-8, the text is in the code page: any likeness to UTF-8 is by chance.
+  if (file.decoder != nullptr) outcome.warnings.drop(ContentNotice::LooksLikeUtf8);
+  return outcome;
+}
+
+// Names the output of a conversion that went through and tells the outcome.
+int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& outcome) {
+  const bool unencodable = file.encoder != nullptr && file.encoder->fault();
+  const bool strictRefusal = run.flags.strict && !outcome.warnings.empty();
+  const bool converted = !file.latch.isSet() && outcome.converted() && !strictRefusal;
+  if (converted) {
+    if (int error = file.output.file->commit(); error != 0) {
+      file.latch.set(outputError(run, file, error));
+    } else if (!run.standardStreams() && !run.flags.check) {
+      run.outputs.wrote(run.platform.lookUp(file.outName));
+    }
+  }
+  file.waitLine->finish(converted && !file.latch.isSet());
+  // An output that was not committed is removed here, leaving an older file as it was.
+  file.output.file.reset();
+  if (file.latch.isSet() && !unencodable) return fileFailure(run.console, *file.latch.error());
+  if (!converted) return refusal(run, outcome);
+  if (!run.flags.quiet) run.console.line(Row::DoneNote);
+  run.console.warnings(outcome.warnings, run.textInUtf8());
+  return ExitConverted;
 }
 
 // Converts one file; never pauses. With --utf8 the text is UTF-8 over that code page: a text
 // input is decoded on its way in, a text output encoded on its way out.
 int convertFileOrThrow(const FileRun& run) {
-  if (run.standardStreams() && !run.flags.check) {
-    // Before a byte is read, so that a refused run leaves standard input as it was.
-    if (OutputClash clash = run.outputs.checkStandardStreams(); clash != OutputClash::None)
-      return outputRefusal(run.console, clash, {});
+  FileConversion file;
+  if (std::optional<int> ended = openInput(run, file)) return *ended;
+  file.waitLine.emplace(run.platform, run.console,
+                        run.standardStreams() ? 0 : file.input.facts.size, run.flags.quiet);
+  if (std::optional<int> ended = openOutput(run, file)) {
+    file.waitLine->finish(false);
+    return *ended;
   }
-  FileErrorLatch latch;
-  std::optional<EncodingError> fault;
-  Utf8DecodingInput* decoder = nullptr;
-  InputLayer decoding;
-  if (std::optional<CodePage> page = run.textInUtf8()) {
-    decoding = [&, page](std::unique_ptr<InputFile> file) -> std::unique_ptr<InputFile> {
-      auto decoded = std::make_unique<Utf8DecodingInput>(std::move(file), *page, fault);
-      decoder = decoded.get();
-      return decoded;
-    };
-  }
-  CheckedInput input = checkInput(run.platform, run.name, run.mode, latch, decoding);
-  if (input.verdict != InputVerdict::Accepted) return inputEnding(run, input, fault, latch);
-
-  WaitLine waitLine(run.platform, run.console, run.standardStreams() ? 0 : input.facts.size,
-                    run.flags.quiet);
-  std::string outName;
-  if (std::optional<int> refused = refuseOutput(run, input.facts, outName)) {
-    waitLine.finish(false);
-    return *refused;
-  }
-  auto outputError = [&](int code) {
-    return FileError{outName, code,
-                     run.standardStreams() ? FileRole::StandardOutput : FileRole::Named};
-  };
-  Opened<OutputFile> output = openOutput(run, input.facts, outName);
-  if (!output.file) {
-    waitLine.finish(false);
-    return fileFailure(run.console, outputError(output.error));
-  }
-
-  Utf8EncodingOutput* encoder = nullptr;
-  if (output.file && run.flags.utf8 && readsBinary(run.mode)) {
-    auto encoded = std::make_unique<Utf8EncodingOutput>(std::move(output.file), *run.flags.utf8);
-    encoder = encoded.get();
-    output.file = std::move(encoded);
-  }
-  if (decoder != nullptr)
-    waitLine.follow(*input.reader, [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
-  else
-    waitLine.follow(*input.reader);
-  ContentWarnings warnings;
-  ConversionResult refused = convertStreamed(*input.reader, *output.file, latch, outName,
-                                             readsBinary(run.mode), tableKind(run.mode), &warnings);
-  // The decoded text ends at the decoder's fault: what the conversion refused before that
-  // point comes first, unless the refusal is that the text ended, which is the fault's doing.
-  if (fault && refused && refused->problem != ContentProblem::HeaderUnterminated &&
-      refused->byteOffset < fault->offset)
-    fault.reset();
-  // A table byte the code page has no character for stops the writes: not a file error.
-  const bool unencodable = encoder != nullptr && encoder->fault();
-  if (unencodable && !refused) fault = encoder->fault();
-  // Decoded from UTF-8, the text is in the code page: any likeness to UTF-8 is by chance.
-  if (decoder != nullptr) warnings.drop(ContentNotice::LooksLikeUtf8);
-  const bool strictRefusal = run.flags.strict && !warnings.empty();
-  const bool converted = !latch.isSet() && !refused && !fault && !strictRefusal;
-  if (converted) {
-    if (int error = output.file->commit(); error != 0) {
-      latch.set(outputError(error));
-    } else if (!run.standardStreams() && !run.flags.check) {
-      run.outputs.wrote(run.platform.lookUp(outName));
-    }
-  }
-  waitLine.finish(converted && !latch.isSet());
-  // An output that was not committed is removed here, leaving an older file as it was.
-  output.file.reset();
-  if (latch.isSet() && !unencodable) return fileFailure(run.console, *latch.error());
-  if (!converted) return refusal(run, refused, fault, warnings);
-  if (!run.flags.quiet) run.console.line(Row::DoneNote);
-  run.console.warnings(warnings, run.textInUtf8());
-  return ExitConverted;
+  const ConversionOutcome outcome = convert(run, file);
+  return finish(run, file, outcome);
 }
 
 // A buffer that cannot be allocated fails this file alone, as a file error; the output's

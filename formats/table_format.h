@@ -35,6 +35,14 @@ inline constexpr std::uint8_t Space = ' ';
 inline constexpr std::uint8_t CarriageReturn = '\r';
 inline constexpr std::uint8_t LineFeed = '\n';
 inline constexpr std::uint8_t LastControlByte = 0x1F;
+// The line end of every line of a text table as written.
+inline constexpr std::uint8_t TextLineEnd[] = {CarriageReturn, LineFeed};
+// Spaces enough to pad the widest column a width byte gives, and its separator.
+inline constexpr auto Spaces = [] {
+  std::array<std::uint8_t, std::size_t{UINT8_MAX} + 1> spaces{};
+  spaces.fill(Space);
+  return spaces;
+}();
 
 // Limits: a table has at most MaxFields fields, and a column (and thus a header cell)
 // at most MaxStoredWidth bytes, so that no count ever equals a marker value.
@@ -54,6 +62,17 @@ inline constexpr bool isLineEnd(std::uint8_t byte) {
 inline constexpr bool endsLine(std::uint8_t byte, bool behindCarriageReturn) {
   return byte == CarriageReturn || (byte == LineFeed && !behindCarriageReturn);
 }
+// The line ends among `count` bytes: every CR, and every LF but one right behind a CR;
+// `afterCarriageReturn` says whether the byte before them was a CR.
+inline constexpr std::uint64_t countLineEnds(const std::uint8_t* bytes, std::size_t count,
+                                             bool afterCarriageReturn = false) {
+  std::uint64_t ends = 0;
+  for (std::size_t at = 0; at < count; ++at) {
+    if (endsLine(bytes[at], afterCarriageReturn)) ++ends;
+    afterCarriageReturn = bytes[at] == CarriageReturn;
+  }
+  return ends;
+}
 inline constexpr std::uint8_t kindLetter(TableKind kind) {
   return kind == TableKind::Database ? DatabaseLetter : PatternLetter;
 }
@@ -64,7 +83,7 @@ class FieldWidths {
  public:
   static constexpr int Capacity = 256;
   std::uint8_t operator[](int field) const {
-    return field >= 0 && field < count_ ? widths_[static_cast<std::size_t>(field)] : 0;
+    return static_cast<unsigned>(field) <= Capacity ? widths_[static_cast<std::size_t>(field)] : 0;
   }
   int count() const { return count_; }
   // Returns false once Capacity fields are held.
@@ -79,7 +98,8 @@ class FieldWidths {
   }
 
  private:
-  std::array<std::uint8_t, Capacity> widths_{};
+  // Zeros behind the last field, one place behind Capacity too.
+  std::array<std::uint8_t, Capacity + 1> widths_{};
   int count_ = 0;
 };
 

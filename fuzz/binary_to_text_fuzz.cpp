@@ -15,32 +15,24 @@
 #include "convert/conversions.h"
 #include "convert/utf8_text.h"
 #include "platform/memory_files.h"
+#include "tests/memory_conversion.h"
 
 namespace {
 
 using tc::TableKind;
 
 struct Converted {
-  std::string bytes;
-  tc::ConversionResult result;
+  tc::testing::Converted converted;
   tc::ContentWarnings warnings;
-  bool fileError = false;
+  const std::string& bytes() const { return converted.bytes; }
 };
 
 Converted convert(const std::string& file, TableKind kind, std::size_t pieceSize,
                   std::size_t bufferSize) {
-  tc::MemoryInputFile in(file, pieceSize);
-  tc::MemoryOutputFile out;
-  tc::FileErrorLatch latch;
-  tc::ByteReader reader(in, latch, "in", bufferSize);
-  tc::ByteWriter writer(out, latch, "out", bufferSize);
-  for (std::size_t i = 0; i < tc::SignatureSize && !reader.atEnd(); ++i) reader.get();
-  Converted converted;
-  converted.result = tc::convertBinaryToText(reader, writer, kind, &converted.warnings);
-  writer.flush();
-  converted.bytes = out.bytes();
-  converted.fileError = latch.isSet();
-  return converted;
+  Converted run;
+  run.converted = tc::testing::convert(tc::testing::Direction::BinaryToText, file, kind, pieceSize,
+                                       &run.warnings, bufferSize);
+  return run;
 }
 
 void require(bool holds, const char* what) {
@@ -50,11 +42,11 @@ void require(bool holds, const char* what) {
 }
 
 bool sameResult(const Converted& a, const Converted& b) {
-  if (a.result.has_value() != b.result.has_value()) return false;
-  if (a.result &&
-      (a.result->problem != b.result->problem || a.result->byteOffset != b.result->byteOffset))
-    return false;
-  return a.bytes == b.bytes && a.fileError == b.fileError;
+  const tc::ConversionResult& x = a.converted.result;
+  const tc::ConversionResult& y = b.converted.result;
+  if (x.has_value() != y.has_value()) return false;
+  if (x && (x->problem != y->problem || x->byteOffset != y->byteOffset)) return false;
+  return a.bytes() == b.bytes() && a.converted.fileError == b.converted.fileError;
 }
 
 bool sameWarnings(const Converted& a, const Converted& b) {
@@ -107,34 +99,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Read in one piece, the file takes the fast paths wherever it allows.
   const Converted whole = convert(file, wholeReadKind, 0, file.size() + 1);
 
-  require(!database.fileError && !pattern.fileError, "memory files never fail");
+  require(!database.converted.fileError && !pattern.converted.fileError, "memory files never fail");
   const Converted& cut = wholeReadKind == TableKind::Database ? database : pattern;
   require(sameResult(whole, cut), "the output does not depend on how the reads are cut");
   require(sameWarnings(whole, cut), "nor do the warnings");
 
-  if (database.result) {
+  if (database.converted.result) {
     // Refusals come from the header alone, which both kinds read alike. Each of the 249
     // descriptors before the refused one takes at least three bytes.
     require(sameResult(database, pattern), "both kinds refuse alike");
-    require(database.result->problem == tc::ContentProblem::TooManyFields, "only too many fields");
-    require(database.result->byteOffset >= tc::SignatureSize + 3 * tc::MaxFields &&
-                database.result->byteOffset < file.size(),
+    require(database.converted.result->problem == tc::ContentProblem::TooManyFields,
+            "only too many fields");
+    require(database.converted.result->byteOffset >= tc::SignatureSize + 3 * tc::MaxFields &&
+                database.converted.result->byteOffset < file.size(),
             "the refused width byte is in the file behind 249 descriptors");
     return 0;
   }
-  require(!pattern.result, "both kinds refuse alike");
-  require(database.bytes.compare(0, pattern.bytes.size(), pattern.bytes) == 0,
+  require(!pattern.converted.result, "both kinds refuse alike");
+  require(database.bytes().compare(0, pattern.bytes().size(), pattern.bytes()) == 0,
           "the pattern conversion is a prefix of the database conversion");
 
   // Header names are copied as they are, but no record byte ever writes a mark that ends a
   // value: those are dropped or end the value.
-  const std::string records = database.bytes.substr(pattern.bytes.size());
+  const std::string records = database.bytes().substr(pattern.bytes().size());
   require(records.find_first_of("\xFA\xFB\xFC") == std::string::npos,
           "records never show the marks that end values");
 
   // No byte taken writes more than a column's padding (at most 256), a space and a line end.
-  require(database.bytes.size() <= 260 * file.size() + 4, "the text grows by bounded steps");
+  require(database.bytes().size() <= 260 * file.size() + 4, "the text grows by bounded steps");
 
-  throughUtf8(database.bytes, tc::AllCodePages[file.size() % tc::CodePageCount], pieceSize);
+  throughUtf8(database.bytes(), tc::AllCodePages[file.size() % tc::CodePageCount], pieceSize);
   return 0;
 }

@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/conversions.h"
-#include "platform/memory_files.h"
+#include "tests/memory_conversion.h"
 
 namespace {
 
@@ -24,32 +23,15 @@ struct Converted {
 };
 
 // Small stream buffers keep runs fast and make refills and drains happen inside fields.
-using Conversion = tc::ConversionResult (*)(tc::ByteReader&, tc::ByteWriter&, tc::TableKind,
-                                            tc::ContentWarnings*);
-
-tc::ConversionResult textToBinary(tc::ByteReader& input, tc::ByteWriter& output, tc::TableKind kind,
-                                  tc::ContentWarnings* warnings) {
-  return tc::convertTextToBinary(input, output, kind, warnings);
-}
-
-tc::ConversionResult binaryToText(tc::ByteReader& input, tc::ByteWriter& output, tc::TableKind kind,
-                                  tc::ContentWarnings* warnings) {
-  return tc::convertBinaryToText(input, output, kind, warnings);
-}
-
-Converted convert(Conversion conversion, const std::string& input, tc::TableKind kind,
-                  std::size_t pieceSize, std::size_t bufferSize, std::size_t skipFirst = 0) {
-  tc::MemoryInputFile in(input, pieceSize);
-  tc::MemoryOutputFile out;
-  tc::FileErrorLatch latch;
-  tc::ByteReader reader(in, latch, "in", bufferSize);
-  tc::ByteWriter writer(out, latch, "out", bufferSize);
-  for (std::size_t i = 0; i < skipFirst && !reader.atEnd(); ++i) reader.get();
-  Converted converted;
-  converted.result = conversion(reader, writer, kind, &converted.warnings);
-  require(writer.flush());
-  converted.bytes = out.bytes();
-  return converted;
+Converted convert(tc::testing::Direction direction, const std::string& input, tc::TableKind kind,
+                  std::size_t pieceSize, std::size_t bufferSize) {
+  Converted run;
+  tc::testing::Converted converted =
+      tc::testing::convert(direction, input, kind, pieceSize, &run.warnings, bufferSize);
+  require(!converted.fileError);
+  run.bytes = std::move(converted.bytes);
+  run.result = converted.result;
+  return run;
 }
 
 bool sameResult(const tc::ConversionResult& a, const tc::ConversionResult& b) {
@@ -102,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Read whole, the text takes the fast path wherever it allows; in reads of 64 to 512 bytes,
   // lines also stand across the ends of the reads; in pieces, the steps alone.
   const std::size_t windowSize = 64 + ((data[0] >> 3) & 0x0F) * 32;
-  const Converted whole = convert(textToBinary, text, kind, 0, 4096);
-  const Converted windows = convert(textToBinary, text, kind, windowSize, 4096);
-  const Converted pieces = convert(textToBinary, text, kind, pieceSize, 5);
+  const Converted whole = convert(tc::testing::Direction::TextToBinary, text, kind, 0, 4096);
+  const Converted windows =
+      convert(tc::testing::Direction::TextToBinary, text, kind, windowSize, 4096);
+  const Converted pieces = convert(tc::testing::Direction::TextToBinary, text, kind, pieceSize, 5);
   require(sameResult(whole.result, pieces.result) && sameResult(windows.result, pieces.result));
   require(whole.bytes == pieces.bytes && windows.bytes == pieces.bytes);
   require(sameWarnings(whole.warnings, pieces.warnings) &&
@@ -117,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   else
     require(whole.bytes.find(static_cast<char>(tc::HeaderEnd)) == whole.bytes.size() - 1);
 
-  convert(binaryToText, whole.bytes, kind, 0, 4096, tc::SignatureSize);
+  convert(tc::testing::Direction::BinaryToText, whole.bytes, kind, 0, 4096);
   return 0;
 }

@@ -68,6 +68,41 @@ TEST(ByteStreamTest, KeepsEveryByteInOrder) {
   }
 }
 
+TEST(ByteStreamTest, AWindowOfAtLeastSomeBytesCarriesWhatWasNotTaken) {
+  // Windows of every size the reader promises, taken in steps that end anywhere, over reads
+  // cut into pieces and buffers smaller than the windows asked for.
+  const std::string input = patterned(100'003);
+  struct Case {
+    std::size_t bufferSize, pieceSize, least, step;
+  };
+  const Case cases[] = {{4096, 0, 257, 100},  {4096, 777, 4096, 4000}, {16, 0, 321, 7},
+                        {1, 3, 300, 299},     {65536, 0, 1, 1},        {100, 1, 4096, 4096},
+                        {4096, 0, 4096, 4095}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "buffer " << c.bufferSize << " pieces " << c.pieceSize
+                                      << " least " << c.least << " step " << c.step);
+    MemoryInputFile in(input, c.pieceSize);
+    FileErrorLatch latch;
+    ByteReader reader(in, latch, "in", c.bufferSize);
+    std::string read;
+    for (;;) {
+      const std::span<const std::uint8_t> window = reader.window(c.least);
+      if (window.empty()) break;
+      ASSERT_EQ(reader.offset(), read.size());
+      // As many as asked for, unless the input ends first.
+      ASSERT_GE(window.size(), std::min(c.least, input.size() - read.size()));
+      ASSERT_EQ(std::string(window.begin(), window.end()),
+                input.substr(read.size(), window.size()));
+      const std::size_t taken = std::min(c.step, window.size());
+      read.append(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(taken));
+      reader.skip(taken);
+    }
+    EXPECT_FALSE(latch.isSet());
+    EXPECT_EQ(read, input);
+    EXPECT_EQ(reader.offset(), input.size());
+  }
+}
+
 TEST(ByteStreamTest, AFailedWriteIsReportedAndNothingFollowsIt) {
   const std::string input = patterned(200'000);
   MemoryInputFile in(input);
@@ -102,7 +137,7 @@ std::string converted(const std::string& input, bool toText, std::size_t pieceSi
                      : convertTextToBinary(reader, writer, TableKind::Database);
     writer.flush();
   } else {
-    refused = convertStreamed(reader, out, latch, "out", toText, TableKind::Database);
+    refused = convertStreamed(reader, out, latch, "out", toText, TableKind::Database).refused;
   }
   EXPECT_FALSE(refused.has_value());
   EXPECT_FALSE(latch.isSet());

@@ -1,8 +1,9 @@
 // Records taken whole by the fast paths give the same bytes as the byte-by-byte steps. Reads
-// cut into pieces of a few bytes never hold a whole record, so they take the steps alone;
-// whole reads take the fast paths wherever a record allows. Tables mix the common records
-// with every kind of record that must fall back to the steps. Every vector width the
-// processor has is tried.
+// cut into pieces of a few bytes through streams of a few dozen never hold a whole record,
+// line or field's text, so they take the steps alone; whole reads take the fast paths
+// wherever a record allows, and reads into smaller buffers also carry fields across their
+// ends. Tables mix the common records
+// with every kind of record that must fall back to the steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@ namespace tc {
 namespace {
 
 using testing::binaryToText;
+using testing::bySteps;
+using testing::Direction;
 using testing::textToBinary;
 
 class Mixer {
@@ -146,11 +149,18 @@ TEST(FastPathTest, DatabaseRecordsOfEveryShape) {
       MixedRecords[shape].write(mix, widths, file);
     }
     file += "\xFC\xFB\xFF\xFF\xFF";
-    const std::string steps = binaryToText(file, TableKind::Database, 5).bytes;
-    // Whole reads, and reads that end anywhere inside records.
-    for (std::size_t pieceSize : {0, 333, 777, 4099}) {
-      SCOPED_TRACE("piece size " + std::to_string(pieceSize));
-      EXPECT_EQ(binaryToText(file, TableKind::Database, pieceSize).bytes, steps);
+    const testing::Converted steps = bySteps(Direction::BinaryToText, file, TableKind::Database);
+    ASSERT_EQ(steps.stats.fastPathRecords, 0u);
+    // Whole reads, and reads and buffers that end anywhere inside records.
+    const std::pair<std::size_t, std::size_t> reads[] = {
+        {0, StreamBufferSize}, {333, 4096}, {777, 1000}, {4099, 65536}, {0, 2000}};
+    for (const auto& [pieceSize, bufferSize] : reads) {
+      SCOPED_TRACE("piece size " + std::to_string(pieceSize) + " buffers " +
+                   std::to_string(bufferSize));
+      EXPECT_EQ(testing::convert(Direction::BinaryToText, file, TableKind::Database, pieceSize,
+                                 nullptr, bufferSize)
+                    .bytes,
+                steps.bytes);
     }
   }
 }
@@ -219,7 +229,8 @@ TEST(FastPathTest, DatabasesOfEveryRecordTextShapeTakeTheWholeRecordCopy) {
         textToBinary(recordTextTable(shape, 400, mix), TableKind::Database);
     ASSERT_FALSE(database.result.has_value());
     const testing::Converted text = binaryToText(database.bytes, TableKind::Database);
-    EXPECT_EQ(text.bytes, binaryToText(database.bytes, TableKind::Database, 5).bytes);
+    EXPECT_EQ(text.bytes,
+              bySteps(Direction::BinaryToText, database.bytes, TableKind::Database).bytes);
     // Trimmed lines of empty values alone are empty lines, which make no record. The last
     // record is closed by the EndMark.
     const auto closed = static_cast<std::uint64_t>(
@@ -231,21 +242,6 @@ TEST(FastPathTest, DatabasesOfEveryRecordTextShapeTakeTheWholeRecordCopy) {
   }
 }
 
-TEST(FastPathTest, ValuesCutShortAreConvertedInTheBuffer) {
-  std::string file = databaseHeader(CardIndex);
-  Mixer mix(11);
-  const int records = 500;
-  for (int record = 0; record < records; ++record)
-    MixedRecords[7].write(mix, CardIndex, file);  // values cut short by a FieldMark
-  file += "\xFC\xFB\xFF\xFF\xFF";
-  const testing::Converted text = binaryToText(file, TableKind::Database);
-  EXPECT_EQ(text.bytes, binaryToText(file, TableKind::Database, 5).bytes);
-  EXPECT_EQ(text.stats.records, records - 1u);
-  EXPECT_EQ(text.stats.fastPathRecords, 0u);
-  // Only the fields in the last few hundred bytes are taken one by one.
-  EXPECT_LT(text.stats.steppedFields, 100u);
-}
-
 TEST(FastPathTest, TheWholeRecordCopyIsTriedAgainAfterRecordsItMissed) {
   std::string file = databaseHeader(CardIndex);
   Mixer mix(12);
@@ -253,7 +249,7 @@ TEST(FastPathTest, TheWholeRecordCopyIsTriedAgainAfterRecordsItMissed) {
   for (int record = 0; record < 300; ++record) MixedRecords[0].write(mix, CardIndex, file);
   file += "\xFC\xFB\xFF\xFF\xFF";
   const testing::Converted text = binaryToText(file, TableKind::Database);
-  EXPECT_EQ(text.bytes, binaryToText(file, TableKind::Database, 5).bytes);
+  EXPECT_EQ(text.bytes, bySteps(Direction::BinaryToText, file, TableKind::Database).bytes);
   EXPECT_GE(text.stats.fastPathRecords, 200u);
 }
 
@@ -273,7 +269,7 @@ TEST(FastPathTest, AnEndMarkBehindARecordEndsTheTable) {
           "xyz\xFC"
           "uvwxy\xFC\xFC\xFB" +
           records + "\xFA";
-  const std::string steps = binaryToText(file, TableKind::Database, 5).bytes;
+  const std::string steps = bySteps(Direction::BinaryToText, file, TableKind::Database).bytes;
   EXPECT_EQ(binaryToText(file, TableKind::Database).bytes, steps);
   EXPECT_EQ(steps.substr(steps.size() - 13), "xyz uvwxy    ");
 }

@@ -84,5 +84,46 @@ TEST(VectorLanes, OnlyAVectorOfZerosIsZero) {
   }
 }
 
+// The places found a block at a time are those a byte loop finds, in ranges that wrap past
+// 0xFF and ranges that do not, wherever the run before them ends.
+TEST(VectorLanes, PlacesOutsideARangeAreThoseOfAByteLoop) {
+  struct Range {
+    std::uint8_t lowest, highest;
+  };
+  const Range ranges[] = {{0xFD, 0xF9}, {0x20, 0xF9}, {0x20, 0xFF}, {0x00, 0x7F}};
+  for (const Range& range : ranges) {
+    SCOPED_TRACE(::testing::Message()
+                 << "range " << int{range.lowest} << " " << int{range.highest});
+    auto inside = [&](std::uint8_t byte) {
+      return static_cast<std::uint8_t>(byte - range.lowest) <=
+             static_cast<std::uint8_t>(range.highest - range.lowest);
+    };
+    // Bytes inside the range, with one byte of every value at every place of 200, found
+    // as the first place outside the range before a limit.
+    std::array<std::uint8_t, 400> bytes{};
+    std::uint8_t filler = range.lowest;
+    for (unsigned value = 0; value < 256; ++value) {
+      for (std::size_t place = 0; place < 200; place += 13) {
+        bytes.fill(filler);
+        bytes[place] = static_cast<std::uint8_t>(value);
+        OutsidePlaces places(bytes.data(), range.lowest, range.highest);
+        const std::uint8_t* limit = bytes.data() + 300;
+        const std::uint8_t* found = places.find(bytes.data(), limit);
+        ASSERT_EQ(found, inside(bytes[place]) ? limit : bytes.data() + place) << "value " << value;
+        if (!inside(bytes[place])) {
+          // Behind it, the run inside the range goes on at once.
+          ASSERT_EQ(places.find(found, limit, true), found + 1);
+          const std::uint8_t* gap = nullptr;
+          const std::uint8_t* behind = nullptr;
+          OutsidePlaces again(bytes.data(), range.lowest, range.highest);
+          ASSERT_TRUE(again.findGap(bytes.data(), limit, gap, behind));
+          ASSERT_EQ(gap, found);
+          ASSERT_EQ(behind, found + 1);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tc
