@@ -84,6 +84,8 @@ class ConsoleRows {
   void invalidInputDetail(const InvalidInput& invalid);
   // The invalid-option detail: the argument as typed, or that none was given.
   void invalidOptionDetail(const std::optional<std::string>& argument);
+  // A detail line whose {name} is a file name as the user typed it.
+  void namedDetail(Detail detail, std::string_view name);
   // The line naming an output; an empty name stands for standard output.
   void outputDetail(std::string_view name);
 

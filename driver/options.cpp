@@ -31,10 +31,31 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-constexpr std::array<FlagForm, 3> Flags{{
+bool setCsv(RunFlags& flags, std::optional<std::string_view> value) {
+  if (value) return false;
+  flags.csv = true;
+  return true;
+}
+
+bool setBom(RunFlags& flags, std::optional<std::string_view> value) {
+  if (value) return false;
+  flags.bom = true;
+  return true;
+}
+
+bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
+  if (!value || value->empty()) return false;
+  flags.like = std::string(*value);
+  return true;
+}
+
+constexpr std::array<FlagForm, 6> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, setQuiet},
     {"", "--no-wait", Row::OptionNoWait, setNoWait},
     {"", "--utf8", Row::OptionUtf8, setUtf8},
+    {"", "--csv", Row::OptionCsv, setCsv},
+    {"", "--like", Row::OptionLike, setLike},
+    {"", "--bom", Row::OptionBom, setBom},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {
@@ -98,6 +119,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.invalidArgument = std::move(argument);
     return line;
   };
+  std::optional<std::string> likeArgument;
   for (; next < arguments.size(); ++next) {
     const std::string& argument = arguments[next];
     if (argument == EndOfFlags) {
@@ -110,7 +132,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       return line;
     }
     FlagMatch flag = applyFlag(argument, line.flags);
-    if (flag == FlagMatch::Set) continue;
+    if (flag == FlagMatch::Set) {
+      if (argument.starts_with("--like=")) likeArgument = argument;
+      continue;
+    }
     if (flag == FlagMatch::Refused) return invalid(argument);
     if (!mode) {
       mode = parseDirection(argument);
@@ -121,6 +146,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     break;  // the first name
   }
   if (!mode) return invalid(std::nullopt);
+  // Names and widths from another table are only for reading CSV; elsewhere the flag would
+  // be ignored without a word.
+  if (likeArgument && (!line.flags.csv || readsBinary(*mode))) return invalid(likeArgument);
   line.action = Action::Convert;
   line.mode = *mode;
   line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());

@@ -9,6 +9,7 @@
 #include "convert/utf8_text.h"
 #include "driver/console_rows.h"
 #include "driver/console_text.h"
+#include "driver/csv_files.h"
 #include "driver/input_check.h"
 #include "driver/options.h"
 #include "driver/output_name.h"
@@ -127,6 +128,15 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
       return decoded;
     };
   }
+  std::optional<TableColumns> like;
+  if (flags.like) {
+    LikeTable table = readLikeTable(platform, *flags.like, utf8);
+    if (table.verdict != InputVerdict::Accepted)
+      return likeTableFailure(console, table, *flags.like, utf8);
+    like = std::move(table.columns);
+  }
+  CsvConversion csv(platform, name, mode, flags);
+  if (flags.csv) decoding = csv.layer(decoding);
   CheckedInput input = checkInput(platform, name, mode, latch, decoding);
   switch (input.verdict) {
     case InputVerdict::NotFound:
@@ -153,7 +163,7 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
   if (standardStreams) {
     output = platform.openStandardOutput();
   } else {
-    outName = outputName(name, mode);
+    outName = flags.csv && readsBinary(mode) ? outputName(name, "csv") : outputName(name, mode);
     FileFacts existing = platform.lookUp(outName);
     OutputClash clash =
         sameFile(existing, input.facts) ? OutputClash::ReplacesInput : outputs.checkNamed(existing);
@@ -169,15 +179,24 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
   }
   if (standardStreams) outputs.wroteStandardOutput();
 
-  if (utf8 && readsBinary(mode))
+  if (utf8 && readsBinary(mode)) {
+    static constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    if (flags.bom) {
+      if (int error = output.file->write(ByteOrderMark, sizeof ByteOrderMark); error != 0)
+        latch.set(outputError(error));
+    }
     output.file = std::make_unique<Utf8EncodingOutput>(std::move(output.file), *utf8);
+  }
   if (decoder != nullptr)
     waitLine.follow(*input.reader, [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
   else
     waitLine.follow(*input.reader);
   ContentWarnings warnings;
-  ConversionResult refused = convertStreamed(*input.reader, *output.file, latch, outName,
-                                             readsBinary(mode), tableKind(mode), &warnings);
+  ConversionResult refused =
+      flags.csv ? csv.convert(*input.reader, *output.file, latch, outName,
+                              like ? &*like : nullptr, &warnings)
+                : convertStreamed(*input.reader, *output.file, latch, outName, readsBinary(mode),
+                                  tableKind(mode), &warnings);
   // The decoded text ends at the decoder's fault: what the conversion refused before that
   // point comes first, and whatever ended it there is the fault's doing.
   if (fault && refused && refused->byteOffset < fault->offset) fault.reset();

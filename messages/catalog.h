@@ -36,6 +36,9 @@ enum class Row {
   OutputWrittenBefore,
   OutputIsStandardOutput,
   OptionUtf8,  // a flag row, aligned with those above
+  OptionCsv,
+  OptionLike,
+  OptionBom,
   Count
 };
 
@@ -67,6 +70,15 @@ enum class Detail {
   InvalidUtf8,          // {line} {column} {bytes}
   NotInCodePage,        // {line} {column} {character} {codepage}
   UnstorableCharacter,  // {line} {column} {character}: a marker byte's character
+  // CSV (--csv): lines and columns count the CSV's characters.
+  ValueTooWide,       // {line} {column}
+  FieldBeyondHeader,  // {line} {column} {count}
+  UnclosedQuote,      // {line} {column}
+  NoHeaderRow,        // {line} {column}
+  ValueTooLong,       // {line} {column} {count}
+  NameDiffers,        // {line} {column} {field} {name} {expectedname}
+  FieldCountDiffers,  // {line} {column} {count} {expected}
+  LikeTable,          // {name}: the file of --like, after the detail of what it is
   Count
 };
 

@@ -33,6 +33,9 @@ const MessageCatalog& englishCatalog() {
           "Error - Output file was already written by this run!",
           "Error - Output file is the standard output of this run!",
           "       --utf8[=437]   : the text in UTF-8, the table in code page 866 (or 437)",
+          "       --csv          : the text as CSV (T.csv), the field names in its first row",
+          "       --like=TABLE   : CSV to table: the names and widths of TABLE, not of the data",
+          "       --bom          : a UTF-8 text written starts with a byte order mark",
       },
       {
           "byte {offset}: more than 249 fields",
@@ -65,6 +68,17 @@ const MessageCatalog& englishCatalog() {
           "line {line}, column {column}: invalid UTF-8 ({bytes})",
           "line {line}, column {column}: character {character} is not in code page {codepage}",
           "line {line}, column {column}: character {character} cannot be stored",
+          "line {line}, column {column}: a name or value of 249 characters or more",
+          "line {line}, column {column}: a field beyond the {count} of the header row",
+          "line {line}, column {column}: the quoted field that starts here has no closing quote",
+          "line {line}, column {column}: no header row",
+          "line {line}, column {column}: the value is longer than its column of {count} "
+          "characters",
+          "line {line}, column {column}: field {field} is named \"{name}\" here but "
+          "\"{expectedname}\" in the table of --like",
+          "line {line}, column {column}: the header row has {count} fields, the table of --like "
+          "{expected}",
+          "the table of --like: {name}",
       }};
   return catalog;
 }

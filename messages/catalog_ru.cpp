@@ -87,6 +87,28 @@ constexpr auto UnstorableCharacter =
     cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
 constexpr auto OptionUtf8 =
     cp866("       --utf8[=437]   : текст в UTF-8, таблица в кодовой странице 866 (или 437)");
+constexpr auto ValueTooWide =
+    cp866("строка {line}, позиция {column}: имя или значение из 249 символов или длиннее");
+constexpr auto FieldBeyondHeader =
+    cp866("строка {line}, позиция {column}: поле сверх {count} полей строки заголовка");
+constexpr auto UnclosedQuote = cp866(
+    "строка {line}, позиция {column}: у поля в кавычках, начатого здесь, нет закрывающей кавычки");
+constexpr auto NoHeaderRow = cp866("строка {line}, позиция {column}: нет строки заголовка");
+constexpr auto ValueTooLong =
+    cp866("строка {line}, позиция {column}: значение длиннее своего столбца из {count} символов");
+constexpr auto NameDiffers = cp866(
+    "строка {line}, позиция {column}: поле {field} здесь называется \"{name}\", а в таблице "
+    "--like \"{expectedname}\"");
+constexpr auto FieldCountDiffers = cp866(
+    "строка {line}, позиция {column}: в строке заголовка полей {count}, а в таблице --like "
+    "{expected}");
+constexpr auto LikeTable = cp866("таблица, указанная в --like: {name}");
+constexpr auto OptionCsv =
+    cp866("       --csv          : текст в виде CSV (T.csv), имена полей в первой строке");
+constexpr auto OptionLike =
+    cp866("       --like=ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
+constexpr auto OptionBom =
+    cp866("       --bom          : текст в UTF-8 начинается с метки порядка байтов");
 
 }  // namespace
 
@@ -120,6 +142,9 @@ const MessageCatalog& russianCatalog() {
           OutputWrittenBefore.view(),
           OutputIsStandardOutput.view(),
           OptionUtf8.view(),
+          OptionCsv.view(),
+          OptionLike.view(),
+          OptionBom.view(),
       },
       {
           TooManyFields.view(),    UnstorableByte.view(),      CellTooWide.view(),
@@ -131,6 +156,9 @@ const MessageCatalog& russianCatalog() {
           ByteOrderMark.view(),    LooksLikeUtf8.view(),       HeaderCutShort.view(),
           DataCutShort.view(),     WarningsNotShown.view(),    InvalidUtf8.view(),
           NotInCodePage.view(),    UnstorableCharacter.view(),
+          ValueTooWide.view(),     FieldBeyondHeader.view(),   UnclosedQuote.view(),
+          NoHeaderRow.view(),      ValueTooLong.view(),        NameDiffers.view(),
+          FieldCountDiffers.view(), LikeTable.view(),
       }};
   return catalog;
 }

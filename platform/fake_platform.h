@@ -45,6 +45,8 @@ class FakePlatform : public Platform {
   void setStandardInputIsTerminal(bool terminal) { standardInputIsTerminal_ = terminal; }
   // Writes of text to standard output fail with this errno value.
   void failStandardOutputText(int error) { standardOutputTextError_ = error; }
+  // Scratch files cannot be created: createScratchFile() fails with this errno value.
+  void failScratchFiles(int error) { scratchError_ = error; }
   // Each call of now() moves the clock on by this step.
   void setClockStep(std::chrono::milliseconds step) { clockStep_ = step; }
 
@@ -75,6 +77,9 @@ class FakePlatform : public Platform {
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
+  Opened<ScratchFile> createScratchFile() override;
+  // Scratch files that exist now.
+  int liveScratchFiles() const { return *liveScratchFiles_; }
 
  private:
   struct Node {
@@ -109,6 +114,8 @@ class FakePlatform : public Platform {
   bool terminal_ = false;
   bool standardInputIsTerminal_ = false;
   int standardOutputTextError_ = 0;
+  int scratchError_ = 0;
+  std::shared_ptr<int> liveScratchFiles_ = std::make_shared<int>(0);
   std::vector<ConsoleWrite> consoleWrites_;
   std::vector<std::chrono::milliseconds> pauses_;
   std::chrono::steady_clock::time_point clock_{};

@@ -32,6 +32,7 @@ class PosixPlatform : public Platform {
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
+  Opened<ScratchFile> createScratchFile() override;
 
  private:
   int writeText(int fd, std::string_view bytes, TextKind kind) const;

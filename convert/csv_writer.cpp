@@ -1,0 +1,240 @@
+// Database and pattern files to CSV. The file is read as the text conversion reads it: every
+// field starts with a byte that is dropped, a value ends at its width or at a mark, and field
+// numbers behind the header have width zero; only the way the fields are written differs.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "convert/csv_conversions.h"
+#include "convert/record_lines.h"
+
+namespace tc {
+namespace {
+
+constexpr std::uint8_t Comma = ',';
+constexpr std::uint8_t Quote = '"';
+constexpr std::uint8_t CsvRowEnd[] = {CarriageReturn, LineFeed};
+constexpr std::uint8_t EmptyQuoted[] = {Quote, Quote};
+
+// The bytes that make a field quoted wherever they stand.
+constexpr auto QuotedFor = [] {
+  std::array<bool, 256> quoted{};
+  for (std::uint8_t byte : {Comma, Quote, CarriageReturn, LineFeed}) quoted[byte] = true;
+  return quoted;
+}();
+
+std::span<const std::uint8_t> withoutTrailingSpaces(std::span<const std::uint8_t> bytes) {
+  std::size_t length = bytes.size();
+  while (length > 0 && bytes[length - 1] == Space) --length;
+  return bytes.first(length);
+}
+
+bool needsQuotes(std::span<const std::uint8_t> field) {
+  if (field.empty()) return false;
+  if (field.front() == Space) return true;  // the end has no spaces left
+  bool quoted = false;
+  for (std::uint8_t byte : field) quoted |= QuotedFor[byte];
+  return quoted;
+}
+
+class BinaryToCsv {
+ public:
+  BinaryToCsv(ByteReader& input, ByteWriter& output, ContentWarnings* warnings)
+      : input_(input), output_(output), warnings_(warnings) {}
+
+  ConversionResult run(TableKind kind) {
+    switch (convertHeader()) {
+      case Header::Refused:
+        return refusal_;
+      case Header::Truncated:
+        endRow(true);
+        if (fields_ > 0) output_.write(CsvRowEnd);
+        cutShort(ContentNotice::HeaderCutShort);
+        return std::nullopt;
+      case Header::Complete:
+        break;
+    }
+    output_.write(CsvRowEnd);
+    if (kind == TableKind::Database && !convertRecords()) cutShort(ContentNotice::DataCutShort);
+    return std::nullopt;
+  }
+
+ private:
+  enum class Header { Complete, Truncated, Refused };
+  enum class ValueEnd { Full, FieldMark, RecordMark, EndMark, InputEnded };
+  struct Value {
+    std::span<const std::uint8_t> bytes;
+    ValueEnd end;
+  };
+
+  Header convertHeader() {
+    for (int field = 0;; ++field) {
+      if (input_.atEnd()) return Header::Truncated;
+      if (field == MaxFields) {
+        refusal_ =
+            ContentError{.problem = ContentProblem::TooManyFields, .byteOffset = input_.offset()};
+        return Header::Refused;
+      }
+      widths_.add(input_.get());
+      if (input_.atEnd()) return Header::Truncated;
+      widths_.widen(input_.get());
+      // The name runs to the column's width or to the byte that ends the descriptor; behind
+      // a full name the next byte ends it, whatever it is.
+      const int width = widths_[field];
+      std::size_t length = 0;
+      bool ended = false;
+      bool last = false;
+      while (static_cast<int>(length) < width) {
+        if (input_.atEnd()) break;
+        const std::uint8_t byte = input_.get();
+        if (byte == DescriptorSeparator || byte == HeaderEnd) {
+          ended = true;
+          last = byte == HeaderEnd;
+          break;
+        }
+        cell_[length++] = byte;
+      }
+      if (!ended && !input_.atEnd()) {
+        ended = true;
+        last = input_.get() == HeaderEnd;
+      }
+      putField(std::span(cell_).first(length));
+      ++fields_;
+      if (!ended) return Header::Truncated;
+      if (last) {
+        endRow(true);
+        return Header::Complete;
+      }
+    }
+  }
+
+  // False when the input ended inside the records, before an EndMark.
+  bool convertRecords() {
+    if (input_.atEnd() || input_.get() == EndMark) return true;
+    int field = 0;
+    for (;;) {
+      if (input_.atEnd()) {
+        endRow(false);
+        return false;
+      }
+      const std::uint8_t start = input_.get();
+      if (start == RecordMark || start == EndMark) {
+        endRow(false);
+        if (start == EndMark) return true;
+        field = 0;
+        continue;
+      }
+      const Value value = takeValue(widths_[field]);
+      if (field < widths_.count()) putField(value.bytes);
+      if (!value.bytes.empty()) lineHasText_ = true;
+      switch (value.end) {
+        case ValueEnd::Full:
+        case ValueEnd::FieldMark:
+          lineHasText_ = true;  // the value was padded to its column
+          field = nextField(field);
+          continue;
+        case ValueEnd::RecordMark:
+          endRow(false);
+          field = 0;
+          continue;
+        case ValueEnd::EndMark:
+          endRow(false);
+          return true;
+        case ValueEnd::InputEnded:
+          endRow(false);
+          return false;
+      }
+    }
+  }
+
+  // Up to `width` value bytes, in place in the reader's buffer where it holds them, else
+  // gathered across its ends. A FieldMark that ends the value is left to open the next field.
+  Value takeValue(int width) {
+    const auto wanted = static_cast<std::size_t>(width);
+    std::size_t length = 0;
+    bool gathered = false;
+    for (;;) {
+      std::span<const std::uint8_t> window = input_.window();
+      if (window.empty()) return {std::span(value_).first(length), ValueEnd::InputEnded};
+      const std::size_t limit = std::min(window.size(), wanted - length);
+      const std::size_t run = textRun(window, limit);
+      input_.skip(run);
+      std::span<const std::uint8_t> bytes = window.first(run);
+      if (gathered || (run == limit && run < wanted)) {
+        std::memcpy(value_.data() + length, window.data(), run);
+        gathered = true;
+        bytes = std::span(value_).first(length + run);
+      }
+      length += run;
+      if (length == wanted) return {bytes, ValueEnd::Full};
+      if (run == limit) continue;  // the buffer ended inside the value
+      const std::uint8_t mark = window[run];
+      if (mark == FieldMark) return {bytes, ValueEnd::FieldMark};
+      input_.skip(1);
+      return {bytes, mark == RecordMark ? ValueEnd::RecordMark : ValueEnd::EndMark};
+    }
+  }
+
+  void putField(std::span<const std::uint8_t> bytes) {
+    if (rowFields_ > 0) output_.put(Comma);
+    ++rowFields_;
+    const std::span<const std::uint8_t> field = withoutTrailingSpaces(bytes);
+    firstEmpty_ = rowFields_ == 1 && field.empty();
+    if (!needsQuotes(field)) {
+      output_.write(field);
+      return;
+    }
+    output_.put(Quote);
+    for (std::span<const std::uint8_t> rest = field; !rest.empty();) {
+      const auto quote = std::find(rest.begin(), rest.end(), Quote);
+      const auto run = static_cast<std::size_t>(quote - rest.begin());
+      output_.write(rest.first(run));
+      if (quote == rest.end()) break;
+      output_.put(Quote);
+      output_.put(Quote);
+      rest = rest.subspan(run + 1);
+    }
+    output_.put(Quote);
+  }
+
+  // A record whose text line would be empty is left out, as the text reader skips empty
+  // lines; a row of one empty field is written "" so that it is no empty line either.
+  void endRow(bool header) {
+    if (rowFields_ == 1 && firstEmpty_) {
+      if (header || lineHasText_) output_.write(EmptyQuoted);
+      else rowFields_ = 0;
+    }
+    if (rowFields_ > 0 && !header) output_.write(CsvRowEnd);
+    rowFields_ = 0;
+    lineHasText_ = false;
+  }
+
+  void cutShort(ContentNotice notice) {
+    if (warnings_ != nullptr)
+      warnings_->add(ContentWarning{.notice = notice, .byteOffset = input_.offset()});
+  }
+
+  ByteReader& input_;
+  ByteWriter& output_;
+  ContentWarnings* warnings_;
+  FieldWidths widths_;
+  int fields_ = 0;
+  std::array<std::uint8_t, MostPadding> cell_{};
+  std::array<std::uint8_t, MostPadding> value_{};
+  int rowFields_ = 0;
+  bool firstEmpty_ = false;
+  bool lineHasText_ = false;
+  ContentError refusal_;
+};
+
+}  // namespace
+
+ConversionResult convertBinaryToCsv(ByteReader& input, ByteWriter& output, TableKind kind,
+                                    ContentWarnings* warnings) {
+  return BinaryToCsv(input, output, warnings).run(kind);
+}
+
+}  // namespace tc
