@@ -33,8 +33,8 @@ struct ContentError {
   std::uint8_t byte = 0;         // the refused byte
   std::uint64_t count = 0;
   std::uint64_t expected = 0;
-  std::uint64_t field = 0;   // from 1
-  std::string name{};        // bytes of the table's code page
+  std::uint64_t field = 0;     // from 1
+  std::string name{};          // bytes of the table's code page
   std::string expectedName{};  // the same
 };
 

@@ -78,12 +78,13 @@ class CsvToBinary {
     if (!namesMustMatch_) return std::nullopt;
     const std::size_t count = std::min(header.size(), columns_.names.size());
     for (std::size_t field = 0; field < count; ++field) {
-      const std::span<const std::uint8_t> name = header[field].value();
+      const std::span<const std::uint8_t> bytes = header[field].value();
+      const std::string name(bytes.begin(), bytes.end());
       const std::string& expected = columns_.names[field];
-      if (std::equal(name.begin(), name.end(), expected.begin(), expected.end())) continue;
+      if (name == expected) continue;
       ContentError error = reader_.errorAt(ContentProblem::NameDiffers, header[field].start);
       error.field = field + 1;
-      error.name.assign(name.begin(), name.end());
+      error.name = name;
       error.expectedName = expected;
       return error;
     }

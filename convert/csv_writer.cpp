@@ -204,8 +204,10 @@ class BinaryToCsv {
   // lines; a row of one empty field is written "" so that it is no empty line either.
   void endRow(bool header) {
     if (rowFields_ == 1 && firstEmpty_) {
-      if (header || lineHasText_) output_.write(EmptyQuoted);
-      else rowFields_ = 0;
+      if (header || lineHasText_)
+        output_.write(EmptyQuoted);
+      else
+        rowFields_ = 0;
     }
     if (rowFields_ > 0 && !header) output_.write(CsvRowEnd);
     rowFields_ = 0;

@@ -54,8 +54,7 @@ std::string readWhole(ByteReader& reader) {
 
 }  // namespace
 
-LikeTable readLikeTable(Platform& platform, const std::string& name,
-                        std::optional<CodePage> utf8) {
+LikeTable readLikeTable(Platform& platform, const std::string& name, std::optional<CodePage> utf8) {
   LikeTable table;
   FileErrorLatch latch;
   // A database or pattern file goes to the text of its header first: its names and widths

@@ -28,8 +28,7 @@ struct LikeTable {
 };
 
 // Reads the header of a database, pattern or text table file (UTF-8 over `utf8` when given).
-LikeTable readLikeTable(Platform& platform, const std::string& name,
-                        std::optional<CodePage> utf8);
+LikeTable readLikeTable(Platform& platform, const std::string& name, std::optional<CodePage> utf8);
 
 // Tells why the table of --like could not be read; returns the exit status.
 int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& name,

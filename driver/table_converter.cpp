@@ -192,11 +192,11 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
   else
     waitLine.follow(*input.reader);
   ContentWarnings warnings;
-  ConversionResult refused =
-      flags.csv ? csv.convert(*input.reader, *output.file, latch, outName,
-                              like ? &*like : nullptr, &warnings)
-                : convertStreamed(*input.reader, *output.file, latch, outName, readsBinary(mode),
-                                  tableKind(mode), &warnings);
+  ConversionResult refused = flags.csv
+                                 ? csv.convert(*input.reader, *output.file, latch, outName,
+                                               like ? &*like : nullptr, &warnings)
+                                 : convertStreamed(*input.reader, *output.file, latch, outName,
+                                                   readsBinary(mode), tableKind(mode), &warnings);
   // The decoded text ends at the decoder's fault: what the conversion refused before that
   // point comes first, and whatever ended it there is the fault's doing.
   if (fault && refused && refused->byteOffset < fault->offset) fault.reset();

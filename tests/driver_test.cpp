@@ -145,10 +145,11 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string help;
-  for (Row r : {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt,
-                Row::OptionTp, Row::OptionTd, Row::OptionHelp, Row::OptionHelpOutput,
-                Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait, Row::OptionUtf8,
-                Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
+  for (Row r :
+       {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt, Row::OptionTp,
+        Row::OptionTd, Row::OptionHelp, Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+        Row::OptionNoWait, Row::OptionUtf8, Row::OptionCsv, Row::OptionLike, Row::OptionBom,
+        Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
     help += row(r);
   help += "\n";
   struct Case {
