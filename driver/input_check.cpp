@@ -22,7 +22,7 @@ void setInvalid(CheckedInput& checked, InvalidReason reason, std::uint64_t size 
 }  // namespace
 
 CheckedInput checkInput(Platform& platform, const std::string& name, ConversionMode mode,
-                        FileErrorLatch& latch, const InputLayer& layer) {
+                        FileErrorLatch& latch, const InputLayer& layer, std::uint64_t minimumSize) {
   CheckedInput checked;
   const bool standardInput = name == StandardStreamName;
   if (standardInput) {
@@ -51,7 +51,7 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
       setInvalid(checked, InvalidReason::Directory);
       return checked;
     }
-    if (found.size < MinimumInputSize) {
+    if (found.size < minimumSize) {
       setInvalid(checked, InvalidReason::TooSmall, found.size);
       return checked;
     }
@@ -68,7 +68,7 @@ CheckedInput checkInput(Platform& platform, const std::string& name, ConversionM
   checked.reader =
       std::make_unique<ByteReader>(*checked.file, latch, standardInput ? std::string() : name);
   // A pipe has no size to look up: it must deliver the minimum before it is accepted.
-  bool largeEnough = !standardInput || checked.reader->ensure(MinimumInputSize);
+  bool largeEnough = !standardInput || checked.reader->ensure(minimumSize);
   bool signed_ = largeEnough &&
                  (!readsBinary(mode) || readSignature(*checked.reader, checked.invalid.signature));
   if (latch.isSet()) {

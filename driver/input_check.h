@@ -46,8 +46,10 @@ struct CheckedInput {
 // Puts a layer between the opened file and its reader (a decoder of the text).
 using InputLayer = std::function<std::unique_ptr<InputFile>(std::unique_ptr<InputFile>)>;
 
-// File errors met on the way are recorded in `latch`.
+// File errors met on the way are recorded in `latch`. A CSV has no least size: even an
+// empty one is told by what it lacks.
 CheckedInput checkInput(Platform& platform, const std::string& name, ConversionMode mode,
-                        FileErrorLatch& latch, const InputLayer& layer = {});
+                        FileErrorLatch& latch, const InputLayer& layer = {},
+                        std::uint64_t minimumSize = MinimumInputSize);
 
 }  // namespace tc

@@ -137,7 +137,8 @@ int convertFileOrThrow(const std::string& name, ConversionMode mode, const RunFl
   }
   CsvConversion csv(platform, name, mode, flags);
   if (flags.csv) decoding = csv.layer(decoding);
-  CheckedInput input = checkInput(platform, name, mode, latch, decoding);
+  CheckedInput input = checkInput(platform, name, mode, latch, decoding,
+                                  flags.csv && !readsBinary(mode) ? 0 : MinimumInputSize);
   switch (input.verdict) {
     case InputVerdict::NotFound:
       return plainEnding(console, Row::NotFound, ExitInvalidInput);
