@@ -3,6 +3,7 @@
 // numbers behind the header have width zero; only the way the fields are written differs.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,103 @@ bool needsQuotes(std::span<const std::uint8_t> field) {
   for (std::uint8_t byte : field) quoted |= QuotedFor[byte];
   return quoted;
 }
+
+// The same steps a word at a time, for fields inside the reader's buffer: they may read up
+// to a word behind their bytes.
+using Word = std::uint64_t;
+constexpr Word Ones = 0x0101010101010101;
+constexpr Word Highs = Ones * 0x80;
+constexpr Word Spaces8 = Ones * Space;
+
+Word loadWord(const std::uint8_t* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// High bits where `word` may hold a zero byte; the lowest one flagged is one.
+constexpr Word zeroBytes(Word word) {
+  return (word - Ones) & ~word & Highs;
+}
+
+// Bit 7 of each byte of `word` that is a mark ending a value, RecordMark to FieldMark: such
+// a byte has bit 7 set, and its low seven bits plus 6 reach bit 7 where those plus 3 do not.
+constexpr Word valueEnds(Word word) {
+  constexpr Word Low7 = Ones * 0x7F;
+  static_assert(RecordMark == 0xFA && EndMark == 0xFB && FieldMark == 0xFC);
+  const Word low = word & Low7;
+  return word & (low + Ones * 6) & ~(low + Ones * 3) & Highs;
+}
+
+// The length of a value of at most `width` bytes: up to the first mark. Reads whole words.
+std::size_t valueLength(const std::uint8_t* bytes, std::size_t width) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return textRun(std::span(bytes, width + 1), width);
+  } else {
+    for (std::size_t at = 0; at < width; at += sizeof(Word)) {
+      const Word marks = valueEnds(loadWord(bytes + at));
+      if (marks != 0)
+        return std::min(width, at + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+    }
+    return width;
+  }
+}
+
+std::size_t trimmedLength(const std::uint8_t* bytes, std::size_t length) {
+  while (length >= sizeof(Word) && loadWord(bytes + length - sizeof(Word)) == Spaces8)
+    length -= sizeof(Word);
+  while (length > 0 && bytes[length - 1] == Space) --length;
+  return length;
+}
+
+// The bytes of a word, by how many of its first ones are kept.
+constexpr auto LowBytes = [] {
+  std::array<Word, sizeof(Word) + 1> masks{};
+  for (std::size_t count = 0; count < sizeof(Word); ++count)
+    masks[count] = (Word{1} << (8 * count)) - 1;
+  masks[sizeof(Word)] = ~Word{0};
+  return masks;
+}();
+
+// High bits where `word` may hold a byte that makes a field quoted; the lowest is one.
+constexpr Word quoteBytes(Word word) {
+  return zeroBytes(word ^ (Ones * Comma)) | zeroBytes(word ^ (Ones * Quote)) |
+         zeroBytes(word ^ (Ones * CarriageReturn)) | zeroBytes(word ^ (Ones * LineFeed));
+}
+
+bool needsQuotesInBuffer(const std::uint8_t* bytes, std::size_t length) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return needsQuotes(std::span(bytes, length));
+  } else {
+    if (length == 0) return false;
+    if (bytes[0] == Space) return true;
+    Word found = 0;
+    for (std::size_t at = 0; at < length; at += sizeof(Word)) {
+      const Word word = loadWord(bytes + at);
+      // Only the bytes of the field count: in memory order, the low ones of the word.
+      Word hits = quoteBytes(word);
+      if (length - at < sizeof(Word)) hits &= LowBytes[length - at];
+      found |= hits;
+    }
+    return found != 0;
+  }
+}
+
+// Copies `length` bytes in blocks of 32, writing up to a block behind them.
+constexpr std::size_t Block = 32;
+void copyBlocks(std::uint8_t* out, const std::uint8_t* in, std::size_t length) {
+  std::size_t at = 0;
+  do {
+    std::memcpy(out + at, in + at, Block);
+    at += Block;
+  } while (at < length);
+}
+
+// A field inside the buffer starts at least this far before its end, and this much room is
+// left for its CSV: a value, every byte of it a doubled quote, its quotes and comma, a row
+// end, and the blocks written behind them.
+constexpr std::size_t InBufferInput = 1 + UINT8_MAX + Block + sizeof(Word);
+constexpr std::size_t InBufferOutput = 2 * UINT8_MAX + 8 + Block;
 
 class BinaryToCsv {
  public:
@@ -116,6 +214,12 @@ class BinaryToCsv {
     if (input_.atEnd() || input_.get() == EndMark) return true;
     int field = 0;
     for (;;) {
+      switch (convertFieldsInBuffer(field)) {
+        case InBuffer::Ended:
+          return true;
+        case InBuffer::BufferEnd:
+          break;
+      }
       if (input_.atEnd()) {
         endRow(false);
         return false;
@@ -148,6 +252,119 @@ class BinaryToCsv {
           return false;
       }
     }
+  }
+
+  enum class InBuffer { Ended, BufferEnd };
+
+  // The steps of convertRecords() on raw bytes, while the reader's buffer holds a whole field
+  // and the writer's has room for its CSV.
+  InBuffer convertFieldsInBuffer(int& fieldNumber) {
+    std::span<const std::uint8_t> window = input_.window();
+    if (window.size() < InBufferInput || output_.capacity() < InBufferOutput)
+      return InBuffer::BufferEnd;
+    std::span<std::uint8_t> room = output_.room(InBufferOutput);
+    const std::uint8_t* in = window.data();
+    const std::uint8_t* const inLast = window.data() + (window.size() - InBufferInput);
+    std::uint8_t* out = room.data();
+    std::uint8_t* const outLast = room.data() + (room.size() - InBufferOutput);
+    const int fields = widths_.count();
+    int field = fieldNumber;
+    int rowFields = rowFields_;
+    bool firstEmpty = firstEmpty_;
+    bool lineHasText = lineHasText_;
+    InBuffer stop = InBuffer::BufferEnd;
+    auto endRow = [&] {
+      if (rowFields == 1 && firstEmpty) {
+        if (lineHasText) {
+          *out++ = Quote;
+          *out++ = Quote;
+        } else {
+          rowFields = 0;
+        }
+      }
+      if (rowFields > 0) {
+        *out++ = CarriageReturn;
+        *out++ = LineFeed;
+      }
+      rowFields = 0;
+      lineHasText = false;
+      field = 0;
+    };
+    while (in <= inLast && out <= outLast) {
+      const std::uint8_t start = *in++;
+      if (start == RecordMark || start == EndMark) {
+        endRow();
+        if (start == EndMark) {
+          stop = InBuffer::Ended;
+          break;
+        }
+        continue;
+      }
+      const std::size_t width = widths_[field];
+      std::size_t length = 0;
+      std::size_t trimmed = 0;
+      bool quoted = false;
+      if (width <= sizeof(Word) && std::endian::native == std::endian::little) {
+        // A narrow value in one word, without a branch on its bytes.
+        const Word word = loadWord(in);
+        // The value ends at its first mark, or at its width, where a mark is added; its text
+        // ends behind its last byte that is no space. No count takes a branch on the bytes:
+        // the highest bit is set for the scan, and its count put right where nothing was set.
+        constexpr Word Top = Word{1} << 63;
+        const Word marks = (valueEnds(word) & LowBytes[width]) | (~LowBytes[width] & Highs);
+        length = static_cast<std::size_t>(std::countr_zero(marks | Top)) / 8 + (marks == 0);
+        const Word text = (word ^ Spaces8) & LowBytes[length];
+        trimmed = static_cast<std::size_t>(64 - std::countl_zero(text | 1) + 7) / 8 - (text == 0);
+        quoted = ((quoteBytes(word) & LowBytes[trimmed]) != 0) |
+                 ((trimmed != 0) & ((word & 0xFF) == Space));
+      } else {
+        length = valueLength(in, width);
+        trimmed = trimmedLength(in, length);
+        quoted = needsQuotesInBuffer(in, trimmed);
+      }
+      if (field < fields) {
+        *out = Comma;
+        out += rowFields > 0 ? 1 : 0;
+        ++rowFields;
+        firstEmpty = rowFields == 1 && trimmed == 0;
+        if (quoted) {
+          out = putQuoted(out, std::span(in, trimmed));
+        } else {
+          copyBlocks(out, in, trimmed);
+          out += trimmed;
+        }
+      }
+      lineHasText = lineHasText || length > 0;
+      in += length;
+      if (length == width || *in == FieldMark) {
+        lineHasText = true;
+        field = nextField(field);
+        continue;
+      }
+      const std::uint8_t mark = *in++;
+      endRow();
+      if (mark == EndMark) {
+        stop = InBuffer::Ended;
+        break;
+      }
+    }
+    input_.skip(static_cast<std::size_t>(in - window.data()));
+    output_.advance(static_cast<std::size_t>(out - room.data()));
+    fieldNumber = field;
+    rowFields_ = rowFields;
+    firstEmpty_ = firstEmpty;
+    lineHasText_ = lineHasText;
+    return stop;
+  }
+
+  static std::uint8_t* putQuoted(std::uint8_t* out, std::span<const std::uint8_t> field) {
+    *out++ = Quote;
+    for (std::uint8_t byte : field) {
+      *out++ = byte;
+      if (byte == Quote) *out++ = Quote;
+    }
+    *out++ = Quote;
+    return out;
   }
 
   // Up to `width` value bytes, in place in the reader's buffer where it holds them, else

@@ -150,6 +150,22 @@ TEST(CsvWriter, TablesAsCsv) {
   EXPECT_EQ(toCsv(Example, TableKind::Pattern).bytes, "Name,Age\r\n");
 }
 
+// Long tables take the steps inside the reader's buffer, which must agree with the steps
+// across its ends that reads of one byte take (toCsv compares them), on damaged records too.
+TEST(CsvWriter, LongTablesAsCsv) {
+  std::string records;
+  std::string rows;
+  for (int i = 0; i < 3000; ++i) {
+    records +=
+        "\xFA\xFCIvan \xFA\xFA\xFA\xFC\xFA\xFCPetr \xFC"
+        "7  \xFCzz\xFC\xFC\xFA\xFC\xFC,\"x\xFC\xFC";
+    rows += "Ivan\r\nPetr,7\r\n,\",\"\"x\"\r\n";
+  }
+  const testing::Converted converted =
+      toCsv(database(NameAge, {}, records + "\xFA\xFC\xFC\xFB"), TableKind::Database);
+  EXPECT_EQ(converted.bytes, "Name,Age\r\n" + rows + ",\r\n");
+}
+
 TEST(CsvWriter, WarnsOfACutFileAndRefusesTooManyFields) {
   ContentWarnings warnings;
   const std::string cut = Example.substr(0, Example.size() - 8);
@@ -273,7 +289,7 @@ class TableGenerator {
       text += padded(name, width) + "|";
     }
     text += "\r\n\r\n";
-    const int recordCount = number(0, 6);
+    const int recordCount = chance(10) ? number(200, 2000) : number(0, 6);
     for (int record = 0; record < recordCount; ++record) {
       for (int width : widths) text += padded(word(number(0, width)), width) + " ";
       text += "\r\n";
