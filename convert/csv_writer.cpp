@@ -11,6 +11,7 @@
 
 #include "convert/csv_conversions.h"
 #include "convert/record_lines.h"
+#include "convert/vector_lanes.h"
 
 namespace tc {
 namespace {
@@ -120,6 +121,50 @@ bool needsQuotesInBuffer(const std::uint8_t* bytes, std::size_t length) {
     }
     return found != 0;
   }
+}
+
+// Values up to this wide are looked at in vectors, a bit for each byte.
+constexpr std::size_t MaskedWidth = 64;
+
+// The `count` low bits set, up to all 64.
+constexpr std::uint64_t lowBits(std::size_t count) {
+  return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+}
+
+struct FieldBits {
+  std::uint64_t marks = 0;   // RecordMark, EndMark, FieldMark
+  std::uint64_t text = 0;    // no space
+  std::uint64_t quotes = 0;  // a byte that makes the field quoted
+};
+
+template <std::uint8_t Byte>
+constexpr std::array<std::uint8_t, 16> Splat = [] {
+  std::array<std::uint8_t, 16> bytes{};
+  bytes.fill(Byte);
+  return bytes;
+}();
+
+// The bits of the bytes from `at` up to `width`, bit i for the byte at i; bits behind the
+// width may be set too. Reads whole vectors.
+FieldBits fieldBits(const std::uint8_t* at, std::size_t width) {
+  FieldBits bits;
+  const auto same = [](Lanes::Vector v, const std::array<std::uint8_t, 16>& splat) {
+    return Lanes::placesBelow(Lanes::flip(v, Lanes::load(splat.data())), 1);
+  };
+  constexpr unsigned AllPlaces = (1u << Lanes::Width) - 1;
+  for (std::size_t offset = 0; offset < width; offset += Lanes::Width) {
+    const Lanes::Vector v = Lanes::load(at + offset);
+    // A mark less RecordMark is 0 to 2; HeaderEnd, which is text in a value, 3.
+    const Lanes::Vector fromMarks = Lanes::subtract(v, Lanes::load(Splat<RecordMark>.data()));
+    const unsigned marks = Lanes::placesBelow(fromMarks, 4) & ~same(fromMarks, Splat<3>);
+    const unsigned text = ~same(v, Splat<Space>) & AllPlaces;
+    const unsigned quotes = same(v, Splat<Comma>) | same(v, Splat<Quote>) |
+                            same(v, Splat<CarriageReturn>) | same(v, Splat<LineFeed>);
+    bits.marks |= std::uint64_t{marks} << offset;
+    bits.text |= std::uint64_t{text} << offset;
+    bits.quotes |= std::uint64_t{quotes} << offset;
+  }
+  return bits;
 }
 
 // Copies `length` bytes in blocks of 32, writing up to a block behind them.
@@ -307,16 +352,22 @@ class BinaryToCsv {
       if (width <= sizeof(Word) && std::endian::native == std::endian::little) {
         // A narrow value in one word, without a branch on its bytes.
         const Word word = loadWord(in);
-        // The value ends at its first mark, or at its width, where a mark is added; its text
-        // ends behind its last byte that is no space. No count takes a branch on the bytes:
-        // the highest bit is set for the scan, and its count put right where nothing was set.
-        constexpr Word Top = Word{1} << 63;
-        const Word marks = (valueEnds(word) & LowBytes[width]) | (~LowBytes[width] & Highs);
-        length = static_cast<std::size_t>(std::countr_zero(marks | Top)) / 8 + (marks == 0);
+        // A value mostly fills its column: where no mark ends it early, the place of the next
+        // field does not wait for the bits of this one. Its text ends behind its last byte
+        // that is no space, counted without a branch: no such byte counts as 64 zero bits.
+        const Word marks = valueEnds(word) & LowBytes[width];
+        length = marks == 0 ? width : static_cast<std::size_t>(std::countr_zero(marks)) / 8;
         const Word text = (word ^ Spaces8) & LowBytes[length];
         trimmed = static_cast<std::size_t>(64 - std::countl_zero(text | 1) + 7) / 8 - (text == 0);
         quoted = ((quoteBytes(word) & LowBytes[trimmed]) != 0) |
                  ((trimmed != 0) & ((word & 0xFF) == Space));
+      } else if (width <= MaskedWidth) {
+        const FieldBits bits = fieldBits(in, width);
+        const std::uint64_t marks = bits.marks & lowBits(width);
+        length = marks == 0 ? width : static_cast<std::size_t>(std::countr_zero(marks));
+        const std::uint64_t text = bits.text & lowBits(length);
+        trimmed = static_cast<std::size_t>(64 - std::countl_zero(text | 1)) - (text == 0);
+        quoted = ((bits.quotes & lowBits(trimmed)) != 0) | ((trimmed != 0) & (in[0] == Space));
       } else {
         length = valueLength(in, width);
         trimmed = trimmedLength(in, length);
@@ -334,9 +385,16 @@ class BinaryToCsv {
           out += trimmed;
         }
       }
+      // A full value moves on by its width, which is known before its bits are.
+      if (length == width) [[likely]] {
+        in += width;
+        lineHasText = true;
+        field = nextField(field);
+        continue;
+      }
       lineHasText = lineHasText || length > 0;
       in += length;
-      if (length == width || *in == FieldMark) {
+      if (*in == FieldMark) {
         lineHasText = true;
         field = nextField(field);
         continue;
