@@ -151,9 +151,9 @@ class CsvToBinary {
   // The marks waiting, then the value padded to its column.
   void putValue(std::span<const std::uint8_t> bytes, std::size_t width) {
     if (width == 0) return;
-    output_.write(pending_);
+    if (!pending_.empty()) output_.write(pending_);
     pending_.clear();
-    output_.write(bytes);
+    if (!bytes.empty()) output_.write(bytes);
     output_.fill(Space, width - bytes.size());
     wroteValue_ = true;
   }

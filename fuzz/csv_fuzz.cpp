@@ -13,6 +13,9 @@
 
 namespace {
 
+// Large enough for any input the fuzzer makes, so that whole reads fill it at once.
+constexpr std::size_t WholeBuffer = std::size_t{64} * 1024;
+
 void require(bool holds) {
   if (!holds) std::abort();
 }
@@ -75,19 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tc::TableKind kind = (control & 1) != 0 ? tc::TableKind::Pattern : tc::TableKind::Database;
   const std::size_t piece = 1 + ((control >> 2) & 7);
   if ((control & 2) == 0) {
-    const Converted whole = toCsv(input, kind, 0, tc::StreamBufferSize);
+    const Converted whole = toCsv(input, kind, 0, WholeBuffer);
     const Converted pieces = toCsv(input, kind, piece, 1024);
     require(whole.bytes == pieces.bytes && sameResult(whole.result, pieces.result));
     return 0;
   }
   tc::TableColumns columns;
-  const Converted whole = fromCsv(input, kind, 0, tc::StreamBufferSize, columns, true);
+  const Converted whole = fromCsv(input, kind, 0, WholeBuffer, columns, true);
   tc::TableColumns again;
   const Converted pieces = fromCsv(input, kind, piece, 1024, again, true);
   require(whole.bytes == pieces.bytes && sameResult(whole.result, pieces.result));
   if (whole.result) return 0;
   // The widths measured hold every value, so the same names and widths given take it too.
-  const Converted like = fromCsv(input, kind, 0, tc::StreamBufferSize, columns, false);
+  const Converted like = fromCsv(input, kind, 0, WholeBuffer, columns, false);
   require(!like.result && like.bytes == whole.bytes);
   return 0;
 }
