@@ -10,16 +10,16 @@
 namespace tc {
 namespace {
 
-// Hands each piece read on to the scratch file too.
+// Hands each piece read on to the scratch file too. A failed write is kept in `error`, to be
+// told as the scratch file's, and ends the copy; the reading goes on.
 class CopyingInput : public InputFile {
  public:
-  CopyingInput(std::unique_ptr<InputFile> source, ScratchFile& copy)
-      : source_(std::move(source)), copy_(copy) {}
+  CopyingInput(std::unique_ptr<InputFile> source, ScratchFile& copy, int& error)
+      : source_(std::move(source)), copy_(copy), error_(error) {}
   ReadResult read(std::uint8_t* buffer, std::size_t capacity) override {
     ReadResult result = source_->read(buffer, capacity);
-    if (result.error == 0 && result.count > 0) {
-      if (int error = copy_.write(buffer, result.count); error != 0) return {0, error};
-    }
+    if (result.error == 0 && result.count > 0 && error_ == 0)
+      error_ = copy_.write(buffer, result.count);
     return result;
   }
   FileFacts facts() const override { return source_->facts(); }
@@ -27,7 +27,11 @@ class CopyingInput : public InputFile {
  private:
   std::unique_ptr<InputFile> source_;
   ScratchFile& copy_;
+  int& error_;
 };
+
+// Where scratch files lie, as the user may set it.
+constexpr const char* ScratchDirectoryName = "$TMPDIR";
 
 // Runs one conversion into bytes in memory.
 template <class Convert>
@@ -141,10 +145,11 @@ InputLayer CsvConversion::layer(InputLayer decoding) {
   if (name_ != StandardStreamName && platform_.lookUp(name_).isRegular) return decoding;
   return [this, decoding](std::unique_ptr<InputFile> file) -> std::unique_ptr<InputFile> {
     Opened<ScratchFile> copy = platform_.createScratchFile();
-    copyError_ = copy.error;
+    copyError_ = copy.error;  // told after the input check
     if (!copy.file) return decoding ? decoding(std::move(file)) : std::move(file);
     copy_ = std::move(copy.file);
-    std::unique_ptr<InputFile> copying = std::make_unique<CopyingInput>(std::move(file), *copy_);
+    std::unique_ptr<InputFile> copying =
+        std::make_unique<CopyingInput>(std::move(file), *copy_, copyError_);
     return decoding ? decoding(std::move(copying)) : std::move(copying);
   };
 }
@@ -170,13 +175,15 @@ ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
       return convertCsvToBinary(from, to, kind, *like, true, warnings);
     });
   }
-  if (copyError_ != 0) {
-    latch.set(FileError{"", copyError_, FileRole::StandardInput});
-    return std::nullopt;
-  }
+  auto copyFailed = [&] {
+    if (copyError_ == 0) return false;
+    latch.set(FileError{ScratchDirectoryName, copyError_});
+    return true;
+  };
+  if (copyFailed()) return std::nullopt;
   TableColumns columns;
-  if (ConversionResult refused = measureCsvColumns(input, columns)) return refused;
-  if (latch.isSet()) return std::nullopt;
+  ConversionResult refused = measureCsvColumns(input, columns);
+  if (copyFailed() || refused || latch.isSet()) return refused;
   std::unique_ptr<InputFile> again;
   if (copy_) {
     again = copy_->readBack();

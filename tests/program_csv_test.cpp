@@ -126,7 +126,7 @@ TEST(ProgramCsvTest, ThroughPipes) {
   const ProgramResult failed = runProgram(nowhere);
   EXPECT_EQ(failed.status, 3);
   EXPECT_EQ(failed.errors,
-            "\aError - File operation failed!\nstandard input: No such file or directory\n\n");
+            "\aError - File operation failed!\n$TMPDIR: No such file or directory\n\n");
   EXPECT_EQ(failed.output, "");
 }
 
