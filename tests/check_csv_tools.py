@@ -101,8 +101,16 @@ if shutil.which("sqlite3"):
         rows = [list(row) for row in db.execute("SELECT * FROM t ORDER BY rowid")]
     check("sqlite3 .import --csv", [[v.encode("cp866") for v in row] for row in [names] + rows],
           expected)
+    # And what sqlite3 writes as CSV comes back as the table.
+    exported = subprocess.run(["sqlite3", "-header", "-csv", path("T.sqlite"),
+                               "SELECT * FROM t ORDER BY rowid"], cwd=work, check=True,
+                              capture_output=True).stdout
+    with open(path("Q.csv"), "wb") as file:
+        file.write(exported)
+    sqlite_back = True
 else:
     print("sqlite3 is not installed: its import is not checked")
+    sqlite_back = False
 
 # CSVs written by Python come back as the table /td makes of the text.
 run(tessmore, "/td", "T.txt")
@@ -122,7 +130,15 @@ for quoting in quotings:
             continue  # its table differs; it is read below with widths from the data
         run(tessmore, "/td", "--csv", "--like=T.dbf", "W.csv")
         check(f"csv.writer {quoting} {terminator!r}", read("W.dbf"), table)
-run(tessmore, "/td", "--csv", "W.csv")  # the QUOTE_NONE one: it must convert
+# The QUOTE_NONE one, with widths of its data: its values come back as written.
+run(tessmore, "/td", "--csv", "W.csv")
+run(tessmore, "/dt", "--csv", "W.dbf")
+with open(path("W.csv"), newline="", encoding="latin-1") as file:
+    check("csv.writer QUOTE_NONE", list(csv.reader(file)),
+          [[v.replace(",", ";").replace('"', "'") for v in row] for row in rows])
+if sqlite_back:
+    run(kolvarin, "/td", "--csv", "--utf8", "--like=T.dbf", "Q.csv")
+    check("sqlite3 -csv", read("Q.dbf"), table)
 
 # Saved the way spreadsheets save: UTF-8 with a byte order mark, CR LF, minimal quotes.
 with open(path("S.csv"), "w", newline="", encoding="utf-8-sig") as file:
