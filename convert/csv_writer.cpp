@@ -48,6 +48,8 @@ class BinaryToCsv {
         break;
     }
     output_.write(CsvRowEnd);
+    for (int field = 0; field < widths_.count(); ++field)
+      columns_[static_cast<std::size_t>(field)] = widths_[field];
     if (kind == TableKind::Database && !convertRecords()) cutShort(ContentNotice::DataCutShort);
     return std::nullopt;
   }
@@ -160,6 +162,7 @@ class BinaryToCsv {
     std::uint8_t* out = room.data();
     std::uint8_t* const outLast = room.data() + (room.size() - InBufferOutput);
     const int fields = widths_.count();
+    const std::uint8_t* const columns = columns_.data();
     int field = fieldNumber;
     int rowFields = rowFields_;
     bool firstEmpty = firstEmpty_;
@@ -192,7 +195,7 @@ class BinaryToCsv {
         }
         continue;
       }
-      const std::size_t width = widths_[field];
+      const std::size_t width = columns[field];
       const csv::ValueScan value = csv::scanValue(in, width);
       const std::size_t length = value.length;
       const std::size_t trimmed = value.trimmed;
@@ -325,6 +328,9 @@ class BinaryToCsv {
   int fields_ = 0;
   std::array<std::uint8_t, MostPadding> cell_{};
   std::array<std::uint8_t, MostPadding> value_{};
+  // The widths again, with the one behind the last field number nextField gives, in an array
+  // the steps read without a test.
+  std::array<std::uint8_t, FieldWidths::Capacity + 1> columns_{};
   int rowFields_ = 0;
   bool firstEmpty_ = false;
   bool lineHasText_ = false;
