@@ -17,6 +17,7 @@ enum class ContentNotice {
   LooksLikeUtf8,      // text: valid UTF-8 with letters beyond ASCII, near the start
   HeaderCutShort,     // binary: the input ended at byteOffset inside the header
   DataCutShort,       // database: the input ended at byteOffset before its EndMark
+  ControlInHeader,    // text: a control byte other than CR or LF inside the header line
 };
 
 struct ContentWarning {

@@ -11,7 +11,9 @@ ConversionResult convertStreamed(ByteReader& input, OutputFile& output, FileErro
   ByteWriter writer(output, latch, outputName);
   ConversionResult result = toText ? convertBinaryToText(input, writer, kind, warnings)
                                    : convertTextToBinary(input, writer, kind, warnings);
-  writer.flush();
+  // A refused conversion writes no more: what stands in the buffer would only be a part of
+  // a table that is not to be.
+  if (!result) writer.flush();
   return result;
 }
 

@@ -1,5 +1,6 @@
 // A whole conversion over the program's streams, as the driver and the benchmark run it: on
-// the calling thread, with one output buffer; the output flushed at the end, not committed.
+// the calling thread, with one output buffer; the output flushed at the end unless the
+// conversion was refused, not committed.
 #pragma once
 
 #include <string>

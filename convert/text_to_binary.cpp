@@ -180,6 +180,10 @@ class TextToBinary {
         if (isControl(byte)) {
           if (isLineEnd(byte))
             headerLine_.ends(lines_.at(ContentProblem::HeaderUnterminated, input_.offset() - 1));
+          else
+            // A tab an editor saved in the header line: skipped, so every column from here
+            // on is narrower than the line shows it.
+            warn(ContentNotice::ControlInHeader, input_.offset() - 1, byte);
           lines_.note(byte, input_.offset());
           continue;
         }

@@ -79,6 +79,7 @@ struct Facts {
   std::string_view name{};
   std::string_view expectedName{};
   std::optional<CodePage> namesPage{};
+  std::optional<CodePage> utf8 = std::nullopt;  // the text's code page, when it was UTF-8
 };
 
 // A name of the table: code page 866 bytes are catalog text; those of another page are
@@ -118,6 +119,15 @@ DetailText fill(std::string_view pattern, const Facts& facts) {
       text.catalog(hexByte(facts.byte));
     } else if (key == "char") {
       text.catalog(characterOf(facts.catalog, facts.byte));
+    } else if (key == "glyph") {
+      // A byte of the text as its reader sees it: the character of a UTF-8 text, or the
+      // code page byte with its value.
+      if (facts.utf8) {
+        appendCharacter(text, facts.catalog, toUnicode(*facts.utf8, facts.byte));
+      } else {
+        text.catalog(characterOf(facts.catalog, facts.byte));
+        text.catalog(" (" + hexByte(facts.byte) + ")");
+      }
     } else if (key == "character") {
       appendCharacter(text, facts.catalog, facts.character);
     } else if (key == "bytes") {
@@ -142,18 +152,6 @@ DetailText fill(std::string_view pattern, const Facts& facts) {
     }
     pattern.remove_prefix(close + 1);
   }
-  return text;
-}
-
-// Fills the placeholder {key} of `pattern`, wherever it stands, with `value`.
-std::string fillOne(std::string_view pattern, std::string_view key, std::string_view value) {
-  std::string placeholder;
-  placeholder.reserve(key.size() + 2);
-  placeholder.append(1, '{').append(key).append(1, '}');
-  std::string text(pattern);
-  for (std::size_t at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + value.size()))
-    text.replace(at, placeholder.size(), value);
   return text;
 }
 
@@ -201,6 +199,8 @@ Detail detailOf(ContentNotice notice) {
       return Detail::LooksLikeUtf8;
     case ContentNotice::HeaderCutShort:
       return Detail::HeaderCutShort;
+    case ContentNotice::ControlInHeader:
+      return Detail::ControlInHeader;
     case ContentNotice::DataCutShort:
       break;
   }
@@ -209,60 +209,152 @@ Detail detailOf(ContentNotice notice) {
 
 }  // namespace
 
-std::string describeWarning(const MessageCatalog& catalog, const ContentWarning& warning) {
-  return fill(catalog[detailOf(warning.notice)],
-              Facts{catalog, warning.byteOffset, warning.line, warning.column, warning.byte})
-      .joined();
+DetailText describeWarning(const MessageCatalog& catalog, const ContentWarning& warning,
+                           std::optional<CodePage> utf8) {
+  Facts facts{catalog, warning.byteOffset, warning.line, warning.column, warning.byte};
+  facts.utf8 = utf8;
+  return fill(catalog[detailOf(warning.notice)], facts);
 }
 
-void ConsoleRows::warnings(const ContentWarnings& warnings) {
+Place placeOf(const ContentError& error) {
+  if (error.problem == ContentProblem::TooManyFields)
+    return Place{Place::Kind::ByteOffset, 0, 0, error.byteOffset};
+  return Place{Place::Kind::TextPosition, error.line, error.column, error.byteOffset};
+}
+
+Place placeOf(const ContentWarning& warning) {
+  switch (warning.notice) {
+    case ContentNotice::HeaderCutShort:
+    case ContentNotice::DataCutShort:
+      return Place{Place::Kind::ByteOffset, 0, 0, warning.byteOffset};
+    case ContentNotice::LooksLikeUtf8:
+      return Place{};
+    case ContentNotice::SeparatorDropped:
+    case ContentNotice::TextPastLastField:
+    case ContentNotice::ControlInLine:
+    case ContentNotice::ControlInHeader:
+    case ContentNotice::ByteOrderMark:
+      break;
+  }
+  return Place{Place::Kind::TextPosition, warning.line, warning.column, warning.byteOffset};
+}
+
+void ConsoleRows::warnings(const ContentWarnings& warnings, std::optional<CodePage> utf8,
+                           bool asErrors) {
   for (const ContentWarning& warning : warnings.kept()) {
     if (catalog_[detailOf(warning.notice)].empty()) continue;
-    catalogText(describeWarning(catalog_, warning));
-    lineEnd();
+    detail(placeOf(warning), describeWarning(catalog_, warning, utf8), !asErrors);
   }
   std::uint64_t untold = warnings.count() - warnings.kept().size();
   if (untold > 0) {
     Facts facts{catalog_};
     facts.count = untold;
-    detail(fill(catalog_[Detail::WarningsNotShown], facts));
+    detail(Place{}, fill(catalog_[Detail::WarningsNotShown], facts), !asErrors);
   }
+}
+
+std::string fillPlaceholder(std::string_view pattern, std::string_view key,
+                            std::string_view value) {
+  std::string placeholder;
+  placeholder.reserve(key.size() + 2);
+  placeholder.append(1, '{').append(key).append(1, '}');
+  std::string text(pattern);
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size()))
+    text.replace(at, placeholder.size(), value);
+  return text;
 }
 
 std::string describeInvalidInput(const MessageCatalog& catalog, const InvalidInput& invalid) {
   switch (invalid.reason) {
     case InvalidReason::TooSmall:
-      return fillOne(catalog[Detail::InputTooSmall], "size", std::to_string(invalid.size));
+      return fillPlaceholder(catalog[Detail::InputTooSmall], "size", std::to_string(invalid.size));
     case InvalidReason::Directory:
       return std::string(catalog[Detail::InputDirectory]);
     case InvalidReason::Unsigned:
       break;
     case InvalidReason::Terminal:
       return std::string(catalog[Detail::InputTerminal]);
+    case InvalidReason::DatabaseFile:
+      return std::string(catalog[Detail::DatabaseGivenAsText]);
+    case InvalidReason::PatternFile:
+      return std::string(catalog[Detail::PatternGivenAsText]);
   }
   std::string bytes;
   for (std::uint8_t byte : invalid.signature) {
     if (!bytes.empty()) bytes += ' ';
     bytes += hexByte(byte);
   }
-  return fillOne(catalog[Detail::InputUnsigned], "bytes", bytes);
+  return fillPlaceholder(catalog[Detail::InputUnsigned], "bytes", bytes);
 }
 
 std::string versionLine(const MessageCatalog& catalog, std::string_view version) {
-  return fillOne(catalog[Detail::Version], "version", version);
+  return fillPlaceholder(catalog[Detail::Version], "version", version);
+}
+
+void ConsoleRows::startFile(std::string name, bool heading) {
+  fileName_ = name.empty() ? std::string() : escapeControls(name);
+  if (heading) heading_ = std::move(name);
+}
+
+void ConsoleRows::nameFile(std::string_view name) {
+  fileName_ = name.empty() ? std::string() : escapeControls(name);
+}
+
+void ConsoleRows::endFile() {
+  flush();
+  heading_.reset();
+  fileName_.clear();
 }
 
 void ConsoleRows::write(std::string_view text, TextKind kind) {
   if (heading_) {
-    std::string heading = std::move(*heading_);
+    std::string heading = escapeControls(*heading_);
     heading_.reset();
-    platform_.writeConsole(escapeControls(heading), TextKind::Native);
-    platform_.writeConsole(LineEnd, TextKind::Catalog);
+    pending_.push_back({std::move(heading), TextKind::Native});
+    pending_.push_back({std::string(LineEnd), TextKind::Catalog});
   }
-  platform_.writeConsole(text, kind);
+  if (!pending_.empty() && pending_.back().kind == kind)
+    pending_.back().text += text;
+  else
+    pending_.push_back({std::string(text), kind});
+}
+
+void ConsoleRows::flush() {
+  if (pending_.empty()) return;
+  std::vector<ConsolePiece> pieces;
+  pieces.reserve(pending_.size());
+  for (const Piece& piece : pending_) pieces.push_back({piece.text, piece.kind});
+  platform_.writeConsole(pieces);
+  pending_.clear();
+}
+
+void ConsoleRows::place(const Place& where) {
+  if (fileName_.empty()) return;
+  nativeText(fileName_);
+  switch (where.kind) {
+    case Place::Kind::File:
+      break;
+    case Place::Kind::TextPosition:
+      catalogText(":" + std::to_string(where.line) + ":" + std::to_string(where.column));
+      break;
+    case Place::Kind::ByteOffset:
+      catalogText(": ");
+      catalogText(
+          fillPlaceholder(catalog_[Detail::BytePlace], "offset", std::to_string(where.offset)));
+      break;
+  }
+  catalogText(": ");
+}
+
+void ConsoleRows::fileLine(Detail which) {
+  place(Place{});
+  catalogText(catalog_[which]);
+  lineEnd();
 }
 
 void ConsoleRows::invalidInputDetail(const InvalidInput& invalid) {
+  place(Place{});
   catalogText(describeInvalidInput(catalog_, invalid));
   lineEnd();
 }
@@ -273,17 +365,13 @@ void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument
     lineEnd();
     return;
   }
-  namedDetail(Detail::UnknownOption, *argument);
-}
-
-void ConsoleRows::namedDetail(Detail detail, std::string_view name) {
-  // The name is the user's text, not the catalog's: it is written as names are.
+  // The argument is the user's text, not the catalog's: it is written as names are.
   constexpr std::string_view Placeholder = "{name}";
-  std::string_view pattern = catalog_[detail];
+  std::string_view pattern = catalog_[Detail::UnknownOption];
   std::size_t at = pattern.find(Placeholder);
   if (at == std::string_view::npos) at = pattern.size();
   catalogText(pattern.substr(0, at));
-  nativeText(escapeControls(name));
+  nativeText(escapeControls(*argument));
   catalogText(pattern.substr(std::min(pattern.size(), at + Placeholder.size())));
   lineEnd();
 }
@@ -333,17 +421,20 @@ DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingEr
               facts);
 }
 
-void ConsoleRows::detail(const DetailText& text) {
+void ConsoleRows::detail(const Place& where, const DetailText& text, bool warning) {
+  place(where);
+  if (warning) catalogText(catalog_[Detail::WarningLabel]);
   for (const DetailText::Piece& piece : text.pieces()) write(piece.text, piece.kind);
   lineEnd();
 }
 
 void ConsoleRows::contentDetail(const ContentError& error, std::optional<CodePage> utf8) {
-  detail(describeContentError(catalog_, error, utf8));
+  detail(placeOf(error), describeContentError(catalog_, error, utf8));
 }
 
 void ConsoleRows::encodingDetail(const EncodingError& error, CodePage page) {
-  detail(describeEncodingError(catalog_, error, page));
+  detail(Place{Place::Kind::TextPosition, error.line, error.column, error.offset},
+         describeEncodingError(catalog_, error, page));
 }
 
 void ConsoleRows::fileDetail(const FileError& error) {

@@ -2,6 +2,7 @@
 // Error values become the build's words here and nowhere else.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,27 +38,51 @@ class DetailText {
   std::vector<Piece> pieces_;
 };
 
-// A detail template with its placeholders filled in.
-// With `utf8`, the text was decoded from UTF-8 to that code page: a refused byte is shown as
-// the character it came from.
+// Where a message points: a line and column of a text, a byte of a binary file, or the file
+// as a whole. Written before the message as compilers write it ("T.TXT:3:16: "), so that
+// editors and log viewers can jump there.
+struct Place {
+  enum class Kind { File, TextPosition, ByteOffset };
+  Kind kind = Kind::File;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  std::uint64_t offset = 0;
+};
+
+// A detail template with its placeholders filled in, without the place.
+// With `utf8`, the text was decoded from UTF-8 to that code page: a byte is shown as the
+// character it came from.
 DetailText describeContentError(const MessageCatalog& catalog, const ContentError& error,
                                 std::optional<CodePage> utf8);
 DetailText describeEncodingError(const MessageCatalog& catalog, const EncodingError& error,
                                  CodePage page);
-std::string describeWarning(const MessageCatalog& catalog, const ContentWarning& warning);
+DetailText describeWarning(const MessageCatalog& catalog, const ContentWarning& warning,
+                           std::optional<CodePage> utf8);
+Place placeOf(const ContentError& error);
+Place placeOf(const ContentWarning& warning);
+// Fills the placeholder {key} of `pattern`, wherever it stands, with `value`.
+std::string fillPlaceholder(std::string_view pattern, std::string_view key, std::string_view value);
 std::string describeInvalidInput(const MessageCatalog& catalog, const InvalidInput& invalid);
 // The version line, e.g. "tessmore 1.0.0".
 std::string versionLine(const MessageCatalog& catalog, std::string_view version);
 
+// The console of a run. Text is gathered and sent by flush() in one write, a message with its
+// detail lines together; whoever writes a group of lines flushes it.
 class ConsoleRows {
  public:
   ConsoleRows(Platform& platform, const MessageCatalog& catalog)
       : platform_(platform), catalog_(catalog) {}
+  ~ConsoleRows() { flush(); }
+  ConsoleRows(const ConsoleRows&) = delete;
+  ConsoleRows& operator=(const ConsoleRows&) = delete;
 
-  // A line naming the file whose messages follow, written before the first of them; a file
-  // that prints nothing leaves it out.
-  void headingForNext(std::string name) { heading_ = std::move(name); }
-  void dropHeading() { heading_.reset(); }
+  // The file whose messages follow: places name it. With `heading`, a line naming it is
+  // written before the first of them; a file that prints nothing leaves it out.
+  void startFile(std::string name, bool heading);
+  void endFile();
+  // Places name this file from now on, the heading left as it is: another file read for the
+  // current one, while it is told of.
+  void nameFile(std::string_view name);
 
   void row(Row row) { catalogText(catalog_[row]); }
   // The row on a line of its own.
@@ -65,12 +90,16 @@ class ConsoleRows {
     catalogText(catalog_[row]);
     lineEnd();
   }
-  void bell() { write(std::string_view(&Bell, 1), TextKind::Catalog); }
+  // The bell sounds on a terminal; in a log or a pipe it would only be a stray byte.
+  void bell() {
+    if (platform_.consoleIsTerminal()) write(std::string_view(&Bell, 1), TextKind::Catalog);
+  }
   void lineEnd() { write(LineEnd, TextKind::Catalog); }
   void catalogText(std::string_view text) { write(text, TextKind::Catalog); }
   void nativeText(std::string_view text) { write(text, TextKind::Native); }
+  void flush();
 
-  // An error ending: bell and row, then the detail lines, then an empty line.
+  // An error ending: bell and row, then the detail lines.
   void errorRow(Row row) {
     bell();
     line(row);
@@ -78,24 +107,32 @@ class ConsoleRows {
   void contentDetail(const ContentError& error, std::optional<CodePage> utf8 = std::nullopt);
   void encodingDetail(const EncodingError& error, CodePage page);
   // A line for each warning kept, those the catalog leaves empty left out, and a count of
-  // the rest.
-  void warnings(const ContentWarnings& warnings);
+  // the rest. `asErrors` shows them without the warning label, as the reasons of a refusal.
+  void warnings(const ContentWarnings& warnings, std::optional<CodePage> utf8 = std::nullopt,
+                bool asErrors = false);
   void fileDetail(const FileError& error);
+  // A detail of the current file as a whole: "NAME: text".
+  void fileLine(Detail detail);
   void invalidInputDetail(const InvalidInput& invalid);
   // The invalid-option detail: the argument as typed, or that none was given.
   void invalidOptionDetail(const std::optional<std::string>& argument);
-  // A detail line whose {name} is a file name as the user typed it.
-  void namedDetail(Detail detail, std::string_view name);
   // The line naming an output; an empty name stands for standard output.
   void outputDetail(std::string_view name);
 
  private:
+  struct Piece {
+    std::string text;
+    TextKind kind;
+  };
   void write(std::string_view text, TextKind kind);
-  void detail(const DetailText& text);
+  void place(const Place& where);
+  void detail(const Place& where, const DetailText& text, bool warning = false);
 
   Platform& platform_;
   const MessageCatalog& catalog_;
   std::optional<std::string> heading_;
+  std::string fileName_;  // as places show it; empty when no file is named
+  std::vector<Piece> pending_;
 };
 
 }  // namespace tc

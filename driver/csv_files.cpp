@@ -69,9 +69,9 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
     header = toMemory(latch, [&](ByteWriter& out) {
       table.refused = convertBinaryToText(*input.reader, out, TableKind::Pattern);
     });
-    utf8.reset();  // the header's text is the table's own bytes
   } else if (input.verdict == InputVerdict::Invalid &&
              input.invalid.reason == InvalidReason::Unsigned) {
+    table.utf8 = utf8;
     InputLayer decoding;
     if (utf8) {
       decoding = [&](std::unique_ptr<InputFile> file) -> std::unique_ptr<InputFile> {
@@ -103,12 +103,14 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
   return table;
 }
 
-int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& name,
-                     std::optional<CodePage> utf8) {
+int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& inputName,
+                     const std::string& likeName) {
   int status = ExitInvalidInput;
+  console.nameFile(likeName);
   switch (table.verdict) {
     case InputVerdict::NotFound:
       console.errorRow(Row::NotFound);
+      console.fileLine(Detail::NoSuchFile);
       break;
     case InputVerdict::FileFailure:
       console.errorRow(Row::FileError);
@@ -119,15 +121,16 @@ int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::st
     case InputVerdict::Accepted:
       console.errorRow(Row::InvalidInput);
       if (table.fault)
-        console.encodingDetail(*table.fault, *utf8);
+        console.encodingDetail(*table.fault, *table.utf8);
       else if (table.refused)
-        console.contentDetail(*table.refused, utf8);
+        console.contentDetail(*table.refused, table.utf8);
       else
         console.invalidInputDetail(table.invalid);
       break;
   }
-  console.namedDetail(Detail::LikeTable, name);
+  console.fileLine(Detail::LikeTable);
   console.lineEnd();
+  console.nameFile(inputName);
   return status;
 }
 

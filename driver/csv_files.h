@@ -25,14 +25,16 @@ struct LikeTable {
   ConversionResult refused;
   std::optional<EncodingError> fault;
   TableColumns columns;
+  std::optional<CodePage> utf8;  // a text table's code page, when it was UTF-8
 };
 
 // Reads the header of a database, pattern or text table file (UTF-8 over `utf8` when given).
 LikeTable readLikeTable(Platform& platform, const std::string& name, std::optional<CodePage> utf8);
 
-// Tells why the table of --like could not be read; returns the exit status.
-int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& name,
-                     std::optional<CodePage> utf8);
+// Tells why the table of --like could not be read, its places naming it; returns the exit
+// status.
+int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& inputName,
+                     const std::string& likeName);
 
 class CsvConversion {
  public:

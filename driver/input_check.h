@@ -1,6 +1,7 @@
-// The input check: is the named file there, large enough, readable and, for the
-// binary-to-text directions, signed "DBF" or "PBF"? An accepted input comes back open, with
-// a reader positioned behind the signature in those directions.
+// The input check: is the named file there, readable and, for the binary-to-text directions,
+// large enough and signed "DBF" or "PBF"? For the text directions, is it no binary table?
+// An accepted input comes back open, with a reader positioned behind the signature in the
+// binary-to-text directions.
 #pragma once
 
 #include <array>
@@ -27,6 +28,9 @@ enum class InvalidReason {
   Directory,  // a directory
   Unsigned,   // `signature` holds the first bytes, which are not "DBF" or "PBF"
   Terminal,   // standard input is a terminal, which cannot hold a table
+  // A text direction given a binary table: signed, with a marker byte before any "|".
+  DatabaseFile,
+  PatternFile,
 };
 
 struct InvalidInput {
@@ -46,10 +50,8 @@ struct CheckedInput {
 // Puts a layer between the opened file and its reader (a decoder of the text).
 using InputLayer = std::function<std::unique_ptr<InputFile>(std::unique_ptr<InputFile>)>;
 
-// File errors met on the way are recorded in `latch`. A CSV has no least size: even an
-// empty one is told by what it lacks.
+// File errors met on the way are recorded in `latch`.
 CheckedInput checkInput(Platform& platform, const std::string& name, ConversionMode mode,
-                        FileErrorLatch& latch, const InputLayer& layer = {},
-                        std::uint64_t minimumSize = MinimumInputSize);
+                        FileErrorLatch& latch, const InputLayer& layer = {});
 
 }  // namespace tc

@@ -7,15 +7,11 @@
 namespace tc {
 namespace {
 
-bool setNoWait(RunFlags& flags, std::optional<std::string_view> value) {
+// A flag that takes no value and sets one switch.
+template <bool RunFlags::*Switch>
+bool setSwitch(RunFlags& flags, std::optional<std::string_view> value) {
   if (value) return false;
-  flags.noWait = true;
-  return true;
-}
-
-bool setQuiet(RunFlags& flags, std::optional<std::string_view> value) {
-  if (value) return false;
-  flags.quiet = true;
+  flags.*Switch = true;
   return true;
 }
 
@@ -31,31 +27,22 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-bool setCsv(RunFlags& flags, std::optional<std::string_view> value) {
-  if (value) return false;
-  flags.csv = true;
-  return true;
-}
-
-bool setBom(RunFlags& flags, std::optional<std::string_view> value) {
-  if (value) return false;
-  flags.bom = true;
-  return true;
-}
-
 bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
   if (!value || value->empty()) return false;
   flags.like = std::string(*value);
   return true;
 }
 
-constexpr std::array<FlagForm, 6> Flags{{
-    {"-q", "--quiet", Row::OptionQuiet, setQuiet},
-    {"", "--no-wait", Row::OptionNoWait, setNoWait},
+constexpr std::array<FlagForm, 9> Flags{{
+    {"-q", "--quiet", Row::OptionQuiet, setSwitch<&RunFlags::quiet>},
+    {"", "--no-wait", Row::OptionNoWait, setSwitch<&RunFlags::noWait>},
     {"", "--utf8", Row::OptionUtf8, setUtf8},
-    {"", "--csv", Row::OptionCsv, setCsv},
+    {"-t", "--check", Row::OptionCheck, setSwitch<&RunFlags::check>},
+    {"", "--strict", Row::OptionStrict, setSwitch<&RunFlags::strict>},
+    {"", "--sync", Row::OptionSync, setSwitch<&RunFlags::sync>},
+    {"", "--csv", Row::OptionCsv, setSwitch<&RunFlags::csv>},
     {"", "--like", Row::OptionLike, setLike},
-    {"", "--bom", Row::OptionBom, setBom},
+    {"", "--bom", Row::OptionBom, setSwitch<&RunFlags::bom>},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {

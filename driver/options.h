@@ -25,6 +25,9 @@ enum class Action { Convert, HelpOnConsole, HelpOnOutput, Version, InvalidOption
 struct RunFlags {
   bool noWait = false;  // no closing pause, also on a terminal
   bool quiet = false;   // no banner, wait note or done note; errors still show
+  bool check = false;   // convert and report, but write no output
+  bool strict = false;  // a warning refuses the file
+  bool sync = false;    // every output durable before it is named
   // The text side in UTF-8 over this code page, the table's bytes in it.
   std::optional<CodePage> utf8;
   bool csv = false;  // the text side is CSV

@@ -24,8 +24,12 @@ inline constexpr std::chrono::milliseconds EndingPause{5000};
 // The version of the build, as "1.0.0".
 std::string_view programVersion();
 
-// `arguments` are the command line without the program's name.
+// `arguments` are the command line without the program's name; `programName` is the name
+// it was called by, for the help (the catalog's name when empty).
 int runTableConverter(const std::vector<std::string>& arguments, Platform& platform,
-                      const MessageCatalog& catalog);
+                      const MessageCatalog& catalog, std::string_view programName = {});
+
+// Tells that the run found no memory even to start, with text that needs none; the status.
+int noMemoryToRun(Platform& platform, const MessageCatalog& catalog);
 
 }  // namespace tc

@@ -21,6 +21,8 @@ WaitLine::WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t input
     console_.lineEnd();
     open_ = false;
   }
+  // Shown before the conversion starts, which may take a while.
+  console_.flush();
 }
 
 void WaitLine::follow(ByteReader& reader, std::function<std::uint64_t(std::uint64_t)> inputOffset) {
@@ -48,6 +50,7 @@ void WaitLine::draw(int percent) {
   char share[8];
   std::snprintf(share, sizeof share, " %d%%", percent);
   console_.catalogText(share);
+  console_.flush();
 }
 
 void WaitLine::finish(bool converted) {
@@ -55,6 +58,7 @@ void WaitLine::finish(bool converted) {
   open_ = false;
   if (converted && shownPercent_ != 100) draw(100);
   console_.lineEnd();
+  console_.flush();
 }
 
 }  // namespace tc

@@ -36,6 +36,9 @@ enum class Row {
   OutputWrittenBefore,
   OutputIsStandardOutput,
   OptionUtf8,  // a flag row, aligned with those above
+  OptionCheck,
+  OptionStrict,
+  OptionSync,  // a flag row too
   OptionCsv,
   OptionLike,
   OptionBom,
@@ -43,11 +46,12 @@ enum class Row {
 };
 
 enum class Detail {
-  TooManyFields,       // {offset}
-  UnstorableByte,      // {line} {column} {byte} {char}
-  CellTooWide,         // {line} {column}
-  TooManyCells,        // {line} {column}
-  HeaderUnterminated,  // {line} {column}
+  // The place of a message (file, line and column, or byte) is written before the text.
+  TooManyFields,       //
+  UnstorableByte,      // {byte} {char}
+  CellTooWide,         //
+  TooManyCells,        //
+  HeaderUnterminated,  //
   NoBreakSpace,        // the name shown for {char} of byte 0xFF, which is invisible
   StandardInput,       // stands for the file name of "-"
   StandardOutput,
@@ -58,27 +62,39 @@ enum class Detail {
   InputUnsigned,  // {bytes}
   InputTerminal,
   Version,            // {version}
-  SeparatorDropped,   // warnings: {line} {column} {byte} {char}
-  TextPastLastField,  // {line} {column} {byte} {char}
-  ControlInLine,      // {line} {column} {byte}
+  SeparatorDropped,   // warnings: {glyph}, the byte as the text shows it
+  TextPastLastField,  // {glyph}
+  ControlInLine,      // {byte}
   ByteOrderMark,      //
   LooksLikeUtf8,      //
-  HeaderCutShort,     // {offset}
-  DataCutShort,       // {offset}
+  HeaderCutShort,     //
+  DataCutShort,       //
   WarningsNotShown,   // {count}
   // UTF-8 text (--utf8): lines and columns count characters.
-  InvalidUtf8,          // {line} {column} {bytes}
-  NotInCodePage,        // {line} {column} {character} {codepage}
-  UnstorableCharacter,  // {line} {column} {character}: a marker byte's character
-  // CSV (--csv): lines and columns count the CSV's characters.
-  ValueTooWide,       // {line} {column}
-  FieldBeyondHeader,  // {line} {column} {count}
-  UnclosedQuote,      // {line} {column}
-  NoHeaderRow,        // {line} {column}
-  ValueTooLong,       // {line} {column} {count}
-  NameDiffers,        // {line} {column} {field} {name} {expectedname}
-  FieldCountDiffers,  // {line} {column} {count} {expected}
-  LikeTable,          // {name}: the file of --like, after the detail of what it is
+  InvalidUtf8,          // {bytes}
+  NotInCodePage,        // {character} {codepage}
+  UnstorableCharacter,  // {character}: a marker byte's character
+  BytePlace,            // {offset}: where a message about a binary file points
+  WarningLabel,         // put before each warning's text
+  ControlInHeader,      // {byte}
+  NoSuchFile,           // after the name of an input that is not there
+  NoInputName,          // no name given
+  StandardInputHint,    // no name given, and standard input is no terminal
+  DatabaseGivenAsText,  // a text direction given a database file
+  PatternGivenAsText,   // ... a pattern file
+  OutputTerminal,       // a table would be written to a terminal
+  HelpUsage,            // {program}: the first line of -h
+  HelpSummary,
+  ProgramName,  // the help's name for the program when it cannot tell how it was called
+  // CSV (--csv): the places count the CSV's characters.
+  ValueTooWide,
+  FieldBeyondHeader,  // {count}
+  UnclosedQuote,
+  NoHeaderRow,
+  ValueTooLong,       // {count}
+  NameDiffers,        // {field} {name} {expectedname}
+  FieldCountDiffers,  // {count} {expected}
+  LikeTable,          // after what is wrong with the table of --like
   Count
 };
 

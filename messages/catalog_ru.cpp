@@ -27,37 +27,28 @@ constexpr auto OutputWrittenBefore = cp866("Ошибка - Выходной фа
 constexpr auto OutputIsStandardOutput =
     cp866("Ошибка - Выходной файл совпадает со стандартным выводом!");
 
-constexpr auto TooManyFields = cp866("байт {offset}: больше 249 полей");
-constexpr auto UnstorableByte =
-    cp866("строка {line}, позиция {column}: байт {byte} ({char}) нельзя сохранить");
-constexpr auto CellTooWide =
-    cp866("строка {line}, позиция {column}: ячейка заголовка из 249 байт или длиннее");
-constexpr auto TooManyCells = cp866("строка {line}, позиция {column}: больше 249 полей");
-constexpr auto HeaderUnterminated =
-    cp866("строка {line}, позиция {column}: строка заголовка не кончается знаком |");
+constexpr auto TooManyFields = cp866("больше 249 полей");
+constexpr auto UnstorableByte = cp866("байт {byte} ({char}) нельзя сохранить");
+constexpr auto CellTooWide = cp866("ячейка заголовка из 249 байт или длиннее");
+constexpr auto TooManyCells = cp866("больше 249 полей");
+constexpr auto HeaderUnterminated = cp866("строка заголовка не кончается знаком |");
 constexpr auto NoBreakSpace = cp866("неразрывный пробел");
 constexpr auto StandardInput = cp866("стандартный ввод");
 constexpr auto StandardOutput = cp866("стандартный вывод");
-constexpr auto SeparatorDropped = cp866(
-    "предупреждение: строка {line}, позиция {column}: {char} ({byte}) на месте разделителя "
-    "отброшен");
-constexpr auto TextPastLastField = cp866(
-    "предупреждение: строка {line}, позиция {column}: текст за последним столбцом отброшен, "
-    "начиная с {char} ({byte})");
-constexpr auto ControlInLine = cp866(
-    "предупреждение: строка {line}, позиция {column}: управляющий байт {byte} разрывает строку "
-    "записи; остаток строки стал отдельной записью");
+constexpr auto SeparatorDropped = cp866("{glyph} на месте разделителя отброшен");
+constexpr auto TextPastLastField = cp866("текст за последним столбцом отброшен, начиная с {glyph}");
+constexpr auto ControlInLine =
+    cp866("управляющий байт {byte} разрывает строку записи; остаток строки стал отдельной записью");
 constexpr auto ByteOrderMark = cp866(
-    "предупреждение: текст начинается с метки порядка байтов (EF BB BF); она вошла в первую "
+    "текст начинается с метки порядка байтов (EF BB BF); она вошла в первую "
     "ячейку заголовка");
 constexpr auto LooksLikeUtf8 = cp866(
-    "предупреждение: текст похож на UTF-8, а ширина столбцов считается в байтах; "
+    "текст похож на UTF-8, а ширина столбцов считается в байтах; "
     "читайте его с --utf8 или перекодируйте: iconv -f UTF-8 -t CP866");
-constexpr auto HeaderCutShort =
-    cp866("предупреждение: байт {offset}: файл кончается внутри заголовка; возможно, он обрезан");
-constexpr auto DataCutShort = cp866(
-    "предупреждение: байт {offset}: база данных кончается без метки конца; возможно, она обрезана");
-constexpr auto WarningsNotShown = cp866("предупреждение: ещё {count} не показано");
+constexpr auto HeaderCutShort = cp866("файл кончается внутри заголовка; возможно, он обрезан");
+constexpr auto DataCutShort =
+    cp866("база данных кончается без метки конца; возможно, она обрезана");
+constexpr auto WarningsNotShown = cp866("ещё {count} не показано");
 
 constexpr auto OptionHelpOutput =
     cp866("       -h, --help     : эта подсказка в стандартный вывод");
@@ -79,30 +70,46 @@ constexpr auto InputUnsigned = cp866("начинается с {bytes}, а не �
 constexpr auto InputTerminal =
     cp866("стандартный ввод - терминал: перенаправьте в него файл или укажите имя файла");
 constexpr auto Version = cp866("kolvarin {version}");
-constexpr auto InvalidUtf8 =
-    cp866("строка {line}, позиция {column}: неверная последовательность UTF-8 ({bytes})");
-constexpr auto NotInCodePage =
-    cp866("строка {line}, позиция {column}: символа {character} нет в кодовой странице {codepage}");
-constexpr auto UnstorableCharacter =
-    cp866("строка {line}, позиция {column}: символ {character} нельзя сохранить");
+constexpr auto InvalidUtf8 = cp866("неверная последовательность UTF-8 ({bytes})");
+constexpr auto NotInCodePage = cp866("символа {character} нет в кодовой странице {codepage}");
+constexpr auto UnstorableCharacter = cp866("символ {character} нельзя сохранить");
+constexpr auto BytePlace = cp866("байт {offset}");
+constexpr auto WarningLabel = cp866("предупреждение: ");
+constexpr auto ControlInHeader = cp866(
+    "управляющий байт {byte} в строке заголовка пропущен; ширина столбцов отсюда и дальше "
+    "меняется");
+constexpr auto NoSuchFile = cp866("нет такого файла");
+constexpr auto NoInputName = cp866("входной файл не указан");
+constexpr auto StandardInputHint = cp866("входной файл не указан; имя - читает стандартный ввод");
+constexpr auto DatabaseGivenAsText =
+    cp866("это файл базы данных, а не текстовая таблица; его читает /dt");
+constexpr auto PatternGivenAsText =
+    cp866("это файл-шаблон, а не текстовая таблица; его читает /pt");
+constexpr auto OutputTerminal =
+    cp866("стандартный вывод - терминал: перенаправьте его в файл или канал");
+constexpr auto HelpUsage = cp866("Использование: {program} [КЛЮЧ]... /dt|/pt|/td|/tp ФАЙЛ...");
+constexpr auto HelpSummary =
+    cp866("Преобразует файлы таблиц (DBF, PBF) в текст с колонками постоянной ширины и обратно.");
+constexpr auto ProgramName = cp866("kolvarin");
+constexpr auto OptionCheck =
+    cp866("       -t, --check    : преобразовать и сообщить, но ничего не записывать");
+constexpr auto OptionStrict =
+    cp866("       --strict       : предупреждение отвергает файл, как ошибка");
 constexpr auto OptionUtf8 =
     cp866("       --utf8[=437]   : текст в UTF-8, таблица в кодовой странице 866 (или 437)");
-constexpr auto ValueTooWide =
-    cp866("строка {line}, позиция {column}: имя или значение из 249 символов или длиннее");
-constexpr auto FieldBeyondHeader =
-    cp866("строка {line}, позиция {column}: поле сверх {count} полей строки заголовка");
-constexpr auto UnclosedQuote = cp866(
-    "строка {line}, позиция {column}: у поля в кавычках, начатого здесь, нет закрывающей кавычки");
-constexpr auto NoHeaderRow = cp866("строка {line}, позиция {column}: нет строки заголовка");
-constexpr auto ValueTooLong =
-    cp866("строка {line}, позиция {column}: значение длиннее своего столбца из {count} символов");
-constexpr auto NameDiffers = cp866(
-    "строка {line}, позиция {column}: поле {field} здесь называется \"{name}\", а в таблице "
-    "--like \"{expectedname}\"");
-constexpr auto FieldCountDiffers = cp866(
-    "строка {line}, позиция {column}: в строке заголовка полей {count}, а в таблице --like "
-    "{expected}");
-constexpr auto LikeTable = cp866("таблица, указанная в --like: {name}");
+constexpr auto OptionSync =
+    cp866("       --sync         : каждый результат записан на диск прежде, чем получит имя");
+constexpr auto ValueTooWide = cp866("имя или значение из 249 символов или длиннее");
+constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
+constexpr auto UnclosedQuote =
+    cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
+constexpr auto NoHeaderRow = cp866("нет строки заголовка");
+constexpr auto ValueTooLong = cp866("значение длиннее своего столбца из {count} символов");
+constexpr auto NameDiffers =
+    cp866("поле {field} здесь называется \"{name}\", а в таблице --like \"{expectedname}\"");
+constexpr auto FieldCountDiffers =
+    cp866("в строке заголовка полей {count}, а в таблице --like {expected}");
+constexpr auto LikeTable = cp866("таблица, указанная в --like");
 constexpr auto OptionCsv =
     cp866("       --csv          : текст в виде CSV (T.csv), имена полей в первой строке");
 constexpr auto OptionLike =
@@ -142,22 +149,29 @@ const MessageCatalog& russianCatalog() {
           OutputWrittenBefore.view(),
           OutputIsStandardOutput.view(),
           OptionUtf8.view(),
+          OptionCheck.view(),
+          OptionStrict.view(),
+          OptionSync.view(),
           OptionCsv.view(),
           OptionLike.view(),
           OptionBom.view(),
       },
       {
-          TooManyFields.view(),     UnstorableByte.view(),      CellTooWide.view(),
-          TooManyCells.view(),      HeaderUnterminated.view(),  NoBreakSpace.view(),
-          StandardInput.view(),     StandardOutput.view(),      UnknownOption.view(),
-          MissingOption.view(),     InputTooSmall.view(),       InputDirectory.view(),
-          InputUnsigned.view(),     InputTerminal.view(),       Version.view(),
-          SeparatorDropped.view(),  TextPastLastField.view(),   ControlInLine.view(),
-          ByteOrderMark.view(),     LooksLikeUtf8.view(),       HeaderCutShort.view(),
-          DataCutShort.view(),      WarningsNotShown.view(),    InvalidUtf8.view(),
-          NotInCodePage.view(),     UnstorableCharacter.view(), ValueTooWide.view(),
-          FieldBeyondHeader.view(), UnclosedQuote.view(),       NoHeaderRow.view(),
-          ValueTooLong.view(),      NameDiffers.view(),         FieldCountDiffers.view(),
+          TooManyFields.view(),      UnstorableByte.view(),      CellTooWide.view(),
+          TooManyCells.view(),       HeaderUnterminated.view(),  NoBreakSpace.view(),
+          StandardInput.view(),      StandardOutput.view(),      UnknownOption.view(),
+          MissingOption.view(),      InputTooSmall.view(),       InputDirectory.view(),
+          InputUnsigned.view(),      InputTerminal.view(),       Version.view(),
+          SeparatorDropped.view(),   TextPastLastField.view(),   ControlInLine.view(),
+          ByteOrderMark.view(),      LooksLikeUtf8.view(),       HeaderCutShort.view(),
+          DataCutShort.view(),       WarningsNotShown.view(),    InvalidUtf8.view(),
+          NotInCodePage.view(),      UnstorableCharacter.view(), BytePlace.view(),
+          WarningLabel.view(),       ControlInHeader.view(),     NoSuchFile.view(),
+          NoInputName.view(),        StandardInputHint.view(),   DatabaseGivenAsText.view(),
+          PatternGivenAsText.view(), OutputTerminal.view(),      HelpUsage.view(),
+          HelpSummary.view(),        ProgramName.view(),         ValueTooWide.view(),
+          FieldBeyondHeader.view(),  UnclosedQuote.view(),       NoHeaderRow.view(),
+          ValueTooLong.view(),       NameDiffers.view(),         FieldCountDiffers.view(),
           LikeTable.view(),
       }};
   return catalog;

@@ -124,8 +124,13 @@ std::string FakePlatform::console() const {
   return text;
 }
 
-void FakePlatform::writeConsole(std::string_view bytes, TextKind kind) {
-  consoleWrites_.push_back({std::string(bytes), kind});
+void FakePlatform::writeConsole(std::span<const ConsolePiece> pieces) {
+  std::string message;
+  for (const ConsolePiece& piece : pieces) {
+    consoleWrites_.push_back({std::string(piece.text), piece.kind});
+    message += piece.text;
+  }
+  consoleMessages_.push_back(std::move(message));
 }
 
 int FakePlatform::writeStandardOutput(std::string_view bytes, TextKind) {
@@ -172,10 +177,11 @@ Opened<OutputFile> FakePlatform::createOutput(const std::string& name, unsigned 
   if (target != nullptr && target->node->isDirectory) return {nullptr, EISDIR};
   // A loop of links is replaced like any link; a name too long is never created.
   if (error == ENAMETOOLONG) return {nullptr, error};
-  auto found = entries_.find(name);
-  if (found != entries_.end() && found->second.node) {
-    if ((found->second.node->mode & 0222) == 0) return {nullptr, EACCES};
-    mode = found->second.node->mode;
+  // What had the name at the start, to be compared at the commit.
+  std::optional<Entry> old;
+  if (auto found = entries_.find(name); found != entries_.end()) {
+    old = found->second;
+    if (old->node && (old->node->mode & 0222) == 0) return {nullptr, EACCES};
   }
   std::string directory = directoryOf(name);
   if (!directory.empty()) {
@@ -184,22 +190,41 @@ Opened<OutputFile> FakePlatform::createOutput(const std::string& name, unsigned 
     if (!parent->node->isDirectory) return {nullptr, ENOTDIR};
   }
   ++liveTemporaries_;
-  // The output's guard tells the platform when it is committed or discarded.
+  // The output's guard tells the platform when it is committed or discarded; on commit the
+  // name must still be free, or hold the same older output, which may still be written.
   struct Output : MemoryOutputFile {
-    Output(FakePlatform& platform, const std::string& name, unsigned mode, std::size_t limit)
+    Output(FakePlatform& platform, const std::string& name, unsigned mode, std::optional<Entry> old,
+           std::size_t limit)
         : MemoryOutputFile(
-              [&platform, name, mode](std::string bytes) {
+              [&platform, name, mode, this](std::string bytes) {
                 auto node = platform.newNode();
                 node->bytes = std::move(bytes);
-                node->mode = mode;
+                node->mode = keptMode_.value_or(mode);
                 platform.entries_[name] = Entry{node, {}};
               },
               limit),
-          platform_(platform) {}
+          platform_(platform),
+          name_(name),
+          old_(std::move(old)) {}
     ~Output() override { --platform_.liveTemporaries_; }
+    int commit() override {
+      keptMode_.reset();
+      if (auto now = platform_.entries_.find(name_); now != platform_.entries_.end()) {
+        if (!old_ || now->second.node != old_->node || now->second.linkTarget != old_->linkTarget)
+          return EEXIST;
+        if (now->second.node) {
+          if ((now->second.node->mode & 0222) == 0) return EACCES;
+          keptMode_ = now->second.node->mode;
+        }
+      }
+      return MemoryOutputFile::commit();
+    }
     FakePlatform& platform_;
+    std::string name_;
+    std::optional<Entry> old_;
+    std::optional<unsigned> keptMode_;
   };
-  return {std::make_unique<Output>(*this, name, mode, outputLimit_), 0};
+  return {std::make_unique<Output>(*this, name, mode, std::move(old), outputLimit_), 0};
 }
 
 Opened<InputFile> FakePlatform::openStandardInput() {

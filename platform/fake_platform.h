@@ -28,6 +28,8 @@ class FakePlatform : public Platform {
   void addDirectory(const std::string& name);
   void addHardLink(const std::string& existing, const std::string& name);
   void addSymlink(const std::string& name, const std::string& target);
+  void setMode(const std::string& name, unsigned mode) { entries_.at(name).node->mode = mode; }
+  void remove(const std::string& name) { entries_.erase(name); }
   void setStandardInput(std::string bytes) { standardInput_ = std::move(bytes); }
   // The standard streams as the file `name` shows them (as after `< name` or `1<> name`);
   // the bytes read and written stay those of setStandardInput() and standardOutput().
@@ -43,6 +45,7 @@ class FakePlatform : public Platform {
   void limitOutputSize(std::size_t size) { outputLimit_ = size; }
   void setConsoleIsTerminal(bool terminal) { terminal_ = terminal; }
   void setStandardInputIsTerminal(bool terminal) { standardInputIsTerminal_ = terminal; }
+  void setStandardOutputIsTerminal(bool terminal) { standardOutputIsTerminal_ = terminal; }
   // Writes of text to standard output fail with this errno value.
   void failStandardOutputText(int error) { standardOutputTextError_ = error; }
   // Scratch files cannot be created: createScratchFile() fails with this errno value.
@@ -60,13 +63,16 @@ class FakePlatform : public Platform {
   const std::string& standardOutput() const { return standardOutput_; }
   // Everything written to the console, bytes as the catalog holds them.
   std::string console() const;
+  // Each piece of console text, and each message as the one write that carried it.
   const std::vector<ConsoleWrite>& consoleWrites() const { return consoleWrites_; }
+  const std::vector<std::string>& consoleMessages() const { return consoleMessages_; }
   const std::vector<std::chrono::milliseconds>& pauses() const { return pauses_; }
 
-  void writeConsole(std::string_view bytes, TextKind kind) override;
+  void writeConsole(std::span<const ConsolePiece> pieces) override;
   int writeStandardOutput(std::string_view bytes, TextKind kind) override;
   bool consoleIsTerminal() const override { return terminal_; }
   bool standardInputIsTerminal() const override { return standardInputIsTerminal_; }
+  bool standardOutputIsTerminal() const override { return standardOutputIsTerminal_; }
   void pause(std::chrono::milliseconds duration) override { pauses_.push_back(duration); }
   std::chrono::steady_clock::time_point now() override;
 
@@ -80,6 +86,8 @@ class FakePlatform : public Platform {
   Opened<ScratchFile> createScratchFile() override;
   // Scratch files that exist now.
   int liveScratchFiles() const { return *liveScratchFiles_; }
+  void syncOutputs() override { outputsSynced_ = true; }
+  bool outputsSynced() const { return outputsSynced_; }
 
  private:
   struct Node {
@@ -113,10 +121,13 @@ class FakePlatform : public Platform {
   unsigned umask_ = 022;
   bool terminal_ = false;
   bool standardInputIsTerminal_ = false;
+  bool standardOutputIsTerminal_ = false;
   int standardOutputTextError_ = 0;
   int scratchError_ = 0;
   std::shared_ptr<int> liveScratchFiles_ = std::make_shared<int>(0);
+  bool outputsSynced_ = false;
   std::vector<ConsoleWrite> consoleWrites_;
+  std::vector<std::string> consoleMessages_;
   std::vector<std::chrono::milliseconds> pauses_;
   std::chrono::steady_clock::time_point clock_{};
   std::chrono::milliseconds clockStep_{0};

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -28,12 +29,16 @@ class AttributeSource {
       fd_ = openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
       if (fd_ != -1) path_ = "/proc/self/fd/" + std::to_string(fd_);
     }
+    if (fd_ == -1) {
+      error_ = errno;
+      return;
+    }
     struct stat opened {};
     // Another file may have taken the name since it was looked at.
-    if (fd_ != -1 &&
-        (fstat(fd_, &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino)) {
+    if (fstat(fd_, &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) {
       close(fd_);
       fd_ = -1;
+      error_ = EEXIST;
     }
   }
   ~AttributeSource() {
@@ -43,7 +48,8 @@ class AttributeSource {
   AttributeSource& operator=(const AttributeSource&) = delete;
 
   bool isOpen() const { return fd_ != -1; }
-  // The names, each ended by a NUL; empty when there are none or they cannot be read.
+  int error() const { return error_; }
+  // The names, each ended by a NUL; empty when there are none or the file system keeps none.
   std::vector<char> names() const {
     return fetch([&](char* into, std::size_t size) {
       return path_.empty() ? flistxattr(fd_, into, size) : listxattr(path_.c_str(), into, size);
@@ -80,11 +86,22 @@ class AttributeSource {
 
   int fd_ = -1;
   std::string path_;
+  int error_ = 0;  // why it is not open
 };
 
-void copyExtendedAttributes(int directory, const char* name, const struct stat& old, int fd) {
+// Whether the new file already holds `value` as `name`: a security label given by the
+// system's policy may be one the process cannot set, yet the same.
+bool alreadyHolds(int fd, const char* name, const std::vector<char>& value) {
+  std::vector<char> held(value.size() + 1);
+  ssize_t size = fgetxattr(fd, name, held.data(), held.size());
+  return size == static_cast<ssize_t>(value.size()) &&
+         std::equal(value.begin(), value.end(), held.begin());
+}
+
+// 0, or the errno value of an attribute that could not be read or set.
+int copyExtendedAttributes(int directory, const char* name, const struct stat& old, int fd) {
   AttributeSource source(directory, name, old);
-  if (!source.isOpen()) return;
+  if (!source.isOpen()) return source.error();
   std::vector<char> names = source.names();
   bool hadAccessAcl = false;
   for (std::size_t at = 0; at < names.size();) {
@@ -92,15 +109,23 @@ void copyExtendedAttributes(int directory, const char* name, const struct stat& 
     std::string_view attributeName(attribute, strnlen(attribute, names.size() - at));
     at += attributeName.size() + 1;
     if (attributeName.empty() || attributeName == Capabilities) continue;
+    const std::string attributeString(attributeName);
     bool ok = false;
-    std::vector<char> value = source.value(std::string(attributeName).c_str(), ok);
-    if (!ok) continue;
+    std::vector<char> value = source.value(attributeString.c_str(), ok);
+    // Removed since the names were listed.
+    if (!ok && errno == ENODATA) continue;
+    if (!ok) return errno;
     if (attributeName == AccessAcl) hadAccessAcl = true;
-    // Each attribute the process may not set (trusted.*, another's label) is left out.
-    fsetxattr(fd, std::string(attributeName).c_str(), value.data(), value.size(), 0);
+    if (fsetxattr(fd, attributeString.c_str(), value.data(), value.size(), 0) != 0) {
+      int error = errno;
+      if (!alreadyHolds(fd, attributeString.c_str(), value)) return error;
+    }
   }
   // A default ACL of the directory gave the new file an access ACL the old one did not have.
-  if (!hadAccessAcl) fremovexattr(fd, std::string(AccessAcl).c_str());
+  if (!hadAccessAcl && fremovexattr(fd, std::string(AccessAcl).c_str()) != 0 && errno != ENODATA &&
+      errno != EOPNOTSUPP)
+    return errno;
+  return 0;
 }
 
 }  // namespace
@@ -110,8 +135,10 @@ int keepAttributes(int directory, const char* name, const struct stat& old, int 
   if (fchown(fd, old.st_uid, old.st_gid) != 0) {
     [[maybe_unused]] int groupOnly = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
-  copyExtendedAttributes(directory, name, old, fd);
-  // Last, since it also sets the mask of an access ACL to the group bits, as they were.
+  if (int error = copyExtendedAttributes(directory, name, old, fd); error != 0) return error;
+  // Set-id and sticky bits are not carried over: a file written again by another program
+  // loses them too. Last, since it also sets the mask of an access ACL to the group bits, as they
+  // were.
   if (fchmod(fd, old.st_mode & 0777) != 0) return errno;
   return 0;
 }

@@ -8,8 +8,9 @@
 namespace tc {
 
 // Gives the new file open as `fd` what belongs to `old`, the regular file `name` in the
-// directory open as `directory`. Returns 0, or the errno value of a failed chmod; what the
-// process may not set (another owner, a security label) is left as the new file has it.
+// directory open as `directory`. Returns 0, or the errno value of an attribute that could not
+// be read or set, or of a failed chmod: a replacement that would lose its ACL is refused. An
+// owner the process may not give is left as the new file has it; set-id bits are dropped.
 int keepAttributes(int directory, const char* name, const struct stat& old, int fd);
 
 }  // namespace tc

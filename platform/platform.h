@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -71,17 +72,25 @@ struct Opened {
 // locale) or native (file names and system reasons, written as they are).
 enum class TextKind { Catalog, Native };
 
+struct ConsolePiece {
+  std::string_view text;
+  TextKind kind;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  virtual void writeConsole(std::string_view bytes, TextKind kind) = 0;
+  // The console is standard error. A message with its detail lines goes out in one write,
+  // so that the lines of runs sharing one pipe or log never tear each other.
+  virtual void writeConsole(std::span<const ConsolePiece> pieces) = 0;
   // Text for standard output (the help, the version), encoded as console text is; all of it
   // in one write. Returns 0 or an errno value.
   virtual int writeStandardOutput(std::string_view bytes, TextKind kind) = 0;
   // True when the console is an interactive terminal (progress can be redrawn in place).
   virtual bool consoleIsTerminal() const = 0;
   virtual bool standardInputIsTerminal() const = 0;
+  virtual bool standardOutputIsTerminal() const = 0;
   // Waits `duration`; an interrupt from the keyboard (Ctrl-C) ends the wait early and is
   // spent on it, so that the run ends with its own status.
   virtual void pause(std::chrono::milliseconds duration) = 0;
@@ -90,9 +99,12 @@ class Platform {
   virtual FileFacts lookUp(const std::string& name) = 0;
   virtual Opened<InputFile> openInput(const std::string& name) = 0;
   // Refuses a directory and an existing file without any write permission bit; replaces a
-  // symbolic link itself, never its target. A replaced file keeps its permissions and, where
-  // the process may set them, its owner, group and extended attributes; a new file takes the
-  // permission bits `newFileMode` less the umask.
+  // symbolic link itself, never its target. A replaced file keeps its permissions (set-id
+  // and sticky bits aside), its extended attributes, or the commit fails, and, where the
+  // process may set them, its owner and group; a new file takes the permission bits
+  // `newFileMode` less the umask.
+  // The name is looked at again on commit: a file that came by it since is never replaced
+  // (EEXIST), nor an older output whose write permission was taken away (EACCES).
   virtual Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) = 0;
   // Standard input and output as files, for the name "-"; EBADF when the descriptor was
   // closed when the program started.
@@ -103,6 +115,9 @@ class Platform {
   virtual FileFacts standardOutputFacts() = 0;
   // A scratch file in the directory $TMPDIR names, or /tmp.
   virtual Opened<ScratchFile> createScratchFile() = 0;
+  // From now on each output is made durable on commit: synced before it is named, and its
+  // directory after, so that it outlives a crash of the system.
+  virtual void syncOutputs() = 0;
 };
 
 }  // namespace tc

@@ -1,6 +1,5 @@
-// The console of the real platform: /dev/tty when there is a controlling terminal, so that
-// redirected standard output stays clean, and standard error without one. The closing pause.
-#include <fcntl.h>
+// The console of the real platform, standard error, so that messages can be redirected and
+// standard output holds the table alone. The closing pause.
 #include <langinfo.h>
 #include <pthread.h>
 #include <signal.h>
@@ -36,40 +35,49 @@ PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporar
   installCleanupHandlers();
   // A closed pipe must be a write error with a report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
-
-  int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (tty != -1) {
-    consoleFd_ = tty;
-    ownsConsoleFd_ = true;
-  }
   consoleIsTerminal_ = isatty(consoleFd_) == 1;
   localeIsUtf8_ = localeIsUtf8();
 }
 
-PosixPlatform::~PosixPlatform() {
-  if (ownsConsoleFd_) close(consoleFd_);
-}
+PosixPlatform::~PosixPlatform() = default;
 
-int PosixPlatform::writeText(int fd, std::string_view bytes, TextKind kind) const {
-  if (kind == TextKind::Catalog && localeIsUtf8_) {
-    std::string utf8;
-    appendCp866AsUtf8(bytes, utf8);
-    return writeAll(fd, utf8.data(), utf8.size());
+// Gathered in a buffer of its own: a message is one write, and a run out of memory can still
+// say so. The help and the version reach standard output in one write too.
+int PosixPlatform::writeText(int fd, std::span<const ConsolePiece> pieces) const {
+  char text[16384];
+  std::size_t used = 0;
+  for (const ConsolePiece& piece : pieces) {
+    const bool toUtf8 = piece.kind == TextKind::Catalog && localeIsUtf8_;
+    for (char byte : piece.text) {
+      if (used + 3 > sizeof text) {
+        if (int error = writeAll(fd, text, used); error != 0) return error;
+        used = 0;
+      }
+      if (toUtf8)
+        used += putCp866AsUtf8(byte, text + used);
+      else
+        text[used++] = byte;
+    }
   }
-  return writeAll(fd, bytes.data(), bytes.size());
+  return writeAll(fd, text, used);
 }
 
-void PosixPlatform::writeConsole(std::string_view bytes, TextKind kind) {
+void PosixPlatform::writeConsole(std::span<const ConsolePiece> pieces) {
   // A console that cannot be written to is not the conversion's failure.
-  writeText(consoleFd_, bytes, kind);
+  writeText(consoleFd_, pieces);
 }
 
 int PosixPlatform::writeStandardOutput(std::string_view bytes, TextKind kind) {
-  return writeText(STDOUT_FILENO, bytes, kind);
+  const ConsolePiece piece{bytes, kind};
+  return writeText(STDOUT_FILENO, std::span(&piece, 1));
 }
 
 bool PosixPlatform::standardInputIsTerminal() const {
   return isatty(STDIN_FILENO) == 1;
+}
+
+bool PosixPlatform::standardOutputIsTerminal() const {
+  return isatty(STDOUT_FILENO) == 1;
 }
 
 // SIGINT is held back for the pause and taken by sigtimedwait, so that Ctrl-C ends the wait

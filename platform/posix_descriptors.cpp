@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/signal_cleanup.h"
-
 namespace tc {
 namespace {
 
@@ -29,7 +27,6 @@ unsigned reopenClosedStandardDescriptors() {
 }  // namespace
 
 int writeAll(int fd, const void* data, std::size_t size) {
-  FileSizeSignalIgnored sizeLimitIsAnError;
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t written = ::write(fd, bytes, size);

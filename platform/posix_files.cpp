@@ -37,10 +37,19 @@ class DescriptorInput : public InputFile {
 
 class StandardOutput : public OutputFile {
  public:
+  explicit StandardOutput(bool sync) : sync_(sync) {}
   int write(const std::uint8_t* data, std::size_t size) override {
     return writeAll(STDOUT_FILENO, data, size);
   }
-  int commit() override { return 0; }
+  // A pipe or a terminal has nothing to sync; a file does.
+  int commit() override {
+    struct stat status {};
+    if (!sync_ || fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return fsync(STDOUT_FILENO) == 0 ? 0 : errno;
+  }
+
+ private:
+  bool sync_;
 };
 
 bool closedAtStart(int fd) {
@@ -79,7 +88,7 @@ Opened<InputFile> PosixPlatform::openStandardInput() {
 
 Opened<OutputFile> PosixPlatform::openStandardOutput() {
   if (closedAtStart(STDOUT_FILENO)) return {nullptr, EBADF};
-  return {std::make_unique<StandardOutput>(), 0};
+  return {std::make_unique<StandardOutput>(syncOutputs_), 0};
 }
 
 FileFacts PosixPlatform::standardInputFacts() {

@@ -6,12 +6,14 @@
 // directory: the temporary name adds nothing to the length of the path, and a directory renamed
 // during the run still gets its output, or loses its temporary file.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/kept_attributes.h"
@@ -29,6 +31,8 @@ constexpr int NameAttempts = 100;
 constexpr int NoUnnamedFiles = -1;
 // Writes this large get their room reserved first; a small file is written in one go.
 constexpr std::size_t ReserveFrom = std::size_t{256} * 1024;
+// An output this large that replaces a file has its data written out before it is named.
+constexpr std::uint64_t WriteOutFrom = std::uint64_t{1} << 20;
 
 std::string temporaryName(const std::string& base) {
   static constexpr char Letters[] =
@@ -54,11 +58,27 @@ std::string procPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// 0 when the process may write the regular file `name` described by `status`, else why not.
+// A file nobody may write stays as it is, also for root.
+int mayWrite(int directory, const char* name, const struct stat& status) {
+  if ((status.st_mode & 0222) == 0) return EACCES;
+  if (faccessat(directory, name, W_OK, 0) != 0) return errno;
+  return 0;
+}
+
 class DirectoryOutput : public OutputFile {
  public:
-  // Takes `directory`, a descriptor of the output's directory, and closes it.
-  DirectoryOutput(int directory, std::string base)
-      : directory_(directory), base_(std::move(base)) {}
+  // Takes `directory`, a descriptor of the output's directory, and closes it. `old` is what had
+  // the name when the output was made, if anything did; `newMode` the permissions of a new
+  // output, the umask applied.
+  DirectoryOutput(int directory, std::string base, std::optional<struct stat> old, unsigned newMode,
+                  bool sync)
+      : directory_(directory),
+        base_(std::move(base)),
+        old_(old),
+        newMode_(newMode),
+        sync_(sync),
+        reserving_(!old) {}
   ~DirectoryOutput() override {
     if (fd_ != -1) close(fd_);
     if (!temporary_.empty() && !committed_) {
@@ -118,37 +138,89 @@ class DirectoryOutput : public OutputFile {
     return 0;
   }
 
-  // Whether a file had the output's name when the output was made. Only an output that
-  // replaces nothing has its room reserved. ext4 forces the data of a file renamed over
-  // another to the disk before the rename is committed, so that a crash soon after leaves
-  // the old file or the whole new one; it does so only for room it has not yet found, and
-  // reserved room whose data never reached the disk reads back as zeros.
-  void setNameTaken(bool taken) {
-    nameTaken_ = taken;
-    reserving_ = !taken;
+  // The rules of the start hold at the end: the name is looked at again, the new file gets
+  // what the old one has now, and with signals held the name is looked at once more just
+  // before it is given. A signal that came in the meantime ends the process with nothing
+  // named; one that comes during the link and the rename ends it right after them.
+  int commit() override {
+    bool replacing = false;
+    struct stat now {};
+    if (int error = checkName(replacing, now); error != 0) return error;
+    if (!sync_ && writesOut(replacing)) {
+      if (fdatasync(fd_) != 0) return errno;
+      // Writing out may take seconds: what is there now is what counts.
+      if (int error = checkName(replacing, now); error != 0) return error;
+    }
+    if (int error = takeAttributes(replacing, now); error != 0) return error;
+    int directoryToSync = -1;
+    if (sync_) {
+      if (fsync(fd_) != 0) return errno;
+      // Opened before anything is named, so that a directory that cannot be synced fails the
+      // commit while the older output still stands.
+      directoryToSync = openat(directory_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (directoryToSync == -1) return errno;
+    }
+    int error = 0;
+    {
+      CleanupSignalsHeld held;
+      error = checkName(replacing, now);
+      if (error == 0 && held.signalWaiting()) error = EINTR;
+      if (error == 0) error = giveName(replacing);
+    }
+    if (directoryToSync != -1) {
+      if (error == 0 && fsync(directoryToSync) != 0) error = errno;
+      close(directoryToSync);
+    }
+    return error;
   }
 
-  int commit() override {
-    if (!temporary_.empty()) return renameIntoPlace();
-    // A name nobody had is given by a link, which never replaces: should a file have come by
-    // that name since, the rename below replaces it, as it would an older output.
-    if (!nameTaken_) {
-      int error = linkAs(base_);
-      if (error == 0) return closeLinked();
-      if (error != EEXIST) return error;
+ private:
+  // 0 when the output may take its name now, else why not: a file that came by the name
+  // since the output was made (EEXIST), or an older output that may no longer be written.
+  // `replacing` tells whether the older output is still there to be replaced.
+  int checkName(bool& replacing, struct stat& now) const {
+    if (fstatat(directory_, base_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return errno;
+      // An older output removed meanwhile leaves a name nobody has.
+      replacing = false;
+      return 0;
     }
-    // No signal between the link and its removal on failure, or between the link and the
-    // rename, so that no temporary name can stay behind.
-    CleanupSignalsHeld held;
+    if (!old_ || now.st_dev != old_->st_dev || now.st_ino != old_->st_ino) return EEXIST;
+    replacing = true;
+    return S_ISREG(now.st_mode) ? mayWrite(directory_, base_.c_str(), now) : 0;
+  }
+
+  // A replaced file's owner, attributes and permissions as they are now; the permissions of
+  // a new output where the older one went away.
+  int takeAttributes(bool replacing, const struct stat& now) {
+    if (!old_ || !S_ISREG(old_->st_mode)) return 0;
+    if (replacing) return keepAttributes(directory_, base_.c_str(), now, fd_);
+    return fchmod(fd_, newMode_) == 0 ? 0 : errno;
+  }
+
+  // The data of a large output that replaces a file is written out before it is named: ext4
+  // would write it out during the rename, and the temporary name would live all that time.
+  bool writesOut(bool replacing) const {
+    return replacing && written_ >= WriteOutFrom;
+  }
+
+  int giveName(bool replacing) {
+    if (!temporary_.empty()) return replacing ? renameIntoPlace() : renameWithoutReplacing();
+    if (!replacing) {
+      // A link never replaces: a file that came by the name since stays, and wins.
+      int error = linkAs(base_);
+      return error == 0 ? closeLinked() : error;
+    }
     if (int error = linkUnderTemporaryName(); error != 0) return error;
     return renameIntoPlace();
   }
 
- private:
   // Gives a large block of a new output its room on the disk in one call before it is
   // written. Left to the write, ext4 reserves the room page by page, which is about a third
   // of what writing a new file costs the process; the size is kept, so nothing is left
-  // behind the data.
+  // behind the data. Only an output that replaces nothing has its room reserved: reserved
+  // room whose data never reached the disk reads back as zeros after a crash, and ext4
+  // forces out the data of a file renamed over another only for room it has not yet found.
   void reserve(std::size_t size) {
 #ifdef FALLOC_FL_KEEP_SIZE
     if (!reserving_ || size < ReserveFrom) return;
@@ -202,22 +274,50 @@ class DirectoryOutput : public OutputFile {
     return 0;
   }
 
+  void renamed() {
+    committed_ = true;
+    clearCleanupTarget();
+  }
+
   int renameIntoPlace() {
     if (int error = closeFile(); error != 0) return error;
     if (renameat(directory_, temporary_.c_str(), directory_, base_.c_str()) != 0) return errno;
-    committed_ = true;
-    clearCleanupTarget();
+    renamed();
     return 0;
+  }
+
+  // A named temporary file that becomes a new output: a file that came by the name since
+  // stays (EEXIST).
+  int renameWithoutReplacing() {
+    if (int error = closeFile(); error != 0) return error;
+    const char* from = temporary_.c_str();
+    const char* to = base_.c_str();
+    if (renameat2(directory_, from, directory_, to, RENAME_NOREPLACE) == 0) {
+      renamed();
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a second name, which never replaces, then the first
+    // one goes; one without links either relies on the look just taken.
+    if (linkat(directory_, from, directory_, to, 0) == 0) {
+      unlinkat(directory_, from, 0);
+      renamed();
+      return 0;
+    }
+    if (errno == EEXIST) return errno;
+    return renameIntoPlace();
   }
 
   int directory_;
   std::string base_;
+  std::optional<struct stat> old_;
+  unsigned newMode_;
+  bool sync_;
   int fd_ = -1;
   std::string temporary_;  // the temporary file's name in the directory; empty while unnamed
   bool committed_ = false;
-  bool nameTaken_ = true;
   std::uint64_t written_ = 0;
-  bool reserving_ = false;
+  bool reserving_;
 };
 
 }  // namespace
@@ -230,28 +330,34 @@ Opened<OutputFile> PosixPlatform::createOutput(const std::string& name, unsigned
   // O_PATH: a directory the process may write and search but not read still takes outputs.
   int directory = open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directory == -1) return {nullptr, errno};
-  auto output = std::make_unique<DirectoryOutput>(directory, base);
 
   struct stat target {};
-  if (fstatat(directory, base.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
+  if (fstatat(directory, base.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+    close(directory);
     return {nullptr, EISDIR};
-  struct stat old {};
-  const bool exists = fstatat(directory, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  // A name too long is refused before any work, not when it is finally given.
-  if (!exists && errno != ENOENT) return {nullptr, errno};
-  output->setNameTaken(exists);
-  const bool replaces = exists && S_ISREG(old.st_mode);
-  if (replaces) {
-    // A file nobody may write stays as it is, also for root.
-    if ((old.st_mode & 0222) == 0) return {nullptr, EACCES};
-    if (faccessat(directory, base.c_str(), W_OK, 0) != 0) return {nullptr, errno};
   }
+  std::optional<struct stat> old;
+  if (struct stat status{}; fstatat(directory, base.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+    old = status;
+  // A name too long is refused before any work, not when it is finally given.
+  int error = old || errno == ENOENT ? 0 : errno;
+  const bool replaces = old && S_ISREG(old->st_mode);
+  if (error == 0 && replaces) error = mayWrite(directory, base.c_str(), *old);
+  if (error != 0) {
+    close(directory);
+    return {nullptr, error};
+  }
+  // Read without a change, as nothing else runs alongside.
+  const mode_t mask = umask(0);
+  umask(mask);
+  const unsigned newMode = newFileMode & 0777 & ~mask;
+  auto output = std::make_unique<DirectoryOutput>(directory, base, old, newMode, syncOutputs_);
 
+  // A replacement is written private; it takes the older file's permissions at commit.
   unsigned mode = replaces ? 0600 : newFileMode & 0777;
-  int error = temporaries_ == TemporaryFiles::UnnamedWhereSupported ? output->createUnnamed(mode)
-                                                                    : NoUnnamedFiles;
+  error = temporaries_ == TemporaryFiles::UnnamedWhereSupported ? output->createUnnamed(mode)
+                                                                : NoUnnamedFiles;
   if (error == NoUnnamedFiles) error = output->createNamed(mode);
-  if (error == 0 && replaces) error = keepAttributes(directory, base.c_str(), old, output->fd());
   if (error != 0) return {nullptr, error};
   return {std::move(output), 0};
 }

@@ -1,4 +1,4 @@
-// The real platform: the terminal (or standard error without one), a pause, and files
+// The real platform: standard error as the console, a pause, and files
 // through POSIX calls. Outputs are written to an unnamed temporary file in their directory
 // (or a named one where the file system has no unnamed files) and named on commit; the
 // signals that would end the process remove a named temporary file first.
@@ -18,10 +18,11 @@ class PosixPlatform : public Platform {
   PosixPlatform(const PosixPlatform&) = delete;
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
-  void writeConsole(std::string_view bytes, TextKind kind) override;
+  void writeConsole(std::span<const ConsolePiece> pieces) override;
   int writeStandardOutput(std::string_view bytes, TextKind kind) override;
   bool consoleIsTerminal() const override { return consoleIsTerminal_; }
   bool standardInputIsTerminal() const override;
+  bool standardOutputIsTerminal() const override;
   void pause(std::chrono::milliseconds duration) override;
   std::chrono::steady_clock::time_point now() override;
 
@@ -33,15 +34,16 @@ class PosixPlatform : public Platform {
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
   Opened<ScratchFile> createScratchFile() override;
+  void syncOutputs() override { syncOutputs_ = true; }
 
  private:
-  int writeText(int fd, std::string_view bytes, TextKind kind) const;
+  int writeText(int fd, std::span<const ConsolePiece> pieces) const;
 
   TemporaryFiles temporaries_;
   int consoleFd_ = 2;
-  bool ownsConsoleFd_ = false;
   bool consoleIsTerminal_ = false;
   bool localeIsUtf8_ = false;  // catalog text is then shown as UTF-8
+  bool syncOutputs_ = false;
 };
 
 }  // namespace tc

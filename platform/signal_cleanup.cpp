@@ -1,5 +1,4 @@
-// The signal handler only calls async-signal-safe functions (unlinkat, signal, raise) and
-// reads a lock-free atomic.
+// The signal handler only calls async-signal-safe functions (unlinkat, signal, raise).
 #include "platform/signal_cleanup.h"
 
 #include <fcntl.h>
@@ -7,8 +6,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 namespace tc {
 namespace {
@@ -16,17 +15,15 @@ namespace {
 int gCleanupDirectory = -1;
 char gCleanupName[NAME_MAX + 1];
 volatile std::sig_atomic_t gCleanupArmed = 0;
-std::atomic<int> gWritesInProgress{0};
-static_assert(std::atomic<int>::is_always_lock_free);
 
 // The signals whose default action ends the process and that come from outside it: a user,
 // a terminal, a timer or a resource limit. SIGPIPE is not among them: it is ignored, so that
-// a closed pipe is a write error with a report.
+// a closed pipe is a write error with a report; nor is SIGXFSZ, for the file size limit.
 sigset_t cleanupSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                           SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT})
+                           SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT})
     sigaddset(&signals, signalNumber);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
     sigaddset(&signals, signalNumber);
@@ -39,7 +36,6 @@ const sigset_t& cleanupSet() {
 }
 
 extern "C" void removeAndDie(int signalNumber) {
-  if (signalNumber == SIGXFSZ && gWritesInProgress.load() > 0) return;
   if (gCleanupArmed) unlinkat(gCleanupDirectory, gCleanupName, 0);
   std::signal(signalNumber, SIG_DFL);
   // Delivered as soon as the handler returns, with the default action.
@@ -49,6 +45,8 @@ extern "C" void removeAndDie(int signalNumber) {
 }  // namespace
 
 void installCleanupHandlers() {
+  // Whoever sends it, the file size limit is a write that fails, never the end of the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = removeAndDie;
   action.sa_mask = cleanupSet();
@@ -85,12 +83,16 @@ void clearCleanupTarget() {
   gCleanupArmed = 0;
 }
 
-FileSizeSignalIgnored::FileSizeSignalIgnored() {
-  gWritesInProgress.fetch_add(1);
-}
-
-FileSizeSignalIgnored::~FileSizeSignalIgnored() {
-  gWritesInProgress.fetch_sub(1);
+bool CleanupSignalsHeld::signalWaiting() const {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    // One the process was started with held back stays held, and waits for nothing.
+    if (sigismember(&pending, signalNumber) == 1 && sigismember(&cleanupSet(), signalNumber) == 1 &&
+        sigismember(&previous_, signalNumber) != 1)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace tc

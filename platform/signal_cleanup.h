@@ -1,9 +1,10 @@
 // Removal of a named temporary output when a signal arrives that would end the process
 // (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-// SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals), after which the process dies
-// by that signal so that its caller sees it. Signals that report a fault of the program
-// itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP) keep their default
-// action. One temporary file at a time.
+// SIGIO, SIGPWR, SIGSTKFLT and the real-time signals), after which the process dies by that
+// signal so that its caller sees it. SIGXFSZ is ignored: a write beyond the file size limit
+// fails with EFBIG and is reported like any other write error. Signals that report a fault of
+// the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP) keep their
+// default action. One temporary file at a time.
 #pragma once
 
 #include <csignal>
@@ -25,18 +26,11 @@ class CleanupSignalsHeld {
   CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
   CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
 
+  // Whether one of them arrived while held that ends the process as soon as they are let go.
+  bool signalWaiting() const;
+
  private:
   sigset_t previous_;
-};
-
-// While one lives, SIGXFSZ is ignored, so a write beyond the file size limit fails with
-// EFBIG and is reported like any other write error.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored();
-  ~FileSizeSignalIgnored();
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 };
 
 }  // namespace tc

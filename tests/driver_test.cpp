@@ -117,6 +117,7 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       // The flags take no value.
       {{"--quiet=yes", "/dt", "T.DBF"}, named("--quiet=yes")},
       {{"/dt", "--no-wait=", "T.DBF"}, named("--no-wait=")},
+      {{"--sync=1", "/dt", "T.DBF"}, named("--sync=1")},
       {{"-q=1", "/dt", "T.DBF"}, named("-q=1")},
   };
   for (const Case& c : cases) {
@@ -125,7 +126,7 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
     platform.addFile("T.DBF", ExampleDatabase);
     int status = run(platform, c.arguments);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(platform.console(), Banner + Bell + row(Row::InvalidOption) + c.detail + "\n");
+    EXPECT_EQ(platform.console(), Banner + row(Row::InvalidOption) + c.detail + "\n");
     EXPECT_EQ(platform.pauses(), NoPause);
     EXPECT_EQ(platform.names().size(), 1u);
   }
@@ -145,41 +146,49 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 }
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
-  std::string help;
-  for (Row r :
-       {Row::Usage, Row::Example, Row::OptionsHeading, Row::OptionPt, Row::OptionDt, Row::OptionTp,
-        Row::OptionTd, Row::OptionHelp, Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
-        Row::OptionNoWait, Row::OptionUtf8, Row::OptionCsv, Row::OptionLike, Row::OptionBom,
-        Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
-    help += row(r);
-  help += "\n";
+  std::string options;
+  for (Row r : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd, Row::OptionHelp,
+                Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait,
+                Row::OptionUtf8, Row::OptionCheck, Row::OptionStrict, Row::OptionSync,
+                Row::OptionCsv, Row::OptionLike, Row::OptionBom, Row::OptionEndOfFlags,
+                Row::NamesNote, Row::StandardStreamNote})
+    options += row(r);
+  // "/?" keeps the DOS rows; "-h" starts as a Linux help does, with how to call the program.
+  const std::string dosHelp =
+      row(Row::Usage) + row(Row::Example) + row(Row::OptionsHeading) + options + "\n";
+  const std::string help = "Usage: tessmore [OPTION]... /dt|/pt|/td|/tp FILE...\n" +
+                           detail(Detail::HelpSummary) + "\n" + options;
   struct Case {
     std::vector<std::string> arguments;
-    bool onStandardOutput;
-    bool banner;
+    std::string console;
+    std::string output;
   };
   const Case cases[] = {
-      {{"/?", "T.DBF", "OTHER.DBF"}, false, true},
-      {{"-?", "T.DBF"}, false, true},
-      {{"-h", "T.DBF"}, true, true},
-      {{"--help", "T.DBF"}, true, true},
-      {{"/dt", "--no-wait", "--help", "T.DBF"}, true, true},
-      {{"-q", "/?"}, false, false},
-      {{"--quiet", "-h"}, true, false},
+      {{"/?", "T.DBF", "OTHER.DBF"}, Banner + dosHelp, ""},
+      {{"-?", "T.DBF"}, Banner + dosHelp, ""},
+      {{"-q", "/?"}, dosHelp, ""},
+      {{"-h", "T.DBF"}, "", help},
+      {{"--help", "T.DBF"}, "", help},
+      {{"/dt", "--no-wait", "--help", "T.DBF"}, "", help},
+      {{"--quiet", "-h"}, "", help},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
     FakePlatform platform;
     platform.setConsoleIsTerminal(true);
+    platform.setStandardInputIsTerminal(true);
     platform.addFile("T.DBF", ExampleDatabase);
     int status = run(platform, c.arguments);
     EXPECT_EQ(status, 0);
-    const std::string expected = (c.banner ? Banner : "") + help;
-    EXPECT_EQ(platform.console(), c.onStandardOutput ? "" : expected);
-    EXPECT_EQ(platform.standardOutput(), c.onStandardOutput ? expected : "");
+    EXPECT_EQ(platform.console(), c.console);
+    EXPECT_EQ(platform.standardOutput(), c.output);
     EXPECT_EQ(platform.pauses(), NoPause);
     EXPECT_EQ(platform.names(), std::vector<std::string>{"T.DBF"});
   }
+  // The help names the program as it was called.
+  FakePlatform called;
+  EXPECT_EQ(runTableConverter({"-h"}, called, english, "tm"), 0);
+  EXPECT_EQ(called.standardOutput().substr(0, 22), "Usage: tm [OPTION]... ");
 }
 
 TEST(DriverTest, VersionOnStandardOutputAlone) {
@@ -203,41 +212,77 @@ TEST(DriverTest, StandardOutputThatCannotBeWritten) {
     platform.failStandardOutputText(ENOSPC);
     EXPECT_EQ(run(platform, {action}), 3);
     EXPECT_EQ(platform.console(),
-              Bell + row(Row::FileError) + "standard output: No space left on device\n\n");
+              row(Row::FileError) + "standard output: No space left on device\n\n");
   }
 }
 
-// The closing pause lets a console window that closes be read; it is made only on a
-// terminal, and --no-wait leaves it out there too. Help and version never pause.
+// The closing pause lets a console window that closes be read. It is made only when the
+// messages and the input are both a terminal, never in a quiet run or a pipeline through
+// "-", and --no-wait leaves it out. Help and version never pause.
 TEST(DriverTest, PausesOnlyOnATerminal) {
   struct Case {
     std::vector<std::string> arguments;
-    bool terminal;
+    bool messagesOnTerminal;
+    bool inputOnTerminal;
     std::vector<std::chrono::milliseconds> pauses;
   };
   const Case cases[] = {
-      {{"/dt", "T.DBF"}, false, NoPause},
-      {{"/dt", "T.DBF"}, true, OnePause},
-      {{"/dt", "T.DBF", "MISSING.DBF"}, true, OnePause},
-      {{"--no-wait", "/dt", "T.DBF"}, true, NoPause},
-      {{"/dt", "--no-wait", "T.DBF"}, true, NoPause},
-      {{"/dt", "T.DBF", "--no-wait"}, true, OnePause},  // a name, after the first name
-      {{"/xx"}, false, NoPause},
-      {{"/xx"}, true, OnePause},
-      {{"--no-wait", "/xx"}, true, NoPause},
-      {{"-q", "/dt", "T.DBF"}, true, OnePause},
-      {{"/?"}, true, NoPause},
-      {{"--version"}, true, NoPause},
+      {{"/dt", "T.DBF"}, false, false, NoPause},
+      {{"/dt", "T.DBF"}, true, true, OnePause},
+      {{"/dt", "T.DBF"}, true, false, NoPause},  // a script fed from a pipe
+      {{"/dt", "T.DBF"}, false, true, NoPause},  // messages into a log
+      {{"/dt", "T.DBF", "MISSING.DBF"}, true, true, OnePause},
+      {{"--no-wait", "/dt", "T.DBF"}, true, true, NoPause},
+      {{"/dt", "--no-wait", "T.DBF"}, true, true, NoPause},
+      {{"/dt", "T.DBF", "--no-wait"}, true, true, OnePause},  // a name, after the first name
+      {{"/xx"}, false, false, NoPause},
+      {{"/xx"}, true, true, OnePause},
+      {{"--no-wait", "/xx"}, true, true, NoPause},
+      {{"-q", "/dt", "T.DBF"}, true, true, NoPause},
+      {{"-q", "/xx"}, true, true, NoPause},
+      {{"/dt", "-"}, true, true, NoPause},  // refused: a table cannot be typed in
+      {{"/dt", "T.DBF", "-"}, true, true, NoPause},
+      {{"/?"}, true, true, NoPause},
+      {{"--version"}, true, true, NoPause},
   };
   for (const Case& c : cases) {
-    std::string trace = c.terminal ? "terminal:" : "no terminal:";
+    std::string trace = std::string(c.messagesOnTerminal ? "messages on a terminal" : "messages") +
+                        (c.inputOnTerminal ? ", input on a terminal:" : ":");
     for (const std::string& argument : c.arguments) trace += " " + argument;
     SCOPED_TRACE(trace);
     FakePlatform platform;
-    platform.setConsoleIsTerminal(c.terminal);
+    platform.setConsoleIsTerminal(c.messagesOnTerminal);
+    platform.setStandardInputIsTerminal(c.inputOnTerminal);
     platform.addFile("T.DBF", ExampleDatabase);
     run(platform, c.arguments);
     EXPECT_EQ(platform.pauses(), c.pauses);
+  }
+}
+
+// Each message goes to the console in one write with its detail lines, so that runs
+// sharing a pipe cannot tear it.
+TEST(DriverTest, EachMessageIsOneWrite) {
+  FakePlatform platform;
+  platform.addFile("T.TXT", "Name |\xFC|\r\n");
+  EXPECT_EQ(run(platform, {"/td", "T.TXT", "MISSING.TXT"}), 2);
+  EXPECT_EQ(platform.consoleMessages(),
+            (std::vector<std::string>{
+                Banner,
+                "T.TXT\n" + row(Row::WaitNote),
+                row(Row::InvalidInput) + "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n",
+                "MISSING.TXT\n" + row(Row::NotFound) + "MISSING.TXT: no such file\n\n",
+            }));
+}
+
+// The bell sounds on a terminal; in a log or a pipe it would be a stray byte.
+TEST(DriverTest, BellOnlyOnATerminal) {
+  for (bool terminal : {false, true}) {
+    FakePlatform platform;
+    platform.setConsoleIsTerminal(terminal);
+    EXPECT_EQ(run(platform, {"-q", "/xx"}), 1);
+    EXPECT_EQ(platform.console(),
+              (terminal ? Bell : "") + row(Row::InvalidOption) +
+                  "\"/xx\" is not an option; tessmore -h lists the options\n\n");
   }
 }
 
@@ -289,65 +334,104 @@ TEST(DriverTest, QuietRunShowsOnlyTheErrors) {
   platform.addFile("C.DBF", ExampleDatabase);
   EXPECT_EQ(run(platform, {"-q", "/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF"}), 2);
   EXPECT_EQ(platform.console(), "B.DBF\n" + Bell + row(Row::InvalidInput) +
-                                    "5 bytes: a table file has at least 6\n\n" + "D.DBF\n" + Bell +
-                                    row(Row::NotFound) + "\n");
+                                    "B.DBF: 5 bytes: a table file has at least 6\n\n" + "D.DBF\n" +
+                                    Bell + row(Row::NotFound) + "D.DBF: no such file\n\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
   EXPECT_EQ(platform.file("C.txt"), ExampleText);
 
   FakePlatform one;
   one.addFile("T.DBF", std::string(40, 'x'));
   EXPECT_EQ(run(one, {"-q", "/dt", "T.DBF"}), 2);
-  EXPECT_EQ(one.console(), Bell + row(Row::InvalidInput) +
-                               "it begins with 0x78 0x78 0x78, not with DBF or PBF\n\n");
+  EXPECT_EQ(one.console(), row(Row::InvalidInput) +
+                               "T.DBF: it begins with 0x78 0x78 0x78, not with DBF or PBF\n\n");
 }
 
-// How the input check ends, for inputs that are not converted, and the reason it gives.
+// How the input check ends, for inputs that are not converted, and the reason it gives,
+// after the name of the file.
 TEST(DriverTest, InputCheckEndings) {
-  const std::string tooSmall = "5 bytes: a table file has at least 6\n";
-  auto begins = [](const char* bytes) {
-    return std::string("it begins with ") + bytes + ", not with DBF or PBF\n";
+  const std::string tooSmall = "FIVE: 5 bytes: a table file has at least 6\n";
+  auto begins = [](const char* name, const char* bytes) {
+    return std::string(name) + ": it begins with " + bytes + ", not with DBF or PBF\n";
   };
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
     Row ending;
     std::string detail;
+    bool standardInputIsTerminal = false;
   };
   const Case cases[] = {
-      {"no name", {"/dt"}, Row::NotFound, ""},
-      {"empty name", {"/td", ""}, Row::NotFound, ""},
-      {"missing file", {"/dt", "NONE.DBF"}, Row::NotFound, ""},
-      {"missing directory", {"/td", "nodir/T.TXT"}, Row::NotFound, ""},
+      {"no name", {"/dt"}, Row::NotFound, detail(Detail::StandardInputHint)},
+      {"no name, typing", {"/dt"}, Row::NotFound, detail(Detail::NoInputName), true},
+      {"empty name", {"/td", ""}, Row::NotFound, detail(Detail::StandardInputHint)},
+      {"missing file", {"/dt", "NONE.DBF"}, Row::NotFound, "NONE.DBF: no such file\n"},
+      {"missing directory", {"/td", "nodir/T.TXT"}, Row::NotFound, "nodir/T.TXT: no such file\n"},
       {"five bytes, /dt", {"/dt", "FIVE"}, Row::InvalidInput, tooSmall},
-      {"five bytes, /td", {"/td", "FIVE"}, Row::InvalidInput, tooSmall},
-      {"five bytes, /tp", {"/tp", "FIVE"}, Row::InvalidInput, tooSmall},
       {"five bytes, /pt", {"/pt", "FIVE"}, Row::InvalidInput, tooSmall},
-      {"empty file", {"/td", "EMPTY"}, Row::InvalidInput, "0 bytes: a table file has at least 6\n"},
-      {"directory", {"/td", "DIR"}, Row::InvalidInput, detail(Detail::InputDirectory)},
-      {"wrong first letter", {"/dt", "XBF.DBF"}, Row::InvalidInput, begins("0x58 0x42 0x46")},
-      {"wrong second letter", {"/pt", "DXF.DBF"}, Row::InvalidInput, begins("0x44 0x58 0x46")},
-      {"wrong third letter", {"/dt", "DBX.DBF"}, Row::InvalidInput, begins("0x44 0x42 0x58")},
-      {"lower-case signature", {"/dt", "dbf.DBF"}, Row::InvalidInput, begins("0x64 0x62 0x66")},
-      {"binary bytes", {"/dt", "BIN"}, Row::InvalidInput, begins("0x00 0xFF 0x0A")},
+      {"directory", {"/td", "DIR"}, Row::InvalidInput, "DIR: " + detail(Detail::InputDirectory)},
+      {"wrong first letter",
+       {"/dt", "XBF.DBF"},
+       Row::InvalidInput,
+       begins("XBF.DBF", "0x58 0x42 0x46")},
+      {"wrong second letter",
+       {"/pt", "DXF.DBF"},
+       Row::InvalidInput,
+       begins("DXF.DBF", "0x44 0x58 0x46")},
+      {"wrong third letter",
+       {"/dt", "DBX.DBF"},
+       Row::InvalidInput,
+       begins("DBX.DBF", "0x44 0x42 0x58")},
+      {"lower-case signature",
+       {"/dt", "dbf.DBF"},
+       Row::InvalidInput,
+       begins("dbf.DBF", "0x64 0x62 0x66")},
+      {"binary bytes", {"/dt", "BIN"}, Row::InvalidInput, begins("BIN", "0x00 0xFF 0x0A")},
+      // A binary table given to a text direction says which direction reads it.
+      {"database as text",
+       {"/td", "T.DBF"},
+       Row::InvalidInput,
+       "T.DBF: " + detail(Detail::DatabaseGivenAsText)},
+      {"pattern as text",
+       {"/tp", "T.PBF"},
+       Row::InvalidInput,
+       "T.PBF: " + detail(Detail::PatternGivenAsText)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform platform;
+    platform.setStandardInputIsTerminal(c.standardInputIsTerminal);
     platform.addFile("FIVE", std::string("DBF\x00\x00", 5));
-    platform.addFile("EMPTY", "");
     platform.addDirectory("DIR");
     platform.addFile("XBF.DBF", std::string("XBF\x00\x00\xFD", 6));
     platform.addFile("DXF.DBF", std::string("DXF\x00\x00\xFD", 6));
     platform.addFile("DBX.DBF", std::string("DBX\x00\x00\xFD", 6));
     platform.addFile("dbf.DBF", std::string("dbf\x00\x00\xFD", 6));
     platform.addFile("BIN", std::string("\x00\xFF\n\x00\x00\xFD", 6));
+    platform.addFile("T.DBF", ExampleDatabase);
+    platform.addFile("T.PBF", std::string("PBF\x05\x04Name\xFD", 10));
     std::size_t filesBefore = platform.names().size();
     int status = run(platform, c.arguments);
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(platform.console(), Banner + Bell + row(c.ending) + c.detail + "\n");
+    EXPECT_EQ(platform.console(), Banner + row(c.ending) + c.detail + "\n");
     EXPECT_EQ(platform.pauses(), NoPause);
     EXPECT_EQ(platform.names().size(), filesBefore);
   }
+}
+
+// Only a binary table has a minimum size: every text that /dt and /pt write converts back,
+// and an empty text is refused for its missing header, with its place.
+TEST(DriverTest, ShortTextsAreReadAsTexts) {
+  FakePlatform platform;
+  platform.addFile("T.DBF", std::string("DBF\x00\x00\xFD", 6));
+  ASSERT_EQ(run(platform, {"-q", "/dt", "T.DBF"}), 0);
+  ASSERT_EQ(platform.file("T.txt"), "|\r\n\r\n");
+  EXPECT_EQ(run(platform, {"-q", "/td", "T.txt"}), 0);
+  EXPECT_EQ(platform.file("T.dbf"), std::string("DBF\x00\x00\xFD", 6));
+
+  platform.addFile("EMPTY", "");
+  EXPECT_EQ(run(platform, {"-q", "/tp", "EMPTY"}), 2);
+  EXPECT_EQ(platform.console(),
+            row(Row::InvalidInput) + "EMPTY:1:1: " + detail(Detail::HeaderUnterminated) + "\n");
 }
 
 // Standard input is refused when it is a terminal (a table cannot be typed in) and when it
@@ -360,10 +444,11 @@ TEST(DriverTest, StandardInputThatIsNoTable) {
     std::string detail;
   };
   const Case cases[] = {
-      {"terminal", true, ExampleDatabase, detail(Detail::InputTerminal)},
-      {"four bytes", false, "DBF\xFD", "4 bytes: a table file has at least 6\n"},
-      {"nothing", false, "", "0 bytes: a table file has at least 6\n"},
-      {"unsigned", false, "Name |Age|\r\n", "it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n"},
+      {"terminal", true, ExampleDatabase, "-: " + detail(Detail::InputTerminal)},
+      {"four bytes", false, "DBF\xFD", "-: 4 bytes: a table file has at least 6\n"},
+      {"nothing", false, "", "-: 0 bytes: a table file has at least 6\n"},
+      {"unsigned", false, "Name |Age|\r\n",
+       "-: it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,7 +456,7 @@ TEST(DriverTest, StandardInputThatIsNoTable) {
     platform.setStandardInputIsTerminal(c.terminal);
     platform.setStandardInput(c.bytes);
     EXPECT_EQ(run(platform, {"/dt", "-"}), 2);
-    EXPECT_EQ(platform.console(), Banner + Bell + row(Row::InvalidInput) + c.detail + "\n");
+    EXPECT_EQ(platform.console(), Banner + row(Row::InvalidInput) + c.detail + "\n");
     EXPECT_EQ(platform.standardOutput(), "");
   }
 }
@@ -442,7 +527,7 @@ TEST(DriverTest, RefusesAnOutputThatIsTheInput) {
     platform.addSymlink("S.txt", "S.DBF");
     int status = run(platform, {"/dt", c.input});
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + Bell + row(Row::SameFile) + "\n");
+    EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::SameFile) + "\n");
     EXPECT_EQ(platform.file(c.input), ExampleDatabase);
     EXPECT_EQ(platform.liveTemporaries(), 0);
   }
@@ -454,8 +539,8 @@ TEST(DriverTest, ReadOnlyOutputIsReportedAndKept) {
   platform.addFile("T.txt", "old", 0444);
   int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + Bell + row(Row::FileError) +
-                                    "T.txt: Permission denied\n\n");
+  EXPECT_EQ(platform.console(),
+            Banner + row(Row::WaitNote) + row(Row::FileError) + "T.txt: Permission denied\n\n");
   EXPECT_EQ(platform.file("T.txt"), "old");
   EXPECT_EQ(platform.mode("T.txt"), 0444u);
 }
@@ -483,7 +568,7 @@ TEST(DriverTest, FailureMidwayLeavesTheOldOutput) {
     int status = run(platform, {"/td", "T.TXT"});
     EXPECT_EQ(status, 3);
     EXPECT_EQ(platform.console(),
-              Banner + row(Row::WaitNote) + Bell + row(Row::FileError) + c.detail + "\n");
+              Banner + row(Row::WaitNote) + row(Row::FileError) + c.detail + "\n");
     EXPECT_EQ(platform.file("T.dbf"), "old");
     EXPECT_EQ(platform.liveTemporaries(), 0);
   }
@@ -503,8 +588,7 @@ TEST(DriverTest, UnreadableInputIsAFileError) {
   platform.addFile("T.DBF", ExampleDatabase, 0200);
   int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(platform.console(),
-            Banner + Bell + row(Row::FileError) + "T.DBF: Permission denied\n\n");
+  EXPECT_EQ(platform.console(), Banner + row(Row::FileError) + "T.DBF: Permission denied\n\n");
   EXPECT_FALSE(platform.file("T.txt").has_value());
 }
 
@@ -515,8 +599,8 @@ TEST(DriverTest, RefusedContentLeavesNoFileAndExplains) {
   platform.addFile("OLD.dbf", "old");
   int status = run(platform, {"/td", "T.TXT"});
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + Bell + row(Row::InvalidInput) +
-                                    "line 1, column 7: byte 0xFC (\xFC) cannot be stored\n\n");
+  EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::InvalidInput) +
+                                    "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n");
   EXPECT_FALSE(platform.file("T.dbf").has_value());
 
   status = run(platform, {"/td", "OLD.TXT"});
@@ -531,10 +615,10 @@ TEST(DriverTest, SeveralFilesInOneRun) {
   platform.addDirectory("D.DBF");
   int status = run(platform, {"/dt", "A.DBF", "MISSING.DBF", "D.DBF"});
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) +
-                                    "MISSING.DBF\n" + Bell + row(Row::NotFound) + "\n" + "D.DBF\n" +
-                                    Bell + row(Row::InvalidInput) + detail(Detail::InputDirectory) +
-                                    "\n");
+  EXPECT_EQ(platform.console(),
+            Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) + "MISSING.DBF\n" +
+                row(Row::NotFound) + "MISSING.DBF: no such file\n\n" + "D.DBF\n" +
+                row(Row::InvalidInput) + "D.DBF: " + detail(Detail::InputDirectory) + "\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
 }
 
@@ -569,9 +653,9 @@ TEST(DriverTest, AFailedAllocationIsAFileErrorOfThatFileAlone) {
   platform.addFile("B.DBF", ExampleDatabase);
   int status = run(platform, {"/dt", "A.DBF", "B.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + Bell +
-                                    row(Row::FileError) + "A.DBF: Cannot allocate memory\n\n" +
-                                    "B.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote));
+  EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::FileError) +
+                                    "A.DBF: Cannot allocate memory\n\n" + "B.DBF\n" +
+                                    row(Row::WaitNote) + row(Row::DoneNote));
   EXPECT_EQ(platform.file("A.txt"), "old");
   EXPECT_EQ(platform.liveTemporaries(), 0);
   EXPECT_EQ(platform.file("B.txt"), ExampleText);
@@ -656,7 +740,7 @@ TEST(DriverTest, FileNamesAreNotCatalogText) {
   std::string catalog, native;
   for (const FakePlatform::ConsoleWrite& write : platform.consoleWrites())
     (write.kind == TextKind::Catalog ? catalog : native) += write.bytes;
-  EXPECT_EQ(native, name + name + ": Permission denied" + "Другая.DBF");
+  EXPECT_EQ(native, name + name + ": Permission denied" + "Другая.DBF" + "Другая.DBF");
   EXPECT_EQ(catalog.find("Таблица"), std::string::npos);
 }
 
@@ -670,7 +754,7 @@ TEST(DriverTest, OneOutputPerRun) {
   platform.addSymlink("L.txt", "X.txt");
   int status = run(platform, {"/dt", "X.DBF", "X.PBF", "L.DBF"});
   EXPECT_EQ(status, 3);
-  const std::string refused = row(Row::WaitNote) + Bell + row(Row::OutputWrittenBefore);
+  const std::string refused = row(Row::WaitNote) + row(Row::OutputWrittenBefore);
   EXPECT_EQ(platform.console(), Banner + "X.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) +
                                     "X.PBF\n" + refused + "X.txt\n\n" + "L.DBF\n" + refused +
                                     "L.txt\n\n");
@@ -691,9 +775,9 @@ TEST(DriverTest, StandardOutputClashes) {
     std::string standardOutput;
   };
   const std::string done = row(Row::WaitNote) + row(Row::DoneNote);
-  const std::string sameFile = Bell + row(Row::SameFile) + "\n";
+  const std::string sameFile = row(Row::SameFile) + "\n";
   const std::string isStandardOutput =
-      row(Row::WaitNote) + Bell + row(Row::OutputIsStandardOutput) + "B.txt\n\n";
+      row(Row::WaitNote) + row(Row::OutputIsStandardOutput) + "B.txt\n\n";
   const Case cases[] = {
       {"standard input is standard output", {"/dt", "-"}, "X.DBF", "X.DBF", 3, sameFile, ""},
       {"standard output is a later input",
@@ -729,7 +813,7 @@ TEST(DriverTest, StandardOutputClashes) {
        "",
        "",
        3,
-       "-\n" + done + "-\n" + Bell + row(Row::OutputWrittenBefore) + "standard output\n\n",
+       "-\n" + done + "-\n" + row(Row::OutputWrittenBefore) + "standard output\n\n",
        ExampleText},
       {"no \"-\" in the run", {"/dt", "B.DBF"}, "", "B.txt", 0, done, ""},
   };
@@ -760,9 +844,9 @@ TEST(DriverTest, StandardStreamsClosedAtStart) {
     std::string console;
   };
   const Case cases[] = {
-      {true, Bell + row(Row::FileError) + "standard input: Bad file descriptor\n\n"},
-      {false, row(Row::WaitNote) + Bell + row(Row::FileError) +
-                  "standard output: Bad file descriptor\n\n"},
+      {true, row(Row::FileError) + "standard input: Bad file descriptor\n\n"},
+      {false,
+       row(Row::WaitNote) + row(Row::FileError) + "standard output: Bad file descriptor\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.closeInput ? "input" : "output");
@@ -783,7 +867,7 @@ TEST(DriverTest, LookUpErrorsAreFileErrors) {
   platform.addFile(longName, ExampleDatabase);
   int status = run(platform, {"/dt", "LOOP.DBF", longName});
   EXPECT_EQ(status, 3);
-  const std::string failed = Bell + row(Row::FileError);
+  const std::string failed = row(Row::FileError);
   EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed +
                                     "LOOP.DBF: Too many levels of symbolic links\n\n" + longName +
                                     "\n" + failed + longName + ": File name too long\n\n");
@@ -799,9 +883,9 @@ TEST(DriverTest, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(platform.console(), Banner + "E\\033[2J.DBF\n" + row(Row::WaitNote) +
                                     row(Row::DoneNote) + "R\\033[31m.DBF\n" + row(Row::WaitNote) +
-                                    Bell + row(Row::FileError) +
-                                    "R\\033[31m.txt: Permission denied\n\n" + "N\\nL.DBF\n" + Bell +
-                                    row(Row::NotFound) + "\n");
+                                    row(Row::FileError) + "R\\033[31m.txt: Permission denied\n\n" +
+                                    "N\\nL.DBF\n" + row(Row::NotFound) +
+                                    "N\\nL.DBF: no such file\n\n");
   EXPECT_EQ(platform.file("E\x1B[2J.txt"), ExampleText);
 }
 
@@ -840,8 +924,7 @@ TEST(DriverTest, CsvThroughStandardInputIsCopiedForItsSecondReading) {
   full.setStandardInput(csv);
   full.failScratchFiles(ENOSPC);
   EXPECT_EQ(run(full, {"-q", "/td", "--csv", "-"}), 3);
-  EXPECT_EQ(full.console(),
-            Bell + row(Row::FileError) + "$TMPDIR: " + std::strerror(ENOSPC) + "\n\n");
+  EXPECT_EQ(full.console(), row(Row::FileError) + "$TMPDIR: " + std::strerror(ENOSPC) + "\n\n");
   EXPECT_EQ(full.standardOutput(), "");
 }
 

@@ -31,6 +31,10 @@ class Disk {
   virtual void makeDirectory(const std::string& name) = 0;
   virtual void hardLink(const std::string& existing, const std::string& name) = 0;
   virtual void symlink(const std::string& name, const std::string& target) = 0;
+  virtual void changeMode(const std::string& name, unsigned mode) = 0;
+  virtual void remove(const std::string& name) = 0;
+  // Puts a new file in the place of `name`, as an editor that saves by a rename does.
+  virtual void replace(const std::string& name, const std::string& bytes, unsigned mode) = 0;
   virtual std::optional<std::string> read(const std::string& name) = 0;
   virtual unsigned mode(const std::string& name) = 0;
   virtual std::size_t entryCount() = 0;
@@ -62,6 +66,14 @@ class RealDisk : public Disk {
   }
   void symlink(const std::string& name, const std::string& target) override {
     ASSERT_EQ(::symlink(path(target).c_str(), path(name).c_str()), 0);
+  }
+  void changeMode(const std::string& name, unsigned mode) override {
+    ASSERT_EQ(chmod(path(name).c_str(), mode), 0);
+  }
+  void remove(const std::string& name) override { ASSERT_EQ(unlink(path(name).c_str()), 0); }
+  void replace(const std::string& name, const std::string& bytes, unsigned mode) override {
+    writeFile(name + ".new", bytes, mode);
+    ASSERT_EQ(rename(path(name + ".new").c_str(), path(name).c_str()), 0);
   }
   std::optional<std::string> read(const std::string& name) override {
     std::ifstream in(path(name), std::ios::binary);
@@ -111,6 +123,13 @@ class FakeDisk : public Disk {
   }
   void symlink(const std::string& name, const std::string& target) override {
     platform_.addSymlink(path(name), path(target));
+  }
+  void changeMode(const std::string& name, unsigned mode) override {
+    platform_.setMode(path(name), mode);
+  }
+  void remove(const std::string& name) override { platform_.remove(path(name)); }
+  void replace(const std::string& name, const std::string& bytes, unsigned mode) override {
+    writeFile(name, bytes, mode);
   }
   std::optional<std::string> read(const std::string& name) override {
     return platform_.file(path(name));
@@ -307,6 +326,46 @@ TEST_P(PlatformContractTest, LookUpTellsWhyANameCannotBeSeen) {
   ASSERT_EQ(writeOutput("loop", "new", true), 0);
   EXPECT_EQ(disk().read("loop"), "new");
   EXPECT_EQ(disk().entryCount(), 2u);
+}
+
+// The name is looked at again on commit: what came by it during the run is never replaced,
+// nor an older output whose write permission was taken away; a replaced output takes the
+// permissions its predecessor has at the end, and one removed meanwhile is made anew.
+TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
+  struct Case {
+    const char* name;
+    bool olderOutput;  // "out" holds "old" with mode 0640 when the output is made
+    std::function<void(Disk&)> meanwhile;
+    int error;
+    const char* after;
+    unsigned mode;
+  };
+  const Case cases[] = {
+      {"new, nothing came", false, [](Disk&) {}, 0, "new", 0644},
+      {"replacing, nothing changed", true, [](Disk&) {}, 0, "new", 0640},
+      {"a file came", false, [](Disk& d) { d.writeFile("out", "other", 0644); }, EEXIST, "other",
+       0644},
+      {"another file took the older one's place", true,
+       [](Disk& d) { d.replace("out", "other", 0666); }, EEXIST, "other", 0666},
+      {"write permission taken away", true, [](Disk& d) { d.changeMode("out", 0444); }, EACCES,
+       "old", 0444},
+      {"permissions changed", true, [](Disk& d) { d.changeMode("out", 0600); }, 0, "new", 0600},
+      {"older output removed", true, [](Disk& d) { d.remove("out"); }, 0, "new", 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.olderOutput) disk().writeFile("out", "old", 0640);
+    Opened<OutputFile> output = platform().createOutput(disk().path("out"), 0644);
+    ASSERT_TRUE(output.file);
+    ASSERT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 0);
+    c.meanwhile(disk());
+    EXPECT_EQ(output.file->commit(), c.error);
+    output.file.reset();
+    EXPECT_EQ(disk().read("out"), c.after);
+    EXPECT_EQ(disk().mode("out"), c.mode);
+    EXPECT_EQ(disk().entryCount(), 1u);
+    disk().remove("out");
+  }
 }
 
 Disk* unnamedTemporaries() {

@@ -94,26 +94,6 @@ TEST(PosixOutputTest, NothingIsNamedBeforeTheCommit) {
   }
 }
 
-// A new output takes its name at once; a file that came by that name during the run is
-// replaced, as one there from the start would be, and no temporary name is left.
-TEST(PosixOutputTest, FileThatCameDuringTheRunIsReplaced) {
-  for (TemporaryFiles temporaries : BothKinds) {
-    for (bool came : {false, true}) {
-      SCOPED_TRACE(std::string(kindName(temporaries)) + (came ? ", a file came" : ", none came"));
-      Directory dir;
-      PosixPlatform platform(temporaries);
-      Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
-      ASSERT_TRUE(output.file);
-      ASSERT_EQ(write(*output.file, "new"), 0);
-      if (came) dir.write("out", "other");
-      ASSERT_EQ(output.file->commit(), 0);
-      output.file.reset();
-      EXPECT_EQ(dir.entries(), std::vector<std::string>{"out"});
-      EXPECT_EQ(dir.read("out"), "new");
-    }
-  }
-}
-
 // The output stays with its directory: committed there, or removed from there.
 TEST(PosixOutputTest, DirectoryRenamedUnderAnOpenOutput) {
   for (TemporaryFiles temporaries : BothKinds) {
@@ -244,7 +224,7 @@ int inChild(Body body) {
 
 TEST(PosixOutputTest, SignalsRemoveANamedTemporaryFile) {
   for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                           SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGRTMIN + 3, SIGRTMAX}) {
+                           SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGRTMIN + 3, SIGRTMAX}) {
     SCOPED_TRACE(signalNumber);
     Directory dir;
     dir.write("out", "old");

@@ -30,6 +30,9 @@ TEST(ProgramTest, ConvertsTheShippedExampleWithoutWaiting) {
 TEST(ProgramTest, RussianRowsFollowTheLocale) {
   const std::string cp866Title = "\x8A\xAE\xAD\xA2\xA5\xE0\xE2\xA5\xE0 DBF(PBF)-TXT v.1.00";
   const std::string utf8Title = "Конвертер DBF(PBF)-TXT v.1.00";
+  // The help of -h starts with how the program is called.
+  const std::string cp866Usage = "\x88\xE1\xAF\xAE\xAB\xEC\xA7\xAE\xA2\xA0\xAD\xA8\xA5: kolvarin ";
+  const std::string utf8Usage = "Использование: kolvarin ";
   struct Case {
     const char* name;
     const char* option;
@@ -42,8 +45,8 @@ TEST(ProgramTest, RussianRowsFollowTheLocale) {
       {"other terminal", "/?", true, "LC_ALL=C", cp866Title},
       {"UTF-8 without terminal", "/?", false, "LC_ALL=C.UTF-8", utf8Title},
       {"other without terminal", "/?", false, "LC_ALL=C", cp866Title},
-      {"UTF-8 standard output", "--help", false, "LC_ALL=C.UTF-8", utf8Title},
-      {"other standard output", "--help", false, "LC_ALL=C", cp866Title},
+      {"UTF-8 standard output", "--help", false, "LC_ALL=C.UTF-8", utf8Usage},
+      {"other standard output", "--help", false, "LC_ALL=C", cp866Usage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +71,7 @@ TEST(ProgramTest, RefusesToReplaceItsInput) {
   ASSERT_EQ(symlink("S.DBF", (dir / "S.txt").c_str()), 0);
   ProgramResult result = runProgram({Tessmore, {"/dt", "H.DBF", "S.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 3);
-  const std::string refusal = "Wait...\n\aError - Output file would replace the input file!\n\n";
+  const std::string refusal = "Wait...\nError - Output file would replace the input file!\n\n";
   EXPECT_EQ(result.errors, Banner + "H.DBF\n" + refusal + "S.DBF\n" + refusal);
   EXPECT_EQ(dir.read("H.DBF"), database);
   EXPECT_EQ(dir.read("S.DBF"), database);
@@ -83,7 +86,7 @@ TEST(ProgramTest, KeepsAReadOnlyOutputEvenForRoot) {
   ProgramResult result = runProgram({Tessmore, {"/dt", "T.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.errors, Banner +
-                               "Wait...\n\aError - File operation failed!\n"
+                               "Wait...\nError - File operation failed!\n"
                                "T.txt: Permission denied\n\n");
   EXPECT_EQ(dir.read("T.txt"), "old");
 }
@@ -100,8 +103,8 @@ TEST(ProgramTest, RefusalLateInALargeTextLeavesTheOldOutput) {
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, Banner +
-                               "Wait...\n\aError - Incorrect input file!\n"
-                               "line 200002, column 1: byte 0xFC (№) cannot be stored\n\n");
+                               "Wait...\nError - Incorrect input file!\n"
+                               "T.TXT:200002:1: byte 0xFC (№) cannot be stored\n\n");
   EXPECT_EQ(dir.read("T.dbf"), "old");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.TXT", "T.dbf"}));
 }
@@ -114,9 +117,10 @@ TEST(ProgramTest, SeveralFiles) {
       runProgram({Tessmore, {"/dt", "GOOD.DBF", "MISSING.DBF", "DIR.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, Banner + "GOOD.DBF\nWait...\nDone!\n" +
-                               "MISSING.DBF\n\aError - Input file not found!\n\n" +
-                               "DIR.DBF\n\aError - Incorrect input file!\n"
-                               "a directory, not a file\n\n");
+                               "MISSING.DBF\nError - Input file not found!\n" +
+                               "MISSING.DBF: no such file\n\n" +
+                               "DIR.DBF\nError - Incorrect input file!\n"
+                               "DIR.DBF: a directory, not a file\n\n");
   EXPECT_EQ(dir.read("GOOD.txt"), ExampleText);
 }
 
@@ -193,14 +197,14 @@ TEST(ProgramTest, RefusesTextsTheFormatCannotHold) {
   run.environment = {"LC_ALL=C"};  // the refused character is then shown as its byte
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  const std::string refused = "Wait...\n\aError - Incorrect input file!\n";
+  const std::string refused = "Wait...\nError - Incorrect input file!\n";
   EXPECT_EQ(result.errors,
             Banner + "NAME.TXT\n" + refused +
-                "line 1, column 2: byte 0xFC (\xFC) cannot be stored\n\n" + "WIDE.TXT\n" + refused +
-                "line 1, column 1: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" +
-                refused + "line 1, column 499: more than 249 fields\n\n" + "NOBAR.TXT\n" + refused +
-                "line 1, column 12: the header line does not end with |\n\n" + "STRAY.TXT\n" +
-                refused + "line 1, column 11: the header line does not end with |\n\n");
+                "NAME.TXT:1:2: byte 0xFC (\xFC) cannot be stored\n\n" + "WIDE.TXT\n" + refused +
+                "WIDE.TXT:1:1: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" + refused +
+                "MANY.TXT:1:499: more than 249 fields\n\n" + "NOBAR.TXT\n" + refused +
+                "NOBAR.TXT:1:12: the header line does not end with |\n\n" + "STRAY.TXT\n" +
+                refused + "STRAY.TXT:1:11: the header line does not end with |\n\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"MANY.TXT", "NAME.TXT", "NOBAR.TXT",
                                                      "STRAY.TXT", "WIDE.TXT"}));
 }

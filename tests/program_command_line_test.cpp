@@ -48,10 +48,34 @@ TEST(ProgramCommandLineTest, PausesOnATerminalUnlessTold) {
   EXPECT_NE(told.terminal.find("Done!"), std::string::npos);
   EXPECT_LT(told.seconds, 3);
 
+  // A quiet run is a script's: no pause on a terminal either.
+  run.arguments = {"-q", "/dt", "T.DBF"};
+  ProgramResult quiet = runProgram(run);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_LT(quiet.seconds, 3);
+
   // Without a terminal, as in a script, there is no pause at all.
   ProgramResult script = runProgram({Tessmore, {"/dt", "T.DBF"}, dir.path()});
   EXPECT_EQ(script.status, 0);
   EXPECT_LT(script.seconds, 3);
+}
+
+// On a terminal, "2> log" takes every message: none reaches the screen, and with the
+// messages in a log there is nothing to pause for.
+TEST(ProgramCommandLineTest, RedirectedErrorsOnATerminalTakeEverything) {
+  ScratchDirectory dir;
+  dir.write("T.TXT", "Name |Age|\r\n\r\nIvan X12\r\n");
+  ProgramRun run{Tessmore, {"/td", "T.TXT", "MISSING.TXT"}, dir.path()};
+  run.terminal = true;
+  run.errorsToPipe = true;
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.terminal, "");
+  EXPECT_EQ(result.errors, Banner + "T.TXT\nWait...\nDone!\n" +
+                               "T.TXT:3:6: warning: X (0x58) in a separator place is dropped\n" +
+                               "MISSING.TXT\nError - Input file not found!\n" +
+                               "MISSING.TXT: no such file\n\n");
+  EXPECT_LT(result.seconds, 3);
 }
 
 // Ctrl-C during the pause ends it; the conversion is done, and the status is the run's.
@@ -103,7 +127,7 @@ TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {
   help.terminal = true;
   ProgramResult result = runProgram(help);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output.substr(0, Banner.size()), Banner);
+  EXPECT_EQ(result.output.rfind("Usage: tessmore [OPTION]... /dt|/pt|/td|/tp FILE...\n", 0), 0u);
   for (const char* row : {"       /td    : text to base\n",
                           "       -h, --help     : this message, on standard output\n",
                           "       --version      : the program's name and version\n",
@@ -130,7 +154,8 @@ TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
 
   ProgramResult quiet = runProgram({Tessmore, {"/dt", "-q", "T.DBF", "MISSING.DBF"}, dir.path()});
   EXPECT_EQ(quiet.status, 2);
-  EXPECT_EQ(quiet.errors, "MISSING.DBF\n\aError - Input file not found!\n\n");
+  EXPECT_EQ(quiet.errors,
+            "MISSING.DBF\nError - Input file not found!\nMISSING.DBF: no such file\n\n");
   EXPECT_EQ(dir.read("T.txt"), ExampleText);
 
   ProgramResult named = runProgram({Tessmore, {"--quiet", "/dt", "--", "-q"}, dir.path()});
@@ -142,7 +167,7 @@ TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
   ProgramResult typo = runProgram({Tessmore, {"/dt", "--no-wiat", "X.DBF"}, dir.path()});
   EXPECT_EQ(typo.status, 1);
   EXPECT_EQ(typo.errors, Banner +
-                             "\aError - Incorrect key!\n"
+                             "Error - Incorrect key!\n"
                              "\"--no-wiat\" is not an option; tessmore -h lists the options\n\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"-q", "T.DBF", "T.txt", "txt"}));
 }
@@ -155,11 +180,12 @@ TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
   ProgramResult result =
       runProgram({Tessmore, {"/dt", "SHORT.DBF", "DIR.DBF", "TEXT.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 2);
-  const std::string refused = "\aError - Incorrect input file!\n";
+  const std::string refused = "Error - Incorrect input file!\n";
   EXPECT_EQ(result.errors, Banner + "SHORT.DBF\n" + refused +
-                               "3 bytes: a table file has at least 6\n\n" + "DIR.DBF\n" + refused +
-                               "a directory, not a file\n\n" + "TEXT.DBF\n" + refused +
-                               "it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n\n");
+                               "SHORT.DBF: 3 bytes: a table file has at least 6\n\n" + "DIR.DBF\n" +
+                               refused + "DIR.DBF: a directory, not a file\n\n" + "TEXT.DBF\n" +
+                               refused +
+                               "TEXT.DBF: it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n\n");
 
   // "-" with the terminal on standard input would wait for a table to be typed in.
   ProgramRun typed{Tessmore, {"--no-wait", "/td", "-"}};
@@ -172,7 +198,7 @@ TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
   EXPECT_EQ(fromTerminal.status, 2);
   EXPECT_NE(fromTerminal.terminal.find(
                 "Error - Incorrect input file!\r\n"
-                "standard input is a terminal: redirect a file to it, or name the file\r\n"),
+                "-: standard input is a terminal: redirect a file to it, or name the file\r\n"),
             std::string::npos)
       << fromTerminal.terminal;
   EXPECT_EQ(fromTerminal.output, "");
@@ -188,7 +214,7 @@ TEST(ProgramCommandLineTest, RefusalThroughStandardStreamsKeepsWhatWasWritten) {
   run.standardInput = text;
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.errors.find("line 600002, column 1: byte 0xFC"), std::string::npos);
+  EXPECT_NE(result.errors.find("600002:1: byte 0xFC"), std::string::npos);
   EXPECT_GT(result.output.size(), 0u);
   EXPECT_EQ(result.output.substr(0, 3), "DBF");
 }

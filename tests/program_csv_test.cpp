@@ -11,7 +11,7 @@
 namespace tc::testing {
 namespace {
 
-const std::string Refused = "\aError - Incorrect input file!\n";
+const std::string Refused = "Error - Incorrect input file!\n";
 
 ProgramResult quietRun(const std::string& program, std::vector<std::string> arguments,
                        const ScratchDirectory& dir, std::optional<std::string> input = {}) {
@@ -126,7 +126,7 @@ TEST(ProgramCsvTest, ThroughPipes) {
   const ProgramResult failed = runProgram(nowhere);
   EXPECT_EQ(failed.status, 3);
   EXPECT_EQ(failed.errors,
-            "\aError - File operation failed!\n$TMPDIR: No such file or directory\n\n");
+            "Error - File operation failed!\n$TMPDIR: No such file or directory\n\n");
   EXPECT_EQ(failed.output, "");
 }
 
@@ -139,17 +139,15 @@ TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   std::string manyFields = "a";
   for (int field = 1; field < 250; ++field) manyFields += ",a";
   const std::vector<Case> cases = {
-      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n",
-       "line 3, column 6: byte 0xFC (№) cannot be stored"},
-      {"MANY.csv", manyFields, "line 1, column 499: more than 249 fields"},
+      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n", "3:6: byte 0xFC (№) cannot be stored"},
+      {"MANY.csv", manyFields, "1:499: more than 249 fields"},
       {"WIDE.csv", "Name\r\n" + std::string(249, 'x'),
-       "line 2, column 1: a name or value of 249 characters or more"},
-      {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n",
-       "line 2, column 9: a field beyond the 2 of the header row"},
+       "2:1: a name or value of 249 characters or more"},
+      {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n", "2:9: a field beyond the 2 of the header row"},
       {"OPEN.csv", "Name,Age\r\n\"Ivan,12\r\n",
-       "line 2, column 1: the quoted field that starts here has no closing quote"},
-      {"NONE.csv", "\r\n\r\n\r\n\r\n", "line 5, column 1: no header row"},
-      {"EMPTY.csv", "", "line 1, column 1: no header row"},
+       "2:1: the quoted field that starts here has no closing quote"},
+      {"NONE.csv", "\r\n\r\n\r\n\r\n", "5:1: no header row"},
+      {"EMPTY.csv", "", "1:1: no header row"},
   };
   ScratchDirectory dir;
   std::vector<std::string> arguments = {"/td", "--csv"};
@@ -157,7 +155,7 @@ TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   for (const Case& c : cases) {
     dir.write(c.file, c.csv);
     arguments.push_back(c.file);
-    expected += std::string(c.file) + "\nWait...\n" + Refused + c.detail + "\n\n";
+    expected += std::string(c.file) + "\nWait...\n" + Refused + c.file + ":" + c.detail + "\n\n";
   }
   ProgramRun run{Tessmore, arguments, dir.path()};
   run.environment = {"LC_ALL=C.UTF-8"};
@@ -181,23 +179,23 @@ TEST(ProgramCsvTest, RefusalsAgainstTheTableOfLike) {
       {Tessmore,
        {"--like=T.DBF"},
        "Name,Age\r\nIvan,12\r\nPetrov,7\r\n",
-       "line 3, column 6: the value is longer than its column of 5 characters"},
+       "C.csv:3:6: the value is longer than its column of 5 characters"},
       {Tessmore,
        {"--like=T.DBF"},
        "Name,Years\r\n",
-       "line 1, column 6: field 2 is named \"Years\" here but \"Age\" in the table of --like"},
+       "C.csv:1:6: field 2 is named \"Years\" here but \"Age\" in the table of --like"},
       {Tessmore,
        {"--like=T.DBF"},
        "Name\r\nIvan\r\n",
-       "line 1, column 5: the header row has 1 fields, the table of --like 2"},
+       "C.csv:1:5: the header row has 1 fields, the table of --like 2"},
       {Kolvarin,
        {"--like=T.TXT", "--utf8"},
        "Имя,Город\r\nИван,Ивантеевка\r\n",
-       "строка 2, позиция 11: значение длиннее своего столбца из 5 символов"},
+       "C.csv:2:11: значение длиннее своего столбца из 5 символов"},
       {Kolvarin,
        {"--like=T.TXT", "--utf8"},
        "Имя,Села\r\n",
-       "строка 1, позиция 5: поле 2 здесь называется \"Села\", а в таблице --like \"Город\""},
+       "C.csv:1:5: поле 2 здесь называется \"Села\", а в таблице --like \"Город\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail);
@@ -226,19 +224,20 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
   const std::vector<Case> cases = {
       {{"/td", "--csv", "--like=NONE.DBF", "C.csv"},
        2,
-       "\aError - Input file not found!\nthe table of --like: NONE.DBF\n\n"},
+       "Error - Input file not found!\nNONE.DBF: no such file\nNONE.DBF: the table named by "
+       "--like\n\n"},
       {{"/td", "--csv", "--like=BAD.TXT", "C.csv"},
        2,
-       Refused + "line 1, column 10: the header line does not end with |\nthe table of --like: "
-                 "BAD.TXT\n\n"},
+       Refused + "BAD.TXT:1:10: the header line does not end with |\nBAD.TXT: the table named "
+                 "by --like\n\n"},
       // Only a CSV read takes names and widths from another table.
       {{"/td", "--like=C.csv", "C.csv"},
        1,
-       "\aError - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
+       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
        "options\n\n"},
       {{"/dt", "--csv", "--like=C.csv", "C.csv"},
        1,
-       "\aError - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
+       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
        "options\n\n"},
   };
   for (const Case& c : cases) {

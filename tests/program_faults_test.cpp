@@ -148,9 +148,8 @@ TEST(ProgramFaultTest, OutputDirectoryThatCannotBeWritten) {
     }
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(
-        result.errors.substr(result.errors.find("Wait...")),
-        std::string("Wait...\n\aError - File operation failed!\nT.txt: ") + c.reason + "\n\n");
+    EXPECT_EQ(result.errors.substr(result.errors.find("Wait...")),
+              std::string("Wait...\nError - File operation failed!\nT.txt: ") + c.reason + "\n\n");
     bind.reset();
     expectOnly(dir, {"T.DBF", "T.txt"});
     EXPECT_EQ(dir.read("T.DBF"), database);
@@ -170,8 +169,8 @@ TEST(ProgramFaultTest, InputsThatCannotBeRead) {
     std::string ending;
   };
   const Case cases[] = {
-      {"LOCKED.DBF", 3, "\aError - File operation failed!\nLOCKED.DBF: Permission denied\n\n"},
-      {"DIR.DBF", 2, "\aError - Incorrect input file!\na directory, not a file\n\n"}};
+      {"LOCKED.DBF", 3, "Error - File operation failed!\nLOCKED.DBF: Permission denied\n\n"},
+      {"DIR.DBF", 2, "Error - Incorrect input file!\nDIR.DBF: a directory, not a file\n\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     // Root may read anything; the permission only holds for an ordinary user.
@@ -289,14 +288,17 @@ TEST(ProgramFaultTest, InputPathOf4090Bytes) {
   close(directory);
 }
 
-// A replaced output keeps its ACL, its extended attributes and its owner; a new output may
-// be read by no one its input keeps out.
+// A replaced output keeps its ACL, its extended attributes, its owner and its permissions
+// but the set-id and sticky bits; a new output may be read by no one its input keeps out.
 TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   const std::string database = readFile(Examples + "/EXAMPLE.DBF");
   ScratchDirectory dir;
-  for (const char* input : {"A.DBF", "B.DBF", "C.DBF", "D.DBF"}) dir.write(input, database);
+  for (const char* input : {"A.DBF", "B.DBF", "C.DBF", "D.DBF", "E.DBF"})
+    dir.write(input, database);
   dir.write("A.txt", "old");
   dir.write("B.txt", "old");
+  dir.write("E.txt", "old");
+  ASSERT_EQ(chmod((dir / "E.txt").c_str(), 07755), 0);
   chmod((dir / "A.txt").c_str(), 0664);
   chmod((dir / "C.DBF").c_str(), 0640);
   chmod((dir / "D.DBF").c_str(), 0444);
@@ -318,11 +320,12 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   struct stat before {};
   ASSERT_EQ(stat(a.c_str(), &before), 0);
 
-  ProgramRun run(Tessmore, {"/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF"}, dir.path());
+  ProgramRun run(Tessmore, {"/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF", "E.DBF"}, dir.path());
   run.inChild = [] { umask(022); };
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 0) << result.errors;
-  expectOnly(dir, {"A.DBF", "A.txt", "B.DBF", "B.txt", "C.DBF", "C.txt", "D.DBF", "D.txt"});
+  expectOnly(dir, {"A.DBF", "A.txt", "B.DBF", "B.txt", "C.DBF", "C.txt", "D.DBF", "D.txt", "E.DBF",
+                   "E.txt"});
 
   struct stat status {};
   ASSERT_EQ(stat(a.c_str(), &status), 0);
@@ -348,6 +351,154 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   EXPECT_EQ(status.st_mode & 0777, 0640u);
   ASSERT_EQ(stat((dir / "D.txt").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
+  ASSERT_EQ(stat((dir / "E.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
+}
+
+// The name is looked at again just before it is given: a file that came by it during the
+// run (another user's too) is not replaced, nor an older output made read-only; the run
+// says why and the new output is dropped.
+TEST(ProgramFaultTest, TheRulesHoldAtTheCommit) {
+  const std::string text = readFile(Examples + "/EXAMPLE.TXT");
+  struct Case {
+    const char* name;
+    bool olderOutput;
+    void (*meanwhile)(const ScratchDirectory& dir);
+    const char* reason;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"a file came", false, [](const ScratchDirectory& dir) { dir.write("A.dbf", "other"); },
+       "File exists", "other"},
+      {"another user's file came", false,
+       [](const ScratchDirectory& dir) {
+         dir.write("A.dbf", "other");
+         if (isRoot()) chown((dir / "A.dbf").c_str(), 65534, 65534);
+       },
+       "File exists", "other"},
+      {"the older output made read-only", true,
+       [](const ScratchDirectory& dir) { chmod((dir / "A.dbf").c_str(), 0444); },
+       "Permission denied", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("A.TXT", text);
+    if (c.olderOutput) dir.write("A.dbf", "old");
+    ProgramRun run(Tessmore, {"/td", "A.TXT"}, dir.path());
+    run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_STOP_AT=fstatat"};
+    bool stopped = false;
+    run.whileRunning = [&](int pid) {
+      stopped = waitUntilStopped(pid);
+      if (stopped) c.meanwhile(dir);
+      kill(pid, SIGCONT);
+    };
+    ProgramResult result = runProgram(run);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(result.errors.find(std::string("Wait...\nError - File operation failed!\nA.dbf: ") +
+                                 c.reason + "\n\n"),
+              std::string::npos)
+        << result.errors;
+    expectOnly(dir, {"A.TXT", "A.dbf"});
+    EXPECT_EQ(dir.read("A.dbf"), c.after);
+  }
+}
+
+// An attribute of the older output that cannot be given to the new one refuses the
+// replacement: the older output stays, with all it had.
+TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as the kernel stores it.
+  const std::string acl(
+      "\x02\x00\x00\x00"
+      "\x01\x00\x06\x00\xFF\xFF\xFF\xFF"
+      "\x02\x00\x06\x00\xFE\xFF\x00\x00"
+      "\x04\x00\x04\x00\xFF\xFF\xFF\xFF"
+      "\x10\x00\x06\x00\xFF\xFF\xFF\xFF"
+      "\x20\x00\x04\x00\xFF\xFF\xFF\xFF",
+      44);
+  for (const char* failing : {"system.posix_acl_access", "user.origin"}) {
+    SCOPED_TRACE(failing);
+    ScratchDirectory dir;
+    dir.write("A.DBF", database);
+    dir.write("A.txt", "old");
+    const std::string old = dir / "A.txt";
+    ASSERT_EQ(setxattr(old.c_str(), "user.origin", "kept", 4, 0), 0);
+    if (setxattr(old.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+      GTEST_SKIP() << "/tmp takes no ACLs";
+    struct stat before {};
+    ASSERT_EQ(stat(old.c_str(), &before), 0);
+    ProgramRun run(Tessmore, {"/dt", "A.DBF"}, dir.path());
+    run.environment = {"LD_PRELOAD=" + CommitShim, std::string("TC_SHIM_FAIL_XATTR=") + failing};
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_NE(
+        result.errors.find("Error - File operation failed!\nA.txt: Operation not supported\n"),
+        std::string::npos)
+        << result.errors;
+    expectOnly(dir, {"A.DBF", "A.txt"});
+    EXPECT_EQ(dir.read("A.txt"), "old");
+    struct stat after {};
+    ASSERT_EQ(stat(old.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    char value[64];
+    ssize_t size = getxattr(old.c_str(), "system.posix_acl_access", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), acl);
+  }
+}
+
+// With --sync each output is on the disk before it gets its name, and the name after; without
+// it only a large replacement is written out, before its temporary name is made.
+TEST(ProgramFaultTest, WhatIsSyncedAndWhen) {
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  const std::string large = largeDatabase(2u << 20);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool olderOutput;
+    const std::string& input;
+    std::string calls;
+  };
+  const Case cases[] = {
+      {"new output",
+       {"--sync", "/dt", "A.DBF"},
+       false,
+       database,
+       "fsync file\nlink\nfsync directory\n"},
+      {"replaced output",
+       {"--sync", "/dt", "A.DBF"},
+       true,
+       database,
+       "fsync file\nlink\nrename\nfsync directory\n"},
+      {"standard output on a file", {"--sync", "/dt", "-"}, false, database, "fsync file\n"},
+      {"without --sync", {"/dt", "A.DBF"}, true, database, "link\nrename\n"},
+      {"a large replacement without --sync",
+       {"/dt", "A.DBF"},
+       true,
+       large,
+       "fdatasync file\nlink\nrename\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("A.DBF", c.input);
+    if (c.olderOutput) dir.write("A.txt", "old");
+    ProgramRun run(Tessmore, c.arguments, dir.path());
+    const std::string log = dir / "calls";
+    run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_LOG=" + log};
+    const std::string standardOutput = dir / "OUT";
+    run.inChild = [&] {
+      if (c.arguments.back() != "-") return;
+      int input = open("A.DBF", O_RDONLY);
+      int output = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (input == -1 || output == -1 || dup2(input, 0) != 0 || dup2(output, 1) != 1) _exit(125);
+    };
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(dir.read("calls").value_or(""), c.calls);
+  }
 }
 
 // Only a name that is not there is "not found"; a name that cannot be looked at is a file
@@ -366,7 +517,7 @@ TEST(ProgramFaultTest, NamesThatCannotBeLookedUp) {
       isRoot() ? asNobody(arguments, dir.path()) : ProgramRun(Tessmore, arguments, dir.path());
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 3);
-  const std::string failed = "\aError - File operation failed!\n";
+  const std::string failed = "Error - File operation failed!\n";
   EXPECT_EQ(result.errors.substr(result.errors.find("closed/T.DBF\n")),
             "closed/T.DBF\n" + failed + "closed/T.DBF: Permission denied\n\n" + "LOOP.DBF\n" +
                 failed + "LOOP.DBF: Too many levels of symbolic links\n\n" + longName + "\n" +
@@ -437,7 +588,7 @@ TEST(ProgramFaultTest, ABufferThatCannotBeAllocatedFailsItsFileAlone) {
     EXPECT_EQ(result.status, 3);
     for (const char* name : {"A.DBF", "B.DBF"}) {
       EXPECT_NE(result.errors.find(std::string("\n") + name + c.before +
-                                   "\aError - File operation failed!\n" + name +
+                                   "Error - File operation failed!\n" + name +
                                    ": Cannot allocate memory\n\n"),
                 std::string::npos)
           << result.errors;
@@ -445,6 +596,65 @@ TEST(ProgramFaultTest, ABufferThatCannotBeAllocatedFailsItsFileAlone) {
     expectOnly(dir, {"A.DBF", "A.txt", "B.DBF"});
     EXPECT_EQ(dir.read("A.txt"), "old");
   }
+#endif
+}
+
+// However little memory the process may have, the run never aborts: it converts, or it
+// says that memory ran out, and leaves nothing behind. Below some limit the system cannot
+// even load the program.
+TEST(ProgramFaultTest, NoLimitOfMemoryAbortsTheRun) {
+#if defined(TC_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "the address sanitizer cannot start under a limit of address space";
+#else
+  if (!runnable(Prlimit)) GTEST_SKIP() << "needs prlimit";
+  const std::string database = readFile(Examples + "/EXAMPLE.DBF");
+  const std::string converted =
+      "Name |Age|\r\n\r\nIvan  12    \r\n"
+      "Petr  7     ";
+  struct Case {
+    const std::string& program;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {{Tessmore, {"/dt", "A.DBF", "B.DBF"}},
+                        {Kolvarin, {"--utf8", "/dt", "A.DBF", "B.DBF"}}};
+  int convertedRuns = 0, refusedRuns = 0;
+  for (const Case& c : cases) {
+    for (std::size_t limit = 2u << 20; limit <= 16u << 20; limit += 64u << 10) {
+      SCOPED_TRACE(c.program + " under " + std::to_string(limit >> 10) + " KiB");
+      ScratchDirectory dir;
+      dir.write("A.DBF", database);
+      dir.write("B.DBF", database);
+      dir.write("A.txt", "old");
+      std::vector<std::string> arguments = {"--as=" + std::to_string(limit), c.program};
+      arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+      ProgramResult result = runProgram({Prlimit, arguments, dir.path()});
+      ASSERT_EQ(result.signal, 0) << result.errors;
+      // The loader's own failures, before the program runs: it cannot map the libraries or
+      // set up the first thread.
+      if (result.status == 127 &&
+          (result.errors.find("error while loading shared libraries") != std::string::npos ||
+           result.errors.find("cannot allocate TLS data structures") != std::string::npos))
+        continue;
+      EXPECT_TRUE(result.status == 0 || result.status == 2 || result.status == 3)
+          << result.status << "\n"
+          << result.errors;
+      (result.status == 0 ? convertedRuns : refusedRuns) += 1;
+      if (result.status != 0) {
+        EXPECT_NE(result.errors.find("Cannot allocate memory"), std::string::npos) << result.errors;
+      }
+      std::vector<std::string> entries = dir.entries();
+      for (const std::string& entry : entries)
+        EXPECT_TRUE(entry == "A.DBF" || entry == "B.DBF" || entry == "A.txt" || entry == "B.txt")
+            << entry;
+      std::optional<std::string> a = dir.read("A.txt");
+      EXPECT_TRUE(a == "old" || a == converted);
+      std::optional<std::string> b = dir.read("B.txt");
+      EXPECT_TRUE(!b || b == converted);
+    }
+  }
+  // The series spans both outcomes.
+  EXPECT_GT(convertedRuns, 0);
+  EXPECT_GT(refusedRuns, 0);
 #endif
 }
 

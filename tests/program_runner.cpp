@@ -43,9 +43,9 @@ ProgramResult runProgram(const ProgramRun& run) {
   if (pid == 0) {
     // Without a pseudo-terminal, a new session has no controlling terminal at all.
     if (!run.terminal) setsid();
-    dup2(inPipe[0], 0);
+    if (!run.terminal || run.standardInput) dup2(inPipe[0], 0);
     dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
+    if (!run.terminal || run.errorsToPipe) dup2(errPipe[1], 2);
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
     if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
     for (const std::string& entry : run.environment) putenv(const_cast<char*>(entry.c_str()));
@@ -118,6 +118,18 @@ ProgramResult runProgram(const ProgramRun& run) {
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+bool waitUntilStopped(int pid) {
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t end = line.rfind(')');
+    if (end != std::string::npos && line.size() > end + 2 && line[end + 2] == 'T') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 bool waitForOutputOpen(int pid, const std::string& directory, const std::string& input,

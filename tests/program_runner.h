@@ -1,6 +1,6 @@
 // Runs one of the real programs as a child process, the way a user or a script would: with
 // arguments, a working directory, bytes on standard input, and either no controlling terminal
-// (messages then go to standard error) or a pseudo-terminal that records what it showed.
+// or a pseudo-terminal that records what it showed.
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,8 @@ namespace tc::testing {
 inline const std::string Tessmore = TESSMORE_PATH;
 inline const std::string Kolvarin = KOLVARIN_PATH;
 inline const std::string Examples = EXAMPLES_DIR;
+// Preloaded for points of the commit that need it (see commit_shim.cpp).
+inline const std::string CommitShim = COMMIT_SHIM_PATH;
 inline const std::string Banner =
     "\nConverter DBF(PBF)-TXT v.1.00\n"
     "Table files to text and back. Free to use and share.\n\n";
@@ -31,8 +33,11 @@ struct ProgramRun {
   std::vector<std::string> arguments;
   std::string directory;                     // working directory; empty for the current one
   std::optional<std::string> standardInput;  // none: /dev/null
-  bool terminal = false;                     // run on a pseudo-terminal
-  std::vector<std::string> environment;      // extra NAME=value entries
+  // Run on a pseudo-terminal: standard error goes there, and standard input comes from it
+  // unless `standardInput` is given; standard output is a pipe.
+  bool terminal = false;
+  bool errorsToPipe = false;  // on a terminal, standard error a pipe all the same ("2> log")
+  std::vector<std::string> environment;  // extra NAME=value entries
   // Called in the parent once the child runs, e.g. to send it a signal.
   std::function<void(int pid)> whileRunning;
   // Called in the child before exec, e.g. to close a descriptor.
@@ -54,6 +59,9 @@ ProgramResult runProgram(const ProgramRun& run);
 // named or not. False when that did not happen within `timeout` (0: looks once).
 bool waitForOutputOpen(int pid, const std::string& directory, const std::string& input,
                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Whether the process `pid` stopped (as commit_shim.cpp stops it) within a few seconds.
+bool waitUntilStopped(int pid);
 
 // A fresh directory under /tmp, removed by the destructor.
 class ScratchDirectory {

@@ -3,18 +3,24 @@
 // ended, no temporary file, the input unchanged and an older output unchanged.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/program_runner.h"
 #include "tests/program_tables.h"
@@ -33,14 +39,15 @@ void noCoreDumps() {
 }
 
 // Every signal that ends the process ends it, mid-run, by that signal, and leaves nothing
-// behind; on a file system with unnamed files (as /tmp here) not even SIGKILL does.
+// behind; on a file system with unnamed files (as /tmp here) not even SIGKILL does. SIGXFSZ,
+// whoever sends it, is ignored: the run goes on to its end.
 TEST(ProgramSignalTest, SignalsMidRunLeaveNothingBehind) {
   const std::string text = largeText(64u << 20);
   ScratchDirectory dir;
   dir.write("T.TXT", text);
   dir.write("T.dbf", "old");
   for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                           SIGPROF, SIGXCPU, SIGXFSZ, SIGRTMIN, SIGKILL}) {
+                           SIGPROF, SIGXCPU, SIGRTMIN, SIGKILL}) {
     SCOPED_TRACE(strsignal(signalNumber));
     ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
     run.inChild = noCoreDumps;
@@ -55,6 +62,139 @@ TEST(ProgramSignalTest, SignalsMidRunLeaveNothingBehind) {
     EXPECT_EQ(dir.read("T.dbf"), "old");
   }
   EXPECT_EQ(dir.read("T.TXT"), text);
+
+  ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
+  int sent = 0;
+  run.whileRunning = [&](int pid) {
+    if (!waitForOutputOpen(pid, dir.path(), "T.TXT")) return;
+    while (kill(pid, SIGXFSZ) == 0 && waitForOutputOpen(pid, dir.path(), "T.TXT", {})) {
+      ++sent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  ProgramResult result = runProgram(run);
+  EXPECT_GT(sent, 0);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(dir.read("T.dbf")->substr(0, 4), "DBF\x0A");
+  expectOnly(dir, {"T.TXT", "T.dbf"});
+}
+
+// Whether the file `path` holds data whose room the file system has yet to find, and so has
+// yet to write out: the work ext4 does during a rename over another file.
+bool holdsDelayedData(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd == -1) return false;
+  constexpr unsigned Extents = 256;
+  std::vector<std::uint8_t> request(sizeof(fiemap) + Extents * sizeof(fiemap_extent));
+  auto* map = reinterpret_cast<fiemap*>(request.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = Extents;
+  bool delayed = false;
+  if (ioctl(fd, FS_IOC_FIEMAP, map) == 0) {
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+      delayed |= (map->fm_extents[i].fe_flags & FIEMAP_EXTENT_DELALLOC) != 0;
+  }
+  close(fd);
+  return delayed;
+}
+
+// A large output that replaces a file is on the disk before its temporary name is made, so
+// that the name lives for the link and the rename alone: a SIGKILL while ext4 wrote the data
+// out during the rename used to leave the whole file beside the output.
+TEST(ProgramSignalTest, ALargeReplacementIsWrittenOutBeforeItIsNamed) {
+  ScratchDirectory dir;
+  struct statfs system {};
+  if (statfs(dir.path().c_str(), &system) != 0 || system.f_type != 0xEF53)
+    GTEST_SKIP() << "not on ext4, which alone writes data out during a rename";
+  const std::string text = largeText(16u << 20);
+  dir.write("T.TXT", text);
+  dir.write("T.dbf", "old");
+  ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
+  run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_STOP_AT=renameat"};
+  std::string temporary;
+  bool delayed = true;
+  run.whileRunning = [&](int pid) {
+    if (waitUntilStopped(pid)) {
+      for (const std::string& name : dir.entries())
+        if (name.rfind(".T.dbf.", 0) == 0) temporary = name;
+      if (!temporary.empty()) delayed = holdsDelayedData(dir / temporary);
+    }
+    kill(pid, SIGCONT);
+  };
+  ProgramResult result = runProgram(run);
+  ASSERT_FALSE(temporary.empty());
+  EXPECT_FALSE(delayed);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  expectOnly(dir, {"T.TXT", "T.dbf"});
+  EXPECT_GT(dir.read("T.dbf")->size(), text.size());
+}
+
+// A signal that arrives while the commit holds signals back, before the output is named,
+// cancels it; one that arrives during the link or the rename ends the run right after them,
+// the output complete under its name, and no later file of the run is started.
+TEST(ProgramSignalTest, SignalAtTheCommit) {
+  const std::string text = readFile(Examples + "/EXAMPLE.TXT");
+  ScratchDirectory expected;
+  expected.write("E.TXT", text);
+  ASSERT_EQ(runProgram({Tessmore, {"/td", "E.TXT"}, expected.path()}).status, 0);
+  const std::string database = *expected.read("E.dbf");
+  struct Case {
+    const char* name;
+    const char* stopAt;  // the call the signal arrives at
+    bool olderOutput;
+    std::string after;  // A.dbf at the end
+  };
+  const Case cases[] = {
+      {"before the naming, new output", "fstatat", false, ""},
+      {"before the naming, replacing", "fstatat", true, "old"},
+      {"during the link", "linkat", false, database},
+      {"during the rename", "renameat", true, database},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("A.TXT", text);
+    dir.write("B.TXT", text);
+    if (c.olderOutput) dir.write("A.dbf", "old");
+    ProgramRun run(Tessmore, {"/td", "A.TXT", "B.TXT"}, dir.path());
+    run.environment = {"LD_PRELOAD=" + CommitShim, std::string("TC_SHIM_STOP_AT=") + c.stopAt};
+    bool sent = false;
+    run.whileRunning = [&](int pid) {
+      sent = waitUntilStopped(pid) && kill(pid, SIGTERM) == 0;
+      kill(pid, SIGCONT);
+    };
+    ProgramResult result = runProgram(run);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(result.signal, SIGTERM) << result.errors;
+    if (c.after.empty()) {
+      expectOnly(dir, {"A.TXT", "B.TXT"});
+    } else {
+      expectOnly(dir, {"A.TXT", "A.dbf", "B.TXT"});
+      EXPECT_EQ(dir.read("A.dbf"), c.after);
+    }
+  }
+}
+
+// A signal the program was started with held back (and already waiting) stays the caller's
+// business: the run converts as if it were not there.
+TEST(ProgramSignalTest, ASignalHeldBackFromTheStartLetsTheRunBe) {
+  ScratchDirectory dir;
+  dir.write("A.TXT", readFile(Examples + "/EXAMPLE.TXT"));
+  dir.write("A.dbf", "old");
+  ProgramRun run(Tessmore, {"/td", "A.TXT"}, dir.path());
+  run.inChild = [] {
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    sigprocmask(SIG_BLOCK, &terminate, nullptr);
+    raise(SIGTERM);
+  };
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(dir.read("A.dbf")->substr(0, 3), "DBF");
+  expectOnly(dir, {"A.TXT", "A.dbf"});
 }
 
 // `ulimit -f`: the write that would pass the limit fails, and is told like a full disk.
@@ -89,7 +229,7 @@ TEST(ProgramSignalTest, FileSizeLimitIsAFileError) {
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.status, 3);
-    EXPECT_NE(result.errors.find("Wait...\n\aError - File operation failed!\n" + c.detail + "\n"),
+    EXPECT_NE(result.errors.find("Wait...\nError - File operation failed!\n" + c.detail + "\n"),
               std::string::npos)
         << result.errors;
     if (c.arguments[1] == "-") {

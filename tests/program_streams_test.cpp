@@ -50,7 +50,7 @@ TEST(ProgramStreamTest, StandardOutputThatIsStandardInput) {
     };
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.errors, Banner + "\aError - Output file would replace the input file!\n\n");
+    EXPECT_EQ(result.errors, Banner + "Error - Output file would replace the input file!\n\n");
     EXPECT_EQ(dir.read("X.DBF"), database);
     EXPECT_EQ(dir.read("T.TXT"), text);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.TXT", "X.DBF"}));
@@ -69,7 +69,7 @@ TEST(ProgramStreamTest, StandardOutputClosedAtStart) {
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.errors, Banner +
-                               "Wait...\n\aError - File operation failed!\n"
+                               "Wait...\nError - File operation failed!\n"
                                "standard output: Bad file descriptor\n\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"A.DBF"});
 }
@@ -82,7 +82,7 @@ TEST(ProgramStreamTest, OneOutputNameTwice) {
   ProgramResult result = runProgram({Tessmore, {"/dt", "X.DBF", "X.PBF"}, dir.path()});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.errors, Banner + "X.DBF\nWait...\nDone!\n" +
-                               "X.PBF\nWait...\n\aError - Output file was already written by "
+                               "X.PBF\nWait...\nError - Output file was already written by "
                                "this run!\nX.txt\n\n");
   EXPECT_EQ(dir.read("X.txt"), ExampleText);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"X.DBF", "X.PBF", "X.txt"}));
@@ -94,7 +94,7 @@ TEST(ProgramStreamTest, NamedOutputThatIsStandardOutput) {
   const std::string database = readFile(Examples + "/EXAMPLE.DBF");
   const std::string pattern = readFile(Examples + "/EXAMPLE.PBF");
   const std::string refused =
-      "B.DBF\nWait...\n\aError - Output file is the standard output of this run!\nB.txt\n\n";
+      "B.DBF\nWait...\nError - Output file is the standard output of this run!\nB.txt\n\n";
   const std::string converted = "-\nWait...\nDone!\n";
   for (bool standardFirst : {true, false}) {
     SCOPED_TRACE(standardFirst ? "- B.DBF" : "B.DBF -");

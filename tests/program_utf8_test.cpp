@@ -19,16 +19,14 @@ TEST(ProgramUtf8Test, EveryRefusalOfAUtf8Text) {
     std::string detail;
   };
   const std::vector<Case> cases = {
-      {"BROKEN.TXT", "Имя |\r\nИв\xD0\r\n", "line 2, column 3: invalid UTF-8 (0xD0)"},
-      {"CUT.TXT", "Имя |Город\xE2\x95", "line 1, column 11: invalid UTF-8 (0xE2 0x95)"},
-      {"LATIN.TXT", "Имя |\r\ncafé\r\n",
-       "line 2, column 4: character U+00E9 (é) is not in code page 866"},
-      {"EMOJI.TXT", "Имя😀|\r\n", "line 1, column 4: character U+1F600 (😀) is not in code page 866"},
-      {"NUMBER.TXT", "Имя |\r\nИв№\r\n", "line 2, column 3: character U+2116 (№) cannot be stored"},
-      {"SPACE.TXT", "Им\u00A0|\r\n",
-       "line 1, column 3: character U+00A0 (no-break space) cannot be stored"},
+      {"BROKEN.TXT", "Имя |\r\nИв\xD0\r\n", "2:3: invalid UTF-8 (0xD0)"},
+      {"CUT.TXT", "Имя |Город\xE2\x95", "1:11: invalid UTF-8 (0xE2 0x95)"},
+      {"LATIN.TXT", "Имя |\r\ncafé\r\n", "2:4: character U+00E9 (é) is not in code page 866"},
+      {"EMOJI.TXT", "Имя😀|\r\n", "1:4: character U+1F600 (😀) is not in code page 866"},
+      {"NUMBER.TXT", "Имя |\r\nИв№\r\n", "2:3: character U+2116 (№) cannot be stored"},
+      {"SPACE.TXT", "Им\u00A0|\r\n", "1:3: character U+00A0 (no-break space) cannot be stored"},
       {"LATE.TXT", "\xEF\xBB\xBFИмя |\r\nИв\xEF\xBB\xBF\r\n",
-       "line 2, column 3: character U+FEFF is not in code page 866"},
+       "2:3: character U+FEFF is not in code page 866"},
   };
   ScratchDirectory dir;
   std::vector<std::string> arguments = {"/td", "--utf8"};
@@ -36,8 +34,8 @@ TEST(ProgramUtf8Test, EveryRefusalOfAUtf8Text) {
   for (const Case& c : cases) {
     dir.write(c.file, c.text);
     arguments.push_back(c.file);
-    expected +=
-        std::string(c.file) + "\nWait...\n\aError - Incorrect input file!\n" + c.detail + "\n\n";
+    expected += std::string(c.file) + "\nWait...\nError - Incorrect input file!\n" + c.file + ":" +
+                c.detail + "\n\n";
   }
   // Under a UTF-8 locale every glyph reads right, from the catalog or from the text.
   ProgramRun run{Tessmore, arguments, dir.path()};
@@ -57,12 +55,12 @@ TEST(ProgramUtf8Test, CodePage437Refusals) {
   run.environment = {"LC_ALL=C.UTF-8"};
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  const std::string refused = "Wait...\n\aError - Incorrect input file!\n";
+  const std::string refused = "Wait...\nError - Incorrect input file!\n";
   EXPECT_EQ(result.errors,
             Banner + "CYRILLIC.TXT\n" + refused +
-                "line 2, column 1: character U+0416 (Ж) is not in code page 437\n\n" +
+                "CYRILLIC.TXT:2:1: character U+0416 (Ж) is not in code page 437\n\n" +
                 "MARKER.TXT\n" + refused +
-                "line 2, column 2: character U+207F (ⁿ) cannot be stored\n\n");
+                "MARKER.TXT:2:2: character U+207F (ⁿ) cannot be stored\n\n");
   EXPECT_EQ(dir.entries().size(), 3u);
 }
 
@@ -76,12 +74,11 @@ TEST(ProgramUtf8Test, RussianRefusalsOnAUtf8Terminal) {
   run.environment = {"LC_ALL=C.UTF-8"};
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.terminal.find("строка 2, позиция 3: символ U+2116 (№) нельзя сохранить"),
+  EXPECT_NE(result.terminal.find("A.TXT:2:3: символ U+2116 (№) нельзя сохранить"),
             std::string::npos)
       << result.terminal;
-  EXPECT_NE(
-      result.terminal.find("строка 2, позиция 4: символа U+00E9 (é) нет в кодовой странице 866"),
-      std::string::npos)
+  EXPECT_NE(result.terminal.find("B.TXT:2:4: символа U+00E9 (é) нет в кодовой странице 866"),
+            std::string::npos)
       << result.terminal;
 }
 
@@ -89,7 +86,7 @@ TEST(ProgramUtf8Test, AnUnknownCodePageIsAnInvalidKey) {
   ProgramResult result = runProgram({Tessmore, {"--utf8=1251", "/td", "T.TXT"}});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors,
-            Banner + "\aError - Incorrect key!\n" +
+            Banner + "Error - Incorrect key!\n" +
                 "\"--utf8=1251\" is not an option; tessmore -h lists the options\n\n");
 }
 

@@ -21,17 +21,17 @@ TEST(ProgramWarningsTest, EditsThatLoseBytesAreToldWithTheirPlace) {
   EXPECT_EQ(result.status, 0);
   std::string separator;
   for (int line = 2; line <= 11; ++line)
-    separator += "warning: line " + std::to_string(line) +
-                 ", column 6: X (0x58) in a separator place is dropped\n";
+    separator += "MANY.TXT:" + std::to_string(line) +
+                 ":6: warning: X (0x58) in a separator place is dropped\n";
   EXPECT_EQ(result.errors,
             Banner + "OVER.TXT\nWait...\nDone!\n" +
-                "warning: line 3, column 6: n (0x6E) in a separator place is dropped\n"
-                "warning: line 3, column 11: text behind the last column is dropped, from 4 "
+                "OVER.TXT:3:6: warning: n (0x6E) in a separator place is dropped\n"
+                "OVER.TXT:3:11: warning: text behind the last column is dropped, from 4 "
                 "(0x34) on\n" +
                 "BOM.TXT\nWait...\nDone!\n" +
-                "warning: the text starts with a byte order mark (EF BB BF); it becomes part of "
-                "the first header cell\n" +
-                "MANY.TXT\nWait...\nDone!\n" + separator + "warning: 2 more not shown\n");
+                "BOM.TXT:1:1: warning: the text starts with a byte order mark (EF BB BF); it "
+                "becomes part of the first header cell\n" +
+                "MANY.TXT\nWait...\nDone!\n" + separator + "MANY.TXT: warning: 2 more not shown\n");
   EXPECT_TRUE(dir.read("OVER.dbf").has_value());
   EXPECT_TRUE(dir.read("MANY.dbf").has_value());
 }
@@ -45,8 +45,8 @@ TEST(ProgramWarningsTest, ADatabaseCutShortIsTold) {
   ProgramResult result = runProgram({Tessmore, {"/dt", "CUT.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, Banner + "Wait...\nDone!\n" +
-                               "warning: byte 26: the database ends before its end mark; it may "
-                               "have been cut short\n");
+                               "CUT.DBF: byte 26: warning: the database ends before its end "
+                               "mark; it may have been cut short\n");
   EXPECT_EQ(dir.read("CUT.txt"), "Name |Age|\r\n\r\nIvan  12");
 }
 

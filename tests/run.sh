@@ -17,6 +17,11 @@ command -v setsid >/dev/null || need+=(util-linux)
 # The CSV is checked against Python's csv module and sqlite3.
 command -v python3 >/dev/null || need+=(python3)
 command -v sqlite3 >/dev/null || need+=(sqlite3)
+# The messages are checked against an editor's list of places, the completion against
+# bash's own loader and an interactive shell.
+command -v vim >/dev/null || need+=(vim)
+[ -e /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
+command -v tmux >/dev/null || need+=(tmux)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing: ${need[*]}; install them (sudo apt-get install ${need[*]}) or run as root" >&2

@@ -1,0 +1,137 @@
+# Bash completion for tessmore and kolvarin: the direction, the flags, the code pages of
+# --utf8= and, once the direction is known, the files it reads. Plain bash: it needs no
+# completion package. Load it by hand with "source completions/tessmore.bash".
+
+# Sets REPLY to the word as the program will get it: the typed quotes and backslashes removed.
+_tessmore_unquote() {
+  local in=$1 out='' c quote=''
+  while [[ -n $in ]]; do
+    c=${in:0:1} in=${in:1}
+    if [[ $c == '\' && $quote != "'" && -n $in ]]; then
+      out+=${in:0:1} in=${in:1}
+    elif [[ -z $quote && ($c == "'" || $c == '"') ]]; then
+      quote=$c
+    elif [[ -n $quote && $c == "$quote" ]]; then
+      quote=''
+    else
+      out+=$c
+    fi
+  done
+  REPLY=$out
+}
+
+# Adds to COMPREPLY the files under the typed path whose names end in one of the extensions,
+# in any case, and the directories to descend into.
+_tessmore_files() {  # typed path, extensions in lower case...
+  local typed=$1 ext c pattern i
+  shift
+  compopt -o filenames 2>/dev/null
+  for ext in "$@"; do
+    pattern=''
+    for ((i = 0; i < ${#ext}; i++)); do
+      c=${ext:i:1}
+      pattern+="[$c${c^^}]"
+    done
+    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -X "!*.$pattern" -- "$typed")
+  done
+  mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -d -- "$typed")
+}
+
+# Adds the names the direction reads: tables for the binary directions, texts for the others,
+# any file while the direction is not known.
+_tessmore_names() {  # direction, 1 when --csv was given, typed path
+  case $1 in
+    /dt) _tessmore_files "$3" dbf ;;
+    /pt) _tessmore_files "$3" pbf dbf ;;
+    /td | /tp)
+      if (($2)); then _tessmore_files "$3" txt csv; else _tessmore_files "$3" txt; fi ;;
+    *)
+      compopt -o filenames 2>/dev/null
+      mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$3") ;;
+  esac
+}
+
+_tessmore() {
+  local words=() n=-1 i word glued line
+  # bash breaks "--utf8=8" into "--utf8", "=" and "8" (and "a:b" likewise): the pieces are
+  # joined again where the line has no blank between them, up to the cursor.
+  line=${COMP_LINE:0:COMP_POINT}
+  for ((i = 0; i <= COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    glued=1
+    [[ $i -eq 0 || -z $COMP_LINE || $line == [[:space:]]* ]] && glued=0
+    line=${line#"${line%%[![:space:]]*}"}
+    if ((i == COMP_CWORD)); then
+      [[ -n $COMP_LINE ]] && word=$line
+    else
+      line=${line#"$word"}
+    fi
+    if ((glued)); then words[n]+=$word; else words[++n]=$word; fi
+  done
+  local cur=${words[n]}
+  # The completions replace only the text after the last break in the word; a word that is
+  # all breaks ("=" right after "--utf8") leaves nothing to replace.
+  local replaced=$word breaks=${COMP_WORDBREAKS//[[:space:]]/}
+  [[ -n $breaks && -z ${replaced//["$breaks"]/} ]] && replaced=''
+  _tessmore_unquote "${cur%"$replaced"}"
+  local kept=$REPLY
+
+  # The words before: the direction, the flags given, and whether the names have begun.
+  local direction='' names=0 csv=0 given=' '
+  for ((i = 1; i < n; i++)); do
+    _tessmore_unquote "${words[i]}"
+    case $REPLY in
+      --) names=1 ;;
+      /dt | /DT | /pt | /PT | /td | /TD | /tp | /TP)
+        if [[ -z $direction ]]; then direction=${REPLY,,}; else names=1; fi ;;
+      -q | --quiet) given+='-q --quiet ' ;;
+      -t | --check) given+='-t --check ' ;;
+      --utf8 | --utf8=*) given+='--utf8 --utf8= ' ;;
+      --like=*) given+='--like= ' ;;
+      --csv) given+='--csv ' csv=1 ;;
+      -?*) given+="$REPLY " ;;
+      *) names=1 ;;
+    esac
+    ((names)) && break
+  done
+
+  COMPREPLY=()
+  local offer=() option
+  if ((names)); then
+    _tessmore_unquote "$cur"
+    _tessmore_names "$direction" "$csv" "$REPLY"
+  elif [[ $cur == --utf8=* ]]; then
+    for option in 437 737 775 850 852 855 857 860 861 862 863 865 866 869 1125 list; do
+      [[ --utf8=$option == "$cur"* ]] && COMPREPLY+=("--utf8=$option")
+    done
+  elif [[ $cur == --like=* ]]; then
+    _tessmore_unquote "${cur#--like=}"
+    _tessmore_files "$REPLY" dbf pbf txt csv
+    COMPREPLY=("${COMPREPLY[@]/#/--like=}")
+  elif [[ $cur == -* ]]; then
+    offer=(-q --quiet --no-wait -t --check --strict --sync --csv --bom --like= --utf8 --utf8=)
+    [[ -z $direction ]] && offer+=(-h --help --version)
+    for option in "${offer[@]}"; do
+      [[ $option == "$cur"* && $given != *" $option "* ]] && COMPREPLY+=("$option")
+    done
+  elif [[ -z $direction && $cur == /* ]]; then
+    # Typed in capitals or not, the direction is offered in lower case.
+    for option in /dt /pt /td /tp; do
+      [[ $option == "${cur,,}"* ]] && COMPREPLY+=("$option")
+    done
+    if ((!${#COMPREPLY[@]})); then
+      _tessmore_unquote "$cur"
+      _tessmore_names '' 0 "$REPLY"
+    fi
+  else
+    _tessmore_unquote "$cur"
+    _tessmore_names "$direction" "$csv" "$REPLY"
+  fi
+
+  # Only what follows the break is replaced, so the text before it is taken off.
+  [[ -n $kept ]] && COMPREPLY=("${COMPREPLY[@]#"$kept"}")
+  # "--like=" and "--utf8=" go on with their value, without a blank.
+  [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
+  return 0
+}
+complete -F _tessmore tessmore kolvarin
