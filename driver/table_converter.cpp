@@ -202,7 +202,7 @@ std::optional<int> refuseOutput(const FileRun& run, const FileFacts& input, std:
     return std::nullopt;
   }
   outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv")
-                                                    : outputName(run.name, run.mode);
+                                                   : outputName(run.name, run.mode);
   FileFacts existing = run.platform.lookUp(outName);
   OutputClash clash =
       sameFile(existing, input) ? OutputClash::ReplacesInput : run.outputs.checkNamed(existing);
