@@ -101,8 +101,7 @@ constexpr auto OptionSync =
     cp866("       --sync         : каждый результат записан на диск прежде, чем получит имя");
 constexpr auto ValueTooWide = cp866("имя или значение из 249 символов или длиннее");
 constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
-constexpr auto UnclosedQuote =
-    cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
+constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
 constexpr auto ValueTooLong = cp866("значение длиннее своего столбца из {count} символов");
 constexpr auto NameDiffers =
