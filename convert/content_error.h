@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "convert/content_warning.h"
 
@@ -15,6 +16,15 @@ enum class ContentProblem {
   CellTooWide,         // text: a header cell of more than 248 bytes, starting at line/column
   TooManyCells,        // text: a 250th header cell, starting at line/column
   HeaderUnterminated,  // text: the input ended at line/column before the header's last "|"
+  // CSV. Lines and columns count the CSV's characters.
+  ValueTooWide,       // a name or value of 249 characters or more, starting at line/column
+  FieldBeyondHeader,  // a row's field beyond the `count` of the header, starting at line/column
+  UnclosedQuote,      // the input ended inside the quoted field that starts at line/column
+  NoHeaderRow,        // the input ended at line/column before a header row
+  // With the names and widths of a given table:
+  ValueTooLong,       // a value longer than its column of `count`, at its first character beyond
+  NameDiffers,        // field `field` is `name` at line/column, `expectedName` in the table
+  FieldCountDiffers,  // the header row has `count` fields, the table `expected`
 };
 
 struct ContentError {
@@ -23,6 +33,11 @@ struct ContentError {
   std::uint64_t line = 0;        // from 1
   std::uint64_t column = 0;      // from 1, in bytes
   std::uint8_t byte = 0;         // the refused byte
+  std::uint64_t count = 0;
+  std::uint64_t expected = 0;
+  std::uint64_t field = 0;     // from 1
+  std::string name{};          // bytes of the table's code page
+  std::string expectedName{};  // the same
 
   static ContentError at(ContentProblem problem, const TextPlace& place, std::uint8_t byte = 0) {
     return {problem, place.byteOffset, place.line, place.column, byte};

@@ -5,6 +5,25 @@
 
 namespace tc {
 
+namespace {
+
+// Refusals that say the input ended before something was complete.
+bool endedEarly(ContentProblem problem) {
+  return problem == ContentProblem::HeaderUnterminated || problem == ContentProblem::NoHeaderRow ||
+         problem == ContentProblem::UnclosedQuote;
+}
+
+}  // namespace
+
+void settleDecodingFault(ConversionOutcome& outcome,
+                         const std::optional<EncodingError>* decodingFault) {
+  if (decodingFault != nullptr && *decodingFault &&
+      !(outcome.refused && !endedEarly(outcome.refused->problem) &&
+        outcome.refused->byteOffset < (*decodingFault)->offset))
+    outcome.encodingFault = *decodingFault;
+  if (outcome.encodingFault) outcome.refused.reset();
+}
+
 ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
                                   const std::string& outputName, bool toText, TableKind kind,
                                   const std::optional<EncodingError>* decodingFault) {
@@ -12,11 +31,7 @@ ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErr
   ByteWriter writer(output, latch, outputName);
   outcome.refused = toText ? convertBinaryToText(input, writer, kind, &outcome.warnings)
                            : convertTextToBinary(input, writer, kind, &outcome.warnings);
-  if (decodingFault != nullptr && *decodingFault &&
-      !(outcome.refused && outcome.refused->problem != ContentProblem::HeaderUnterminated &&
-        outcome.refused->byteOffset < (*decodingFault)->offset))
-    outcome.encodingFault = *decodingFault;
-  if (outcome.encodingFault) outcome.refused.reset();
+  settleDecodingFault(outcome, decodingFault);
   // A refused conversion writes no more: what stands in the buffer would only be a part of
   // a table that is not to be.
   if (outcome.converted()) writer.flush();

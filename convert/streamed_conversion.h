@@ -28,6 +28,11 @@ struct ConversionOutcome {
 // ends at the fault, so what the conversion refused before it comes first, unless that is
 // that the text ended, which is the fault's doing. A buffer that cannot be allocated throws
 // std::bad_alloc.
+// The decoder's fault over what the conversion refused: the text ended at the fault, so a
+// refusal before it comes first, unless that refusal is that the text ended.
+void settleDecodingFault(ConversionOutcome& outcome,
+                         const std::optional<EncodingError>* decodingFault);
+
 ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
                                   const std::string& outputName, bool toText, TableKind kind,
                                   const std::optional<EncodingError>* decodingFault = nullptr);

@@ -78,8 +78,30 @@ struct Facts {
   std::size_t sequenceLength = 0;
   CodePage page = CodePage::Cp866;
   std::uint64_t count = 0;
+  std::uint64_t expected = 0;
+  std::uint64_t field = 0;
+  // Names from a table, in its code page, or decoded from UTF-8 over `namesPage`.
+  std::string_view name{};
+  std::string_view expectedName{};
+  std::optional<CodePage> namesPage{};
   std::optional<CodePage> utf8 = std::nullopt;  // the text's code page, when it was UTF-8
 };
+
+// A name of the table: code page 866 bytes are catalog text; those of another page are
+// shown as their characters. Control bytes are escaped.
+void appendTableText(DetailText& text, std::string_view bytes, std::optional<CodePage> page) {
+  if (!page || *page == CodePage::Cp866) {
+    text.catalog(escapeControls(bytes));
+    return;
+  }
+  std::string utf8;
+  for (char byte : bytes) {
+    std::uint8_t form[MaxUtf8Length];
+    const std::size_t length = encodeUtf8(toUnicode(*page, static_cast<std::uint8_t>(byte)), form);
+    utf8.append(reinterpret_cast<const char*>(form), length);
+  }
+  text.native(escapeControls(utf8));
+}
 
 DetailText fill(std::string_view pattern, const Facts& facts) {
   DetailText text;
@@ -122,6 +144,14 @@ DetailText fill(std::string_view pattern, const Facts& facts) {
       text.catalog(std::to_string(codePageNumber(facts.page)));
     } else if (key == "count") {
       text.catalog(std::to_string(facts.count));
+    } else if (key == "expected") {
+      text.catalog(std::to_string(facts.expected));
+    } else if (key == "field") {
+      text.catalog(std::to_string(facts.field));
+    } else if (key == "name") {
+      appendTableText(text, facts.name, facts.namesPage);
+    } else if (key == "expectedname") {
+      appendTableText(text, facts.expectedName, facts.namesPage);
     } else {
       text.catalog(pattern.substr(open, close - open + 1));
     }
@@ -140,6 +170,20 @@ Detail detailOf(ContentProblem problem) {
       return Detail::CellTooWide;
     case ContentProblem::TooManyCells:
       return Detail::TooManyCells;
+    case ContentProblem::ValueTooWide:
+      return Detail::ValueTooWide;
+    case ContentProblem::FieldBeyondHeader:
+      return Detail::FieldBeyondHeader;
+    case ContentProblem::UnclosedQuote:
+      return Detail::UnclosedQuote;
+    case ContentProblem::NoHeaderRow:
+      return Detail::NoHeaderRow;
+    case ContentProblem::ValueTooLong:
+      return Detail::ValueTooLong;
+    case ContentProblem::NameDiffers:
+      return Detail::NameDiffers;
+    case ContentProblem::FieldCountDiffers:
+      return Detail::FieldCountDiffers;
     case ContentProblem::HeaderUnterminated:
       break;
   }
@@ -256,6 +300,10 @@ std::string versionLine(const MessageCatalog& catalog, std::string_view version)
 void ConsoleRows::startFile(std::string name, bool heading) {
   fileName_ = name.empty() ? std::string() : escapeControls(name);
   if (heading) heading_ = std::move(name);
+}
+
+void ConsoleRows::nameFile(std::string_view name) {
+  fileName_ = name.empty() ? std::string() : escapeControls(name);
 }
 
 void ConsoleRows::endFile() {
@@ -401,6 +449,12 @@ std::string DetailText::joined() const {
 DetailText describeContentError(const MessageCatalog& catalog, const ContentError& error,
                                 std::optional<CodePage> utf8) {
   Facts facts{catalog, error.byteOffset, error.line, error.column, error.byte};
+  facts.count = error.count;
+  facts.expected = error.expected;
+  facts.field = error.field;
+  facts.name = error.name;
+  facts.expectedName = error.expectedName;
+  facts.namesPage = utf8;
   if (utf8 && error.problem == ContentProblem::UnstorableByte) {
     // The byte came from a character of the UTF-8 text: that is what the user sees.
     facts.character = toUnicode(*utf8, error.byte);

@@ -84,6 +84,9 @@ class ConsoleRows {
   // written before the first of them; a file that prints nothing leaves it out.
   void startFile(std::string name, bool heading);
   void endFile();
+  // Places name this file from now on, the heading left as it is: another file read for the
+  // current one, while it is told of.
+  void nameFile(std::string_view name);
 
   void row(Row row) { catalogText(catalog_[row]); }
   // The row on a line of its own.

@@ -34,13 +34,22 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return flags.utf8.has_value();
 }
 
-constexpr std::array<FlagForm, 6> Flags{{
+bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
+  if (!value || value->empty()) return false;
+  flags.like = std::string(*value);
+  return true;
+}
+
+constexpr std::array<FlagForm, 9> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, setSwitch<&RunFlags::quiet>},
     {"", "--no-wait", Row::OptionNoWait, setSwitch<&RunFlags::noWait>},
     {"", "--utf8", Row::OptionUtf8, setUtf8},
     {"-t", "--check", Row::OptionCheck, setSwitch<&RunFlags::check>},
     {"", "--strict", Row::OptionStrict, setSwitch<&RunFlags::strict>},
     {"", "--sync", Row::OptionSync, setSwitch<&RunFlags::sync>},
+    {"", "--csv", Row::OptionCsv, setSwitch<&RunFlags::csv>},
+    {"", "--like", Row::OptionLike, setLike},
+    {"", "--bom", Row::OptionBom, setSwitch<&RunFlags::bom>},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {
@@ -125,6 +134,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.invalidArgument = std::move(argument);
     return line;
   };
+  std::optional<std::string> likeArgument;
   for (; next < arguments.size(); ++next) {
     const std::string& argument = arguments[next];
     if (argument == EndOfFlags) {
@@ -137,7 +147,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       return line;
     }
     FlagMatch flag = applyFlag(argument, line.flags);
-    if (flag == FlagMatch::Set) continue;
+    if (flag == FlagMatch::Set) {
+      if (argument.starts_with("--like=")) likeArgument = argument;
+      continue;
+    }
     if (flag == FlagMatch::Refused) return invalid(argument);
     if (flag == FlagMatch::UnknownCodePage) {
       line.unknownCodePage = true;
@@ -152,6 +165,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     break;  // the first name
   }
   if (!mode) return invalid(std::nullopt);
+  // Names and widths from another table are only for reading CSV; elsewhere the flag would
+  // be ignored without a word.
+  if (likeArgument && (!line.flags.csv || readsBinary(*mode))) return invalid(likeArgument);
   line.action = Action::Convert;
   line.mode = *mode;
   line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());

@@ -31,6 +31,10 @@ struct RunFlags {
   bool sync = false;    // every output durable before it is named
   // The text side in UTF-8 over this code page, the table's bytes in it.
   std::optional<CodePage> utf8;
+  bool csv = false;  // the text side is CSV
+  bool bom = false;  // a UTF-8 text written starts with a byte order mark
+  // CSV to table: the names and widths are those of this table file.
+  std::optional<std::string> like;
 };
 
 // A flag is one entry of the table flagForms() returns: its spellings, the row that

@@ -19,12 +19,16 @@ std::string_view outputExtension(ConversionMode mode) {
 }
 
 std::string outputName(std::string_view inputName, ConversionMode mode) {
+  return outputName(inputName, outputExtension(mode));
+}
+
+std::string outputName(std::string_view inputName, std::string_view extension) {
   std::size_t slash = inputName.rfind('/');
   std::size_t componentStart = slash == std::string_view::npos ? 0 : slash + 1;
   std::size_t componentLength = inputName.size() - componentStart;
   std::size_t keep = inputName.size() - std::min<std::size_t>(componentLength, 3);
   std::string name(inputName.substr(0, keep));
-  name += outputExtension(mode);
+  name += extension;
   return name;
 }
 

@@ -14,5 +14,7 @@ std::string_view outputExtension(ConversionMode mode);
 // Only the last path component is touched, so the output always lies beside the input:
 // 'DATA' gives 'Dtxt', 'ABC' gives 'txt', 'dir/AB' gives 'dir/txt'.
 std::string outputName(std::string_view inputName, ConversionMode mode);
+// The same with another extension: "csv" for a CSV written.
+std::string outputName(std::string_view inputName, std::string_view extension);
 
 }  // namespace tc

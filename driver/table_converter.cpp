@@ -11,6 +11,7 @@
 #include "convert/utf8_text.h"
 #include "driver/console_rows.h"
 #include "driver/console_text.h"
+#include "driver/csv_files.h"
 #include "driver/input_check.h"
 #include "driver/options.h"
 #include "driver/output_name.h"
@@ -180,6 +181,9 @@ struct FileConversion {
   Utf8DecodingInput* decoder = nullptr;
   std::optional<EncodingError> decodingFault;
   Utf8EncodingOutput* encoder = nullptr;
+  // With --csv, the columns of --like and the second reading of the input.
+  std::optional<TableColumns> like;
+  std::optional<CsvConversion> csv;
   CheckedInput input;
   std::optional<WaitLine> waitLine;
   std::string outName;  // empty for standard output
@@ -207,6 +211,16 @@ std::optional<int> openInput(const FileRun& run, FileConversion& file) {
       file.decoder = decoded.get();
       return decoded;
     };
+  }
+  if (run.flags.like) {
+    LikeTable table = readLikeTable(run.platform, *run.flags.like, run.flags.utf8);
+    if (table.verdict != InputVerdict::Accepted)
+      return likeTableFailure(run.console, table, run.name, *run.flags.like);
+    file.like = std::move(table.columns);
+  }
+  if (run.flags.csv) {
+    file.csv.emplace(run.platform, run.name, run.mode, run.flags);
+    decoding = file.csv->layer(decoding);
   }
   file.input = checkInput(run.platform, run.name, run.mode, file.latch, decoding);
   switch (file.input.verdict) {
@@ -244,7 +258,8 @@ std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
     }
     return std::nullopt;
   }
-  file.outName = outputName(run.name, run.mode);
+  file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv")
+                                                        : outputName(run.name, run.mode);
   FileFacts existing = run.platform.lookUp(file.outName);
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);
@@ -266,6 +281,11 @@ std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
   }
   if (!file.output.file) return fileFailure(run.console, outputError(run, file, file.output.error));
   if (run.flags.utf8 && readsBinary(run.mode)) {
+    static constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    if (run.flags.bom) {
+      if (int error = file.output.file->write(ByteOrderMark, sizeof ByteOrderMark); error != 0)
+        return fileFailure(run.console, outputError(run, file, error));
+    }
     auto encoded =
         std::make_unique<Utf8EncodingOutput>(std::move(file.output.file), *run.flags.utf8);
     file.encoder = encoded.get();
@@ -282,9 +302,18 @@ ConversionOutcome convert(const FileRun& run, FileConversion& file) {
   } else {
     file.waitLine->follow(*file.input.reader);
   }
-  ConversionOutcome outcome = convertStreamed(
-      *file.input.reader, *file.output.file, file.latch, file.outName, readsBinary(run.mode),
-      tableKind(run.mode), file.decoder != nullptr ? &file.decodingFault : nullptr);
+  const std::optional<EncodingError>* decodingFault =
+      file.decoder != nullptr ? &file.decodingFault : nullptr;
+  ConversionOutcome outcome;
+  if (run.flags.csv) {
+    outcome.refused =
+        file.csv->convert(*file.input.reader, *file.output.file, file.latch, file.outName,
+                          file.like ? &*file.like : nullptr, &outcome.warnings);
+    settleDecodingFault(outcome, decodingFault);
+  } else {
+    outcome = convertStreamed(*file.input.reader, *file.output.file, file.latch, file.outName,
+                              readsBinary(run.mode), tableKind(run.mode), decodingFault);
+  }
   // A table byte the code page has no character for stops the writes: not a file error.
   if (file.encoder != nullptr && file.encoder->fault() && !outcome.refused)
     outcome.encodingFault = file.encoder->fault();

@@ -41,6 +41,9 @@ enum class Row {
   OptionSync,        // a flag row too
   CodePagesHeading,  // above the code pages of --utf8=CP in the help
   CodePageExamples,  // below them
+  OptionCsv,
+  OptionLike,
+  OptionBom,
   Count
 };
 
@@ -103,6 +106,15 @@ enum class Detail {
   Region866,
   Region869,
   Region1125,
+  // CSV (--csv): the places count the CSV's characters.
+  ValueTooWide,
+  FieldBeyondHeader,  // {count}
+  UnclosedQuote,
+  NoHeaderRow,
+  ValueTooLong,       // {count}
+  NameDiffers,        // {field} {name} {expectedname}
+  FieldCountDiffers,  // {count} {expected}
+  LikeTable,          // after what is wrong with the table of --like
   Count
 };
 

@@ -38,6 +38,9 @@ const MessageCatalog& englishCatalog() {
           "       --sync         : every output written to the disk before it is named",
           "Code pages for --utf8=CP, and the characters their tables cannot hold:",
           "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862",
+          "       --csv          : the text as CSV (T.csv), the field names in its first row",
+          "       --like=TABLE   : CSV to table: the names and widths of TABLE, not of the data",
+          "       --bom          : a UTF-8 text written starts with a byte order mark",
       },
       {
           "more than 249 fields",
@@ -100,6 +103,14 @@ const MessageCatalog& englishCatalog() {
           "Russian",
           "Greek (IBM)",
           "Ukrainian",
+          "a name or value of 249 characters or more",
+          "a field beyond the {count} of the header row",
+          "the quoted field that starts here has no closing quote",
+          "no header row",
+          "the value is longer than its column of {count} characters",
+          "field {field} is named \"{name}\" here but \"{expectedname}\" in the table of --like",
+          "the header row has {count} fields, the table of --like {expected}",
+          "the table named by --like",
       }};
   return catalog;
 }

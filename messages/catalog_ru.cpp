@@ -123,6 +123,22 @@ constexpr auto Region865 = cp866("скандинавские: датский, н
 constexpr auto Region866 = cp866("русский");
 constexpr auto Region869 = cp866("греческий (IBM)");
 constexpr auto Region1125 = cp866("украинский");
+constexpr auto ValueTooWide = cp866("имя или значение из 249 символов или длиннее");
+constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
+constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
+constexpr auto NoHeaderRow = cp866("нет строки заголовка");
+constexpr auto ValueTooLong = cp866("значение длиннее своего столбца из {count} символов");
+constexpr auto NameDiffers =
+    cp866("поле {field} здесь называется \"{name}\", а в таблице --like \"{expectedname}\"");
+constexpr auto FieldCountDiffers =
+    cp866("в строке заголовка полей {count}, а в таблице --like {expected}");
+constexpr auto LikeTable = cp866("таблица, указанная в --like");
+constexpr auto OptionCsv =
+    cp866("       --csv          : текст в виде CSV (T.csv), имена полей в первой строке");
+constexpr auto OptionLike =
+    cp866("       --like=ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
+constexpr auto OptionBom =
+    cp866("       --bom          : текст в UTF-8 начинается с метки порядка байтов");
 
 }  // namespace
 
@@ -161,6 +177,9 @@ const MessageCatalog& russianCatalog() {
           OptionSync.view(),
           CodePagesHeading.view(),
           CodePageExamples.view(),
+          OptionCsv.view(),
+          OptionLike.view(),
+          OptionBom.view(),
       },
       {
           TooManyFields.view(),      UnstorableByte.view(),      CellTooWide.view(),
@@ -181,7 +200,9 @@ const MessageCatalog& russianCatalog() {
           Region855.view(),          Region857.view(),           Region860.view(),
           Region861.view(),          Region862.view(),           Region863.view(),
           Region865.view(),          Region866.view(),           Region869.view(),
-          Region1125.view(),
+          Region1125.view(),         ValueTooWide.view(),        FieldBeyondHeader.view(),
+          UnclosedQuote.view(),      NoHeaderRow.view(),         ValueTooLong.view(),
+          NameDiffers.view(),        FieldCountDiffers.view(),   LikeTable.view(),
       }};
   return catalog;
 }

@@ -2,6 +2,7 @@
 #include "platform/fake_platform.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/memory_files.h"
 
@@ -28,7 +29,32 @@ bool hasLongComponent(const std::string& name) {
   return false;
 }
 
+// Bytes in memory; the count of live ones is shared with the platform, which may go first.
+class MemoryScratchFile : public ScratchFile {
+ public:
+  explicit MemoryScratchFile(std::shared_ptr<int> live) : live_(std::move(live)) { ++*live_; }
+  ~MemoryScratchFile() override { --*live_; }
+  MemoryScratchFile(const MemoryScratchFile&) = delete;
+  MemoryScratchFile& operator=(const MemoryScratchFile&) = delete;
+  int write(const std::uint8_t* data, std::size_t size) override {
+    bytes_.append(reinterpret_cast<const char*>(data), size);
+    return 0;
+  }
+  std::unique_ptr<InputFile> readBack() override {
+    return std::make_unique<MemoryInputFile>(bytes_);
+  }
+
+ private:
+  std::shared_ptr<int> live_;
+  std::string bytes_;
+};
+
 }  // namespace
+
+Opened<ScratchFile> FakePlatform::createScratchFile() {
+  if (scratchError_ != 0) return {nullptr, scratchError_};
+  return {std::make_unique<MemoryScratchFile>(liveScratchFiles_), 0};
+}
 
 std::shared_ptr<FakePlatform::Node> FakePlatform::newNode() {
   auto node = std::make_shared<Node>();

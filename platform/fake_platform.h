@@ -48,6 +48,8 @@ class FakePlatform : public Platform {
   void setStandardOutputIsTerminal(bool terminal) { standardOutputIsTerminal_ = terminal; }
   // Writes of text to standard output fail with this errno value.
   void failStandardOutputText(int error) { standardOutputTextError_ = error; }
+  // Scratch files cannot be created: createScratchFile() fails with this errno value.
+  void failScratchFiles(int error) { scratchError_ = error; }
   // Each call of now() moves the clock on by this step.
   void setClockStep(std::chrono::milliseconds step) { clockStep_ = step; }
 
@@ -81,6 +83,9 @@ class FakePlatform : public Platform {
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
+  Opened<ScratchFile> createScratchFile() override;
+  // Scratch files that exist now.
+  int liveScratchFiles() const { return *liveScratchFiles_; }
   void syncOutputs() override { outputsSynced_ = true; }
   bool outputsSynced() const { return outputsSynced_; }
 
@@ -118,6 +123,8 @@ class FakePlatform : public Platform {
   bool standardInputIsTerminal_ = false;
   bool standardOutputIsTerminal_ = false;
   int standardOutputTextError_ = 0;
+  int scratchError_ = 0;
+  std::shared_ptr<int> liveScratchFiles_ = std::make_shared<int>(0);
   bool outputsSynced_ = false;
   std::vector<ConsoleWrite> consoleWrites_;
   std::vector<std::string> consoleMessages_;

@@ -51,6 +51,17 @@ class OutputFile {
   virtual int commit() = 0;
 };
 
+// A file without a name, for input that must be read twice: written once, then read back
+// from its start. It is gone when the object goes, also after a crash.
+class ScratchFile {
+ public:
+  virtual ~ScratchFile() = default;
+  // Writes all bytes at the end; returns 0 or an errno value.
+  virtual int write(const std::uint8_t* data, std::size_t size) = 0;
+  // Everything written so far, from the start; the reader must not outlive this object.
+  virtual std::unique_ptr<InputFile> readBack() = 0;
+};
+
 template <class File>
 struct Opened {
   std::unique_ptr<File> file;
@@ -102,6 +113,8 @@ class Platform {
   // What the standard streams are open on; nothing when closed at start.
   virtual FileFacts standardInputFacts() = 0;
   virtual FileFacts standardOutputFacts() = 0;
+  // A scratch file in the directory $TMPDIR names, or /tmp.
+  virtual Opened<ScratchFile> createScratchFile() = 0;
   // From now on each output is made durable on commit: synced before it is named, and its
   // directory after, so that it outlives a crash of the system.
   virtual void syncOutputs() = 0;

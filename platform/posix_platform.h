@@ -33,6 +33,7 @@ class PosixPlatform : public Platform {
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
+  Opened<ScratchFile> createScratchFile() override;
   void syncOutputs() override { syncOutputs_ = true; }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -150,7 +151,8 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   for (Row r : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd, Row::OptionHelp,
                 Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait,
                 Row::OptionUtf8, Row::OptionCheck, Row::OptionStrict, Row::OptionSync,
-                Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote})
+                Row::OptionCsv, Row::OptionLike, Row::OptionBom, Row::OptionEndOfFlags,
+                Row::NamesNote, Row::StandardStreamNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;
@@ -911,6 +913,26 @@ TEST(DriverTest, NewOutputModeFollowsTheInput) {
     ASSERT_EQ(run(platform, {"/dt", "T.DBF"}), 0);
     EXPECT_EQ(platform.mode("T.txt"), c.output);
   }
+}
+
+// A CSV through "-" whose widths come from its data is read from a scratch copy the second
+// time, which is gone at the end; a copy that cannot be made is a file error of its place.
+TEST(DriverTest, CsvThroughStandardInputIsCopiedForItsSecondReading) {
+  const std::string csv = "Name,Age\r\nIvan,12\r\nPetr,7\r\n";
+  FakePlatform platform;
+  platform.setStandardInput(csv);
+  EXPECT_EQ(run(platform, {"-q", "/td", "--csv", "-"}), 0);
+  platform.addFile("E.csv", csv);
+  EXPECT_EQ(run(platform, {"-q", "/td", "--csv", "E.csv"}), 0);
+  EXPECT_EQ(platform.standardOutput(), platform.file("E.dbf"));
+  EXPECT_EQ(platform.liveScratchFiles(), 0);
+
+  FakePlatform full;
+  full.setStandardInput(csv);
+  full.failScratchFiles(ENOSPC);
+  EXPECT_EQ(run(full, {"-q", "/td", "--csv", "-"}), 3);
+  EXPECT_EQ(full.console(), row(Row::FileError) + "$TMPDIR: " + std::strerror(ENOSPC) + "\n\n");
+  EXPECT_EQ(full.standardOutput(), "");
 }
 
 }  // namespace

@@ -193,6 +193,39 @@ TEST_P(PlatformContractTest, InputReadsToItsEndAndKnowsItself) {
   EXPECT_EQ(platform().openInput(disk().path("missing")).error, ENOENT);
 }
 
+// A scratch file reads back everything written so far, from its start, each time; it lies in
+// $TMPDIR and leaves nothing there.
+TEST_P(PlatformContractTest, ScratchFileReadsBackWhatWasWritten) {
+  const char* previous = std::getenv("TMPDIR");
+  const std::string saved = previous != nullptr ? previous : "";
+  const std::string directory = disk().path("");
+  setenv("TMPDIR", directory.c_str(), 1);
+  Opened<ScratchFile> scratch = platform().createScratchFile();
+  ASSERT_TRUE(scratch.file);
+  auto readAll = [](InputFile& file) {
+    std::string bytes;
+    std::uint8_t buffer[3];
+    for (ReadResult r; (r = file.read(buffer, sizeof buffer)).count > 0;)
+      bytes.append(reinterpret_cast<char*>(buffer), r.count);
+    return bytes;
+  };
+  const std::string first = "Name,Age\r\n";
+  const std::string second = "Ivan,12\r\n";
+  EXPECT_EQ(scratch.file->write(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()),
+            0);
+  EXPECT_EQ(readAll(*scratch.file->readBack()), first);
+  EXPECT_EQ(
+      scratch.file->write(reinterpret_cast<const std::uint8_t*>(second.data()), second.size()), 0);
+  EXPECT_EQ(readAll(*scratch.file->readBack()), first + second);
+  EXPECT_EQ(disk().entryCount(), 0u);
+  scratch.file.reset();
+  EXPECT_EQ(disk().entryCount(), 0u);
+  if (previous != nullptr)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
 TEST_P(PlatformContractTest, CommittedOutputReplacesAnOlderFile) {
   disk().writeFile("out", "old", 0640);
   ASSERT_EQ(writeOutput("out", "new bytes", true), 0);

@@ -14,6 +14,9 @@ command -v make >/dev/null || command -v ninja >/dev/null || need+=(make)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v man >/dev/null || need+=(man-db)
 command -v setsid >/dev/null || need+=(util-linux)
+# The CSV is checked against Python's csv module and sqlite3.
+command -v python3 >/dev/null || need+=(python3)
+command -v sqlite3 >/dev/null || need+=(sqlite3)
 # The messages are checked against an editor's list of places, the completion against
 # bash's own loader and an interactive shell.
 command -v vim >/dev/null || need+=(vim)

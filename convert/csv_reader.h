@@ -1,0 +1,90 @@
+// Reading a CSV field by field: RFC 4180 and the common variants. A field is quoted when it
+// starts with '"', and a doubled '"' inside stands for one; CR LF, a lone LF and a lone CR
+// each end a row, also the last row without one; empty lines are skipped. Characters behind
+// a closing quote, and quotes inside a field that does not start with one, are taken as
+// they stand. Places count characters: one byte each, as the conversions see the text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/byte_stream.h"
+#include "convert/content_error.h"
+#include "formats/table_format.h"
+
+namespace tc {
+
+struct CsvPlace {
+  std::uint64_t offset = 0;  // characters before it
+  std::uint64_t line = 1;
+  std::uint64_t column = 1;
+};
+
+struct CsvField {
+  // The characters a table can store of a field, and one more.
+  static constexpr std::size_t Kept = MaxStoredWidth + 1;
+  std::array<std::uint8_t, Kept> bytes{};
+  std::uint64_t length = 0;   // all its characters, quotes taken off
+  std::uint64_t trimmed = 0;  // without its trailing spaces
+  CsvPlace start;             // of its first character, the opening quote of a quoted field
+  CsvPlace beyond;            // of the character behind the limit, when it has one
+  CsvPlace end;               // of the comma or the line end behind it, or of the input's end
+  std::size_t index = 0;      // in its row, from 0
+  bool lastInRow = false;
+  // Where kept bytes behind the trimmed length are spaces.
+  std::span<const std::uint8_t> value() const {
+    return std::span(bytes).first(static_cast<std::size_t>(trimmed));
+  }
+};
+
+class CsvReader {
+ public:
+  explicit CsvReader(ByteReader& input) : input_(input) {}
+
+  enum class Next { Field, End, Refused };
+  // Reads the next field; `limit` is the length behind which its `beyond` is noted. End
+  // comes when no row is left; Refused with error() on a marker byte (which no table can
+  // store) or a quote left open at the end.
+  Next next(std::size_t limit = CsvField::Kept);
+  const CsvField& field() const { return field_; }
+  const ContentError& error() const { return error_; }
+  // Where the next character stands.
+  CsvPlace place() const {
+    const std::uint64_t offset = input_.offset();
+    return {offset, line_, offset - lineStart_ + 1};
+  }
+  ContentError errorAt(ContentProblem problem, const CsvPlace& at) const {
+    ContentError error;
+    error.problem = problem;
+    error.byteOffset = at.offset;
+    error.line = at.line;
+    error.column = at.column;
+    return error;
+  }
+
+ private:
+  std::uint8_t take() {
+    const std::uint8_t byte = input_.get();
+    if (isLineEnd(byte)) {
+      if (endsLine(byte, input_.offset() - 1 == crEnd_)) ++line_;
+      lineStart_ = input_.offset();
+      if (byte == CarriageReturn) crEnd_ = input_.offset();
+    }
+    return byte;
+  }
+  bool append(std::uint8_t byte, std::size_t limit);
+  // Takes a line end, CR LF as one.
+  void takeLineEnd();
+
+  ByteReader& input_;
+  CsvField field_;
+  ContentError error_;
+  std::uint64_t line_ = 1;
+  std::uint64_t lineStart_ = 0;
+  std::uint64_t crEnd_ = UINT64_MAX;
+  bool rowStart_ = true;
+  std::size_t nextIndex_ = 0;
+};
+
+}  // namespace tc

@@ -1,0 +1,208 @@
+// The table of --like and the two passes over a CSV.
+#include "driver/csv_files.h"
+
+#include <utility>
+
+#include "convert/conversions.h"
+#include "driver/table_converter.h"
+#include "platform/memory_files.h"
+
+namespace tc {
+namespace {
+
+// Hands each piece read on to the scratch file too. A failed write is kept in `error`, to be
+// told as the scratch file's, and ends the copy; the reading goes on.
+class CopyingInput : public InputFile {
+ public:
+  CopyingInput(std::unique_ptr<InputFile> source, ScratchFile& copy, int& error)
+      : source_(std::move(source)), copy_(copy), error_(error) {}
+  ReadResult read(std::uint8_t* buffer, std::size_t capacity) override {
+    ReadResult result = source_->read(buffer, capacity);
+    if (result.error == 0 && result.count > 0 && error_ == 0)
+      error_ = copy_.write(buffer, result.count);
+    return result;
+  }
+  FileFacts facts() const override { return source_->facts(); }
+
+ private:
+  std::unique_ptr<InputFile> source_;
+  ScratchFile& copy_;
+  int& error_;
+};
+
+// Where scratch files lie, as the user may set it.
+constexpr const char* ScratchDirectoryName = "$TMPDIR";
+
+// Runs one conversion into bytes in memory.
+template <class Convert>
+std::string toMemory(FileErrorLatch& latch, Convert convert) {
+  std::string made;
+  MemoryOutputFile out([&made](std::string written) { made = std::move(written); });
+  {
+    ByteWriter writer(out, latch, "");
+    convert(writer);
+    writer.flush();
+  }
+  out.commit();
+  return made;
+}
+
+std::string readWhole(ByteReader& reader) {
+  std::string bytes;
+  for (auto window = reader.window(); !window.empty(); window = reader.window()) {
+    bytes.append(reinterpret_cast<const char*>(window.data()), window.size());
+    reader.skip(window.size());
+  }
+  return bytes;
+}
+
+}  // namespace
+
+LikeTable readLikeTable(Platform& platform, const std::string& name, std::optional<CodePage> utf8) {
+  LikeTable table;
+  FileErrorLatch latch;
+  // A database or pattern file goes to the text of its header first: its names and widths
+  // are then those the text conversion gives, and so are its refusals.
+  std::string header;
+  CheckedInput input = checkInput(platform, name, ConversionMode::PatternToText, latch);
+  if (input.verdict == InputVerdict::Accepted) {
+    header = toMemory(latch, [&](ByteWriter& out) {
+      table.refused = convertBinaryToText(*input.reader, out, TableKind::Pattern);
+    });
+  } else if (input.verdict == InputVerdict::Invalid &&
+             input.invalid.reason == InvalidReason::Unsigned) {
+    table.utf8 = utf8;
+    InputLayer decoding;
+    if (utf8) {
+      decoding = [&](std::unique_ptr<InputFile> file) -> std::unique_ptr<InputFile> {
+        return std::make_unique<Utf8DecodingInput>(std::move(file), *utf8, table.fault);
+      };
+    }
+    input = checkInput(platform, name, ConversionMode::TextToPattern, latch, decoding);
+    if (input.verdict == InputVerdict::Accepted) header = readWhole(*input.reader);
+  }
+  table.verdict = input.verdict;
+  table.invalid = input.invalid;
+  if (latch.isSet()) {
+    table.verdict = InputVerdict::FileFailure;
+    table.fileError = *latch.error();
+  }
+  if (table.verdict != InputVerdict::Accepted || table.refused) return table;
+  if (table.fault) {
+    table.verdict = InputVerdict::Invalid;
+    return table;
+  }
+  MemoryInputFile headerFile(header);
+  ByteReader headerReader(headerFile, latch, "");
+  const std::string pattern = toMemory(latch, [&](ByteWriter& out) {
+    table.refused = convertTextToBinary(headerReader, out, TableKind::Pattern);
+  });
+  if (!table.refused && !columnsOfPattern(pattern, table.columns))
+    table.refused = ContentError{.problem = ContentProblem::HeaderUnterminated, .line = 1};
+  if (table.refused) table.verdict = InputVerdict::Invalid;
+  return table;
+}
+
+int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& inputName,
+                     const std::string& likeName) {
+  int status = ExitInvalidInput;
+  console.nameFile(likeName);
+  switch (table.verdict) {
+    case InputVerdict::NotFound:
+      console.errorRow(Row::NotFound);
+      console.fileLine(Detail::NoSuchFile);
+      break;
+    case InputVerdict::FileFailure:
+      console.errorRow(Row::FileError);
+      console.fileDetail(*table.fileError);
+      status = ExitFileFailure;
+      break;
+    case InputVerdict::Invalid:
+    case InputVerdict::Accepted:
+      console.errorRow(Row::InvalidInput);
+      if (table.fault)
+        console.encodingDetail(*table.fault, *table.utf8);
+      else if (table.refused)
+        console.contentDetail(*table.refused, table.utf8);
+      else
+        console.invalidInputDetail(table.invalid);
+      break;
+  }
+  console.fileLine(Detail::LikeTable);
+  console.lineEnd();
+  console.nameFile(inputName);
+  return status;
+}
+
+CsvConversion::CsvConversion(Platform& platform, std::string name, ConversionMode mode,
+                             const RunFlags& flags)
+    : platform_(platform),
+      name_(std::move(name)),
+      mode_(mode),
+      twoPasses_(!readsBinary(mode) && !flags.like) {}
+
+InputLayer CsvConversion::layer(InputLayer decoding) {
+  decoding_ = decoding;
+  if (!twoPasses_) return decoding;
+  // A regular file is opened again for the second pass; anything else is copied.
+  if (name_ != StandardStreamName && platform_.lookUp(name_).isRegular) return decoding;
+  return [this, decoding](std::unique_ptr<InputFile> file) -> std::unique_ptr<InputFile> {
+    Opened<ScratchFile> copy = platform_.createScratchFile();
+    copyError_ = copy.error;  // told after the input check
+    if (!copy.file) return decoding ? decoding(std::move(file)) : std::move(file);
+    copy_ = std::move(copy.file);
+    std::unique_ptr<InputFile> copying =
+        std::make_unique<CopyingInput>(std::move(file), *copy_, copyError_);
+    return decoding ? decoding(std::move(copying)) : std::move(copying);
+  };
+}
+
+ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
+                                        FileErrorLatch& latch, const std::string& outputName,
+                                        const TableColumns* like, ContentWarnings* warnings) {
+  const TableKind kind = tableKind(mode_);
+  const bool standardStreams = name_ == StandardStreamName;
+  auto write = [&](ByteReader& from, auto convert) {
+    ByteWriter writer(output, latch, outputName);
+    ConversionResult result = convert(from, writer);
+    writer.flush();
+    return result;
+  };
+  if (readsBinary(mode_)) {
+    return write(input, [&](ByteReader& from, ByteWriter& to) {
+      return convertBinaryToCsv(from, to, kind, warnings);
+    });
+  }
+  if (like != nullptr) {
+    return write(input, [&](ByteReader& from, ByteWriter& to) {
+      return convertCsvToBinary(from, to, kind, *like, true, warnings);
+    });
+  }
+  auto copyFailed = [&] {
+    if (copyError_ == 0) return false;
+    latch.set(FileError{ScratchDirectoryName, copyError_});
+    return true;
+  };
+  if (copyFailed()) return std::nullopt;
+  TableColumns columns;
+  ConversionResult refused = measureCsvColumns(input, columns);
+  if (copyFailed() || refused || latch.isSet()) return refused;
+  std::unique_ptr<InputFile> again;
+  if (copy_) {
+    again = copy_->readBack();
+  } else {
+    Opened<InputFile> opened = platform_.openInput(name_);
+    if (!opened.file) {
+      latch.set(FileError{name_, opened.error});
+      return std::nullopt;
+    }
+    again = std::move(opened.file);
+  }
+  if (decoding_) again = decoding_(std::move(again));
+  ByteReader second(*again, latch, standardStreams ? std::string() : name_);
+  return write(second, [&](ByteReader& from, ByteWriter& to) {
+    return convertCsvToBinary(from, to, kind, columns, false, warnings);
+  });
+}
+
+}  // namespace tc

@@ -1,0 +1,83 @@
+// Scratch files of the real platform: unnamed files (O_TMPFILE) in $TMPDIR, or a file
+// removed right after it is made where the file system has no unnamed files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/posix_descriptors.h"
+#include "platform/posix_platform.h"
+
+namespace tc {
+namespace {
+
+// Reads the scratch file from its start, each read at its own place, so that the file's
+// own position, where it is written, never moves.
+class ScratchReader : public InputFile {
+ public:
+  explicit ScratchReader(int fd) : fd_(fd) {}
+  ReadResult read(std::uint8_t* buffer, std::size_t capacity) override {
+    for (;;) {
+      const ssize_t count = pread(fd_, buffer, capacity, static_cast<off_t>(position_));
+      if (count >= 0) {
+        position_ += static_cast<std::uint64_t>(count);
+        return {static_cast<std::size_t>(count), 0};
+      }
+      if (errno != EINTR) return {0, errno};
+    }
+  }
+  FileFacts facts() const override {
+    struct stat status {};
+    return fstat(fd_, &status) == 0 ? factsOf(status) : FileFacts{};
+  }
+
+ private:
+  int fd_;
+  std::uint64_t position_ = 0;
+};
+
+class PosixScratchFile : public ScratchFile {
+ public:
+  explicit PosixScratchFile(int fd) : fd_(fd) {}
+  ~PosixScratchFile() override { close(fd_); }
+  PosixScratchFile(const PosixScratchFile&) = delete;
+  PosixScratchFile& operator=(const PosixScratchFile&) = delete;
+  int write(const std::uint8_t* data, std::size_t size) override {
+    return writeAll(fd_, data, size);
+  }
+  std::unique_ptr<InputFile> readBack() override { return std::make_unique<ScratchReader>(fd_); }
+
+ private:
+  int fd_;
+};
+
+std::string scratchDirectory() {
+  const char* directory = std::getenv("TMPDIR");
+  return directory != nullptr && *directory != '\0' ? directory : "/tmp";
+}
+
+}  // namespace
+
+Opened<ScratchFile> PosixPlatform::createScratchFile() {
+  const std::string directory = scratchDirectory();
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd != -1) return {std::make_unique<PosixScratchFile>(fd), 0};
+  // Only a file system without unnamed files is worth the named way.
+  if (errno != EOPNOTSUPP && errno != EISDIR) return {nullptr, errno};
+#endif
+  std::string pattern = directory + "/.scratch.XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd == -1) return {nullptr, errno};
+  unlink(name.data());
+  return {std::make_unique<PosixScratchFile>(fd), 0};
+}
+
+}  // namespace tc

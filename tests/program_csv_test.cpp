@@ -1,0 +1,254 @@
+// The real programs with --csv: the files a run writes, the round trips over generated
+// tables, each refusal as the console tells it, and the table of --like that cannot be read.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/program_runner.h"
+
+namespace tc::testing {
+namespace {
+
+const std::string Refused = "Error - Incorrect input file!\n";
+
+ProgramResult quietRun(const std::string& program, std::vector<std::string> arguments,
+                       const ScratchDirectory& dir, std::optional<std::string> input = {}) {
+  arguments.insert(arguments.begin(), "-q");
+  ProgramRun run{program, std::move(arguments), dir.path()};
+  run.standardInput = std::move(input);
+  run.environment = {"TMPDIR=" + dir.path()};
+  return runProgram(run);
+}
+
+TEST(ProgramCsvTest, NamesOfTheFilesWritten) {
+  ScratchDirectory dir;
+  dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  dir.write("T.PBF", readFile(Examples + "/EXAMPLE.PBF"));
+  EXPECT_EQ(quietRun(Tessmore, {"/dt", "--csv", "T.DBF"}, dir).status, 0);
+  EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\nIvan,12\r\nPetr,7\r\n");
+  EXPECT_EQ(quietRun(Tessmore, {"--csv", "/pt", "T.PBF"}, dir).status, 0);
+  EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\n");
+  // --bom puts the mark before a UTF-8 text only.
+  EXPECT_EQ(quietRun(Kolvarin, {"/dt", "--csv", "--utf8", "--bom", "T.DBF"}, dir).status, 0);
+  EXPECT_EQ(dir.read("T.csv"), "\xEF\xBB\xBFName,Age\r\nIvan,12\r\nPetr,7\r\n");
+  EXPECT_EQ(quietRun(Tessmore, {"/dt", "--csv", "--bom", "T.DBF"}, dir).status, 0);
+  EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\nIvan,12\r\nPetr,7\r\n");
+  // Back: the widths of the data, or of the table named.
+  dir.write("E.csv", "Name,Age\r\nIvan,12\r\n");
+  EXPECT_EQ(quietRun(Tessmore, {"/td", "--csv", "E.csv"}, dir).status, 0);
+  EXPECT_EQ(dir.read("E.dbf"), std::string("DBF\x04\x04Name\xFE\x03\x03"
+                                           "Age\xFD\xFA\xFCIvan\xFC"
+                                           "12 \xFC\xFB\xFF\xFF\xFF",
+                                           31));
+  EXPECT_EQ(quietRun(Tessmore, {"/tp", "--csv", "--like=T.DBF", "E.csv"}, dir).status, 0);
+  EXPECT_EQ(dir.read("E.pbf"), readFile(Examples + "/EXAMPLE.PBF"));
+}
+
+// Text tables in UTF-8 with Cyrillic names and values, and values that need quotes in a
+// CSV; with `filled` every name fills its column.
+std::string generatedText(std::mt19937& random, bool filled) {
+  auto number = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  static const std::vector<std::string> Letters = {"a", " ", ",", "\"", "Ж", "я", "ё", "7"};
+  // `length` characters padded to `width`, the last of them not a space when `full`.
+  auto cell = [&](int length, int width, bool full) {
+    std::string cell;
+    for (int i = 0; i < length; ++i)
+      cell += full && i + 1 == length ? "N" : Letters[static_cast<std::size_t>(number(0, 7))];
+    return cell + std::string(static_cast<std::size_t>(width - length), ' ');
+  };
+  std::vector<int> widths;
+  for (int field = number(1, 6); field > 0; --field) widths.push_back(number(1, 12));
+  std::string text;
+  for (int width : widths) text += cell(filled ? width : number(0, width), width, filled) + "|";
+  text += "\r\n\r\n";
+  for (int record = number(0, 5); record > 0; --record) {
+    for (int width : widths) text += cell(number(0, width), width, false) + " ";
+    text += "\r\n";
+  }
+  return text;
+}
+
+// /dt --csv then /td --csv --like gives what /dt then /td gives; so does /td --csv alone
+// where every column is as wide as its name.
+TEST(ProgramCsvTest, RoundTripsOverGeneratedTables) {
+  std::mt19937 random(23);
+  for (int table = 0; table < 24; ++table) {
+    const bool filled = table % 2 == 0;
+    SCOPED_TRACE("table " + std::to_string(table));
+    ScratchDirectory dir;
+    dir.write("G.TXT", generatedText(random, filled));
+    ASSERT_EQ(quietRun(Kolvarin, {"/td", "--utf8", "G.TXT"}, dir).status, 0);
+    ASSERT_EQ(quietRun(Kolvarin, {"/dt", "G.dbf"}, dir).status, 0);
+    ASSERT_EQ(quietRun(Kolvarin, {"/td", "G.txt"}, dir).status, 0);
+    const std::optional<std::string> throughText = dir.read("G.dbf");
+    for (const bool utf8 : {false, true}) {
+      std::vector<std::string> flags = {"--csv"};
+      if (utf8) flags.emplace_back("--utf8");
+      auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin() + 1, flags.begin(), flags.end());
+        const ProgramResult result = quietRun(Kolvarin, arguments, dir);
+        EXPECT_EQ(result.errors, "");
+        return result.status;
+      };
+      ASSERT_EQ(with({"/dt", "G.dbf"}), 0);
+      ASSERT_EQ(with({"/td", "--like=G.dbf", "G.csv"}), 0) << dir.read("G.csv").value_or("");
+      EXPECT_EQ(dir.read("G.dbf"), throughText);
+      if (filled) {
+        ASSERT_EQ(with({"/td", "G.csv"}), 0);
+        EXPECT_EQ(dir.read("G.dbf"), throughText);
+        std::vector<std::string> piped = {"/td"};
+        piped.insert(piped.end(), flags.begin(), flags.end());
+        piped.emplace_back("-");
+        EXPECT_EQ(quietRun(Kolvarin, piped, dir, dir.read("G.csv")).output, throughText);
+      }
+    }
+  }
+}
+
+TEST(ProgramCsvTest, ThroughPipes) {
+  ScratchDirectory dir;
+  const std::string csv = "Name,Age\r\nIvanov,12\r\nPetr,7\r\n";
+  const ProgramResult measured = quietRun(Tessmore, {"/td", "--csv", "-"}, dir, csv);
+  EXPECT_EQ(measured.status, 0);
+  dir.write("M.csv", csv);
+  EXPECT_EQ(quietRun(Tessmore, {"/td", "--csv", "M.csv"}, dir).status, 0);
+  EXPECT_EQ(measured.output, dir.read("M.dbf"));
+  // The copy kept meanwhile is gone with the run: nothing is left in $TMPDIR.
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"M.csv", "M.dbf"}));
+  const ProgramResult back = quietRun(Tessmore, {"/dt", "--csv", "-"}, dir, measured.output);
+  EXPECT_EQ(back.output, csv);
+
+  ProgramRun nowhere{Tessmore, {"-q", "/td", "--csv", "-"}, dir.path()};
+  nowhere.standardInput = csv;
+  nowhere.environment = {"TMPDIR=" + dir / "missing"};
+  const ProgramResult failed = runProgram(nowhere);
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_EQ(failed.errors,
+            "Error - File operation failed!\n$TMPDIR: No such file or directory\n\n");
+  EXPECT_EQ(failed.output, "");
+}
+
+TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
+  struct Case {
+    const char* file;
+    std::string csv;
+    std::string detail;
+  };
+  std::string manyFields = "a";
+  for (int field = 1; field < 250; ++field) manyFields += ",a";
+  const std::vector<Case> cases = {
+      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n", "3:6: byte 0xFC (№) cannot be stored"},
+      {"MANY.csv", manyFields, "1:499: more than 249 fields"},
+      {"WIDE.csv", "Name\r\n" + std::string(249, 'x'),
+       "2:1: a name or value of 249 characters or more"},
+      {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n", "2:9: a field beyond the 2 of the header row"},
+      {"OPEN.csv", "Name,Age\r\n\"Ivan,12\r\n",
+       "2:1: the quoted field that starts here has no closing quote"},
+      {"NONE.csv", "\r\n\r\n\r\n\r\n", "5:1: no header row"},
+      {"EMPTY.csv", "", "1:1: no header row"},
+  };
+  ScratchDirectory dir;
+  std::vector<std::string> arguments = {"/td", "--csv"};
+  std::string expected = Banner;
+  for (const Case& c : cases) {
+    dir.write(c.file, c.csv);
+    arguments.push_back(c.file);
+    expected += std::string(c.file) + "\nWait...\n" + Refused + c.file + ":" + c.detail + "\n\n";
+  }
+  ProgramRun run{Tessmore, arguments, dir.path()};
+  run.environment = {"LC_ALL=C.UTF-8"};
+  const ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, expected);
+  EXPECT_EQ(dir.entries().size(), cases.size());
+}
+
+TEST(ProgramCsvTest, RefusalsAgainstTheTableOfLike) {
+  ScratchDirectory dir;
+  dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  dir.write("T.TXT", "Имя  |Город|\r\n");
+  struct Case {
+    std::string program;
+    std::vector<std::string> flags;
+    std::string csv;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {Tessmore,
+       {"--like=T.DBF"},
+       "Name,Age\r\nIvan,12\r\nPetrov,7\r\n",
+       "C.csv:3:6: the value is longer than its column of 5 characters"},
+      {Tessmore,
+       {"--like=T.DBF"},
+       "Name,Years\r\n",
+       "C.csv:1:6: field 2 is named \"Years\" here but \"Age\" in the table of --like"},
+      {Tessmore,
+       {"--like=T.DBF"},
+       "Name\r\nIvan\r\n",
+       "C.csv:1:5: the header row has 1 fields, the table of --like 2"},
+      {Kolvarin,
+       {"--like=T.TXT", "--utf8"},
+       "Имя,Город\r\nИван,Ивантеевка\r\n",
+       "C.csv:2:11: значение длиннее своего столбца из 5 символов"},
+      {Kolvarin,
+       {"--like=T.TXT", "--utf8"},
+       "Имя,Села\r\n",
+       "C.csv:1:5: поле 2 здесь называется \"Села\", а в таблице --like \"Город\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    dir.write("C.csv", c.csv);
+    std::vector<std::string> arguments = {"-q", "/td", "--csv"};
+    arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+    arguments.emplace_back("C.csv");
+    ProgramRun run{c.program, arguments, dir.path()};
+    run.environment = {"LC_ALL=C.UTF-8"};
+    const ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find(c.detail + "\n"), std::string::npos) << result.errors;
+    EXPECT_FALSE(dir.read("C.dbf").has_value());
+  }
+}
+
+TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
+  ScratchDirectory dir;
+  dir.write("C.csv", "Name,Age\r\n");
+  dir.write("BAD.TXT", "Name |Age");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {{"/td", "--csv", "--like=NONE.DBF", "C.csv"},
+       2,
+       "Error - Input file not found!\nNONE.DBF: no such file\nNONE.DBF: the table named by "
+       "--like\n\n"},
+      {{"/td", "--csv", "--like=BAD.TXT", "C.csv"},
+       2,
+       Refused + "BAD.TXT:1:10: the header line does not end with |\nBAD.TXT: the table named "
+                 "by --like\n\n"},
+      // Only a CSV read takes names and widths from another table.
+      {{"/td", "--like=C.csv", "C.csv"},
+       1,
+       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
+       "options\n\n"},
+      {{"/dt", "--csv", "--like=C.csv", "C.csv"},
+       1,
+       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
+       "options\n\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "-q");
+    const ProgramResult result = runProgram(ProgramRun{Tessmore, arguments, dir.path()});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.errors, c.errors);
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BAD.TXT", "C.csv"}));
+}
+
+}  // namespace
+}  // namespace tc::testing
