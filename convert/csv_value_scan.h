@@ -1,7 +1,7 @@
 // How a value inside the reader's buffer is written as a CSV field: its length up to the
-// first mark, its length without trailing spaces, and whether it must be quoted. Found a word
-// or a vector at a time, without a branch on the bytes of a value up to 64 bytes; the steps
-// may read a vector behind the value.
+// first mark, its length without trailing spaces, and whether it must be quoted. Found a
+// vector at a time with Lanes, without a branch on the bytes of a value up to 64 bytes; the
+// steps may read a vector behind the value.
 #pragma once
 
 #include <algorithm>
@@ -60,87 +60,6 @@ inline bool needsQuotes(std::span<const std::uint8_t> field) {
   bool quoted = false;
   for (std::uint8_t byte : field) quoted |= QuotedFor[byte];
   return quoted;
-}
-
-// The same steps a word at a time, for fields inside the reader's buffer: they may read up
-// to a word behind their bytes.
-using Word = std::uint64_t;
-inline constexpr Word Ones = 0x0101010101010101;
-inline constexpr Word Highs = Ones * 0x80;
-inline constexpr Word Spaces8 = Ones * Space;
-
-inline Word loadWord(const std::uint8_t* at) {
-  Word word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// High bits where `word` may hold a zero byte; the lowest one flagged is one.
-inline constexpr Word zeroBytes(Word word) {
-  return (word - Ones) & ~word & Highs;
-}
-
-// Bit 7 of each byte of `word` that is a mark ending a value, RecordMark to FieldMark: such
-// a byte has bit 7 set, and its low seven bits plus 6 reach bit 7 where those plus 3 do not.
-inline constexpr Word valueEnds(Word word) {
-  constexpr Word Low7 = Ones * 0x7F;
-  static_assert(RecordMark == 0xFA && EndMark == 0xFB && FieldMark == 0xFC);
-  const Word low = word & Low7;
-  return word & (low + Ones * 6) & ~(low + Ones * 3) & Highs;
-}
-
-// The length of a value of at most `width` bytes: up to the first mark. Reads whole words.
-inline std::size_t valueLength(const std::uint8_t* bytes, std::size_t width) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return textRun(std::span(bytes, width + 1), width);
-  } else {
-    for (std::size_t at = 0; at < width; at += sizeof(Word)) {
-      const Word marks = valueEnds(loadWord(bytes + at));
-      if (marks != 0)
-        return std::min(width, at + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
-    }
-    return width;
-  }
-}
-
-inline std::size_t trimmedLength(const std::uint8_t* bytes, std::size_t length) {
-  while (length >= sizeof(Word) && loadWord(bytes + length - sizeof(Word)) == Spaces8)
-    length -= sizeof(Word);
-  while (length > 0 && bytes[length - 1] == Space) --length;
-  return length;
-}
-
-// The bytes of a word, by how many of its first ones are kept.
-inline constexpr auto LowBytes = [] {
-  std::array<Word, sizeof(Word) + 1> masks{};
-  for (std::size_t count = 0; count < sizeof(Word); ++count)
-    masks[count] = (Word{1} << (8 * count)) - 1;
-  masks[sizeof(Word)] = ~Word{0};
-  return masks;
-}();
-
-// High bits where `word` may hold a byte that makes a field quoted; the lowest is one.
-inline constexpr Word quoteBytes(Word word) {
-  return zeroBytes(word ^ (Ones * CsvComma)) | zeroBytes(word ^ (Ones * CsvQuote)) |
-         zeroBytes(word ^ (Ones * CarriageReturn)) | zeroBytes(word ^ (Ones * LineFeed));
-}
-
-inline bool needsQuotesInBuffer(const std::uint8_t* bytes, std::size_t length) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return needsQuotes(std::span(bytes, length));
-  } else {
-    if (length == 0) return false;
-    if (bytes[0] == Space) return true;
-    Word found = 0;
-    for (std::size_t at = 0; at < length; at += sizeof(Word)) {
-      const Word word = loadWord(bytes + at);
-      // Only the bytes of the field count: in memory order, the low ones of the word.
-      Word hits = quoteBytes(word);
-      if (length - at < sizeof(Word)) hits &= LowBytes[length - at];
-      found |= hits;
-    }
-    return found != 0;
-  }
 }
 
 // Values up to this wide are looked at in vectors, a bit for each byte.
@@ -203,34 +122,34 @@ struct ValueScan {
   bool quoted = false;
 };
 
-// The value of a column of `width` bytes at `in`.
+// The value of a column of `width` bytes at `in`: up to 64 bytes without a branch on its
+// bytes, wider ones (rare) a block of 64 at a time and then byte by byte.
 inline ValueScan scanValue(const std::uint8_t* in, std::size_t width) {
   ValueScan scan;
-  if (width <= sizeof(Word) && std::endian::native == std::endian::little) {
-    // A narrow value in one word, without a branch on its bytes.
-    const Word word = loadWord(in);
-    // A value mostly fills its column: where no mark ends it early, the place of the next
-    // field does not wait for the bits of this one. Its text ends behind its last byte
-    // that is no space, counted without a branch: no such byte counts as 64 zero bits.
-    const Word marks = valueEnds(word) & LowBytes[width];
-    scan.length = marks == 0 ? width : static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-    const Word text = (word ^ Spaces8) & LowBytes[scan.length];
-    scan.trimmed = static_cast<std::size_t>(64 - std::countl_zero(text | 1) + 7) / 8 - (text == 0);
-    scan.quoted = ((quoteBytes(word) & LowBytes[scan.trimmed]) != 0) |
-                  ((scan.trimmed != 0) & ((word & 0xFF) == Space));
-  } else if (width <= MaskedWidth) {
+  if (width <= MaskedWidth) {
     const FieldBits bits = fieldBits(in, width);
     const std::uint64_t marks = bits.marks & lowBits(width);
     scan.length = marks == 0 ? width : static_cast<std::size_t>(std::countr_zero(marks));
+    // Its text ends behind its last byte that is no space, counted without a branch: no such
+    // byte counts as 64 zero bits.
     const std::uint64_t text = bits.text & lowBits(scan.length);
     scan.trimmed = static_cast<std::size_t>(64 - std::countl_zero(text | 1)) - (text == 0);
     scan.quoted =
         ((bits.quotes & lowBits(scan.trimmed)) != 0) | ((scan.trimmed != 0) & (in[0] == Space));
-  } else {
-    scan.length = valueLength(in, width);
-    scan.trimmed = trimmedLength(in, scan.length);
-    scan.quoted = needsQuotesInBuffer(in, scan.trimmed);
+    return scan;
   }
+  scan.length = width;
+  for (std::size_t at = 0; at < width; at += MaskedWidth) {
+    const std::uint64_t marks =
+        fieldBits(in + at, std::min(MaskedWidth, width - at)).marks & lowBits(width - at);
+    if (marks != 0) {
+      scan.length = at + static_cast<std::size_t>(std::countr_zero(marks));
+      break;
+    }
+  }
+  const std::span<const std::uint8_t> field = withoutTrailingSpaces(std::span(in, scan.length));
+  scan.trimmed = field.size();
+  scan.quoted = needsQuotes(field);
   return scan;
 }
 
