@@ -341,7 +341,10 @@ void ConsoleRows::place(const Place& where) {
     case Place::Kind::File:
       break;
     case Place::Kind::TextPosition:
-      catalogText(":" + std::to_string(where.line) + ":" + std::to_string(where.column));
+      catalogText(":");
+      catalogText(std::to_string(where.line));
+      catalogText(":");
+      catalogText(std::to_string(where.column));
       break;
     case Place::Kind::ByteOffset:
       catalogText(": ");
