@@ -233,7 +233,7 @@ std::optional<int> openInput(const FileRun& run, FileConversion& file) {
     case InputVerdict::Invalid:
       break;
   }
-  // A pipe that ended at a fault of its text before it gave the minimum.
+  // A text whose decoder met a fault while the check looked at its start.
   if (file.decodingFault) {
     ConversionOutcome outcome;
     outcome.encodingFault = file.decodingFault;
