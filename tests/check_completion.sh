@@ -7,9 +7,9 @@ completion=$(realpath "$1") && source "$completion" || exit 1
 status=0
 
 # Both programs are completed by the function the completion names.
-spec=$(complete -p tessmore) && [ "$spec" = "$(complete -p kolvarin | sed 's/kolvarin$/tessmore/')" ] ||
-  { echo "tessmore and kolvarin are not completed alike: $spec"; exit 1; }
-function=${spec#*-F } function=${function%% *}
+registered=$(complete -p tessmore) && [ "$registered" = "$(complete -p kolvarin | sed 's/kolvarin$/tessmore/')" ] ||
+  { echo "tessmore and kolvarin are not completed alike: $registered"; exit 1; }
+function=${registered#*-F } function=${function%% *}
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

@@ -31,11 +31,11 @@ grep -q "Команды пользователя" "$man/ru/man1/kolvarin.1" || {
 # bash-completion's loader, asked for a program with the prefix among its data directories,
 # finds the installed file and completes that program with it.
 for program in tessmore kolvarin; do
-  spec=$(XDG_DATA_DIRS="$prefix/share" bash -c \
+  registered=$(XDG_DATA_DIRS="$prefix/share" bash -c \
     '. /usr/share/bash-completion/bash_completion; _completion_loader "$1"; complete -p "$1"' \
     _ "$program" 2>&1)
-  case "$spec" in
+  case "$registered" in
     "complete -F _tessmore $program") ;;
-    *) echo "bash-completion does not load the completion of $program: $spec"; exit 1 ;;
+    *) echo "bash-completion does not load the completion of $program: $registered"; exit 1 ;;
   esac
 done
