@@ -25,7 +25,7 @@ class CsvToBinary {
         warnings_(warnings) {}
 
   ConversionResult run(TableKind kind) {
-    lookAtStart();
+    if (warnings_ != nullptr) warnOfTextStart(input_, *warnings_);
     output_.put(kindLetter(kind));
     output_.put(SignatureSecond);
     output_.put(SignatureThird);
@@ -158,23 +158,6 @@ class CsvToBinary {
     wroteValue_ = true;
   }
 
-  // A byte order mark without --utf8 stays part of the first name; UTF-8 in a table meant
-  // to be in a code page is told as for the text form.
-  void lookAtStart() {
-    if (warnings_ == nullptr) return;
-    input_.ensure(LookedAtStart);
-    std::span<const std::uint8_t> start = input_.window();
-    static constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-    if (start.size() >= std::size(ByteOrderMark) &&
-        std::equal(std::begin(ByteOrderMark), std::end(ByteOrderMark), start.begin()))
-      warnings_->add(ContentWarning{.notice = ContentNotice::ByteOrderMark,
-                                    .line = 1,
-                                    .column = 1,
-                                    .byte = ByteOrderMark[0]});
-    if (looksLikeUtf8Letters(start.first(std::min(start.size(), LookedAtStart))))
-      warnings_->add(ContentWarning{ContentNotice::LooksLikeUtf8});
-  }
-
   ByteReader& input_;
   ByteWriter& output_;
   CsvReader reader_;
@@ -185,7 +168,6 @@ class CsvToBinary {
   bool anyWidth_ = false;
   bool wroteValue_ = false;
   std::vector<std::uint8_t> pending_;
-  static constexpr std::size_t LookedAtStart = std::size_t{64} * 1024;
 };
 
 }  // namespace

@@ -118,7 +118,7 @@ class TextToBinary {
     output_.put(kindLetter(kind));
     output_.put(SignatureSecond);
     output_.put(SignatureThird);
-    lookAtStart();
+    if (warnings_ != nullptr) warnOfTextStart(input_, *warnings_);
     if (ConversionResult refused = convertHeader()) return refused;
     if (kind == TableKind::Pattern) return std::nullopt;
     return convertRecords();
@@ -372,19 +372,6 @@ class TextToBinary {
     warnings_->add(ContentWarning::at(notice, lines_.at(offset), byte));
   }
 
-  // Before the header: a byte order mark, and UTF-8 in a table meant to be in a code page.
-  void lookAtStart() {
-    if (warnings_ == nullptr) return;
-    input_.ensure(LookedAtStart);
-    std::span<const std::uint8_t> start = input_.window();
-    static constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-    if (start.size() >= std::size(ByteOrderMark) &&
-        std::equal(std::begin(ByteOrderMark), std::end(ByteOrderMark), start.begin()))
-      warn(ContentNotice::ByteOrderMark, 0, ByteOrderMark[0]);
-    if (looksLikeUtf8Letters(start.first(std::min(start.size(), LookedAtStart))))
-      warnings_->add(ContentWarning{ContentNotice::LooksLikeUtf8});
-  }
-
   void mark(std::uint8_t marker) { pendingMarks_.add(marker); }
 
   void startValue() {
@@ -456,7 +443,6 @@ class TextToBinary {
   bool inRecords_ = false;
   bool droppedPastEnd_ = false;          // on the line being dropped
   std::optional<ContentWarning> cutAt_;  // a control byte that may cut a line
-  static constexpr std::size_t LookedAtStart = std::size_t{64} * 1024;
 };
 
 }  // namespace

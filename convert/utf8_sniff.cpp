@@ -1,6 +1,7 @@
 // The test of a text's start for UTF-8 letters.
 #include "convert/utf8_sniff.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "convert/utf8_text.h"
@@ -32,6 +33,19 @@ bool looksLikeUtf8Letters(std::span<const std::uint8_t> bytes) {
     at += sequence.length;
   }
   return letter;
+}
+
+void warnOfTextStart(ByteReader& input, ContentWarnings& warnings) {
+  input.ensure(LookedAtStart);
+  std::span<const std::uint8_t> start = input.window();
+  if (start.size() >= std::size(Utf8ByteOrderMark) &&
+      std::equal(std::begin(Utf8ByteOrderMark), std::end(Utf8ByteOrderMark), start.begin()))
+    warnings.add(ContentWarning{.notice = ContentNotice::ByteOrderMark,
+                                .line = 1,
+                                .column = 1,
+                                .byte = Utf8ByteOrderMark[0]});
+  if (looksLikeUtf8Letters(start.first(std::min(start.size(), LookedAtStart))))
+    warnings.add(ContentWarning{ContentNotice::LooksLikeUtf8});
 }
 
 }  // namespace tc

@@ -3,8 +3,12 @@
 // letters split.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "convert/byte_stream.h"
+#include "convert/content_warning.h"
 
 namespace tc {
 
@@ -12,5 +16,16 @@ namespace tc {
 // Cyrillic) and nothing that is not valid UTF-8; a sequence cut by the end of `bytes` counts
 // as valid, since the text goes on.
 bool looksLikeUtf8Letters(std::span<const std::uint8_t> bytes);
+
+// The UTF-8 byte order mark, as some editors save it at the start of a text.
+inline constexpr std::uint8_t Utf8ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+// How much of a text's start is looked at.
+inline constexpr std::size_t LookedAtStart = std::size_t{64} * 1024;
+
+// Warns of what the start of a text read without --utf8 shows: a byte order mark (at line 1,
+// column 1), and UTF-8 letters in a table meant to be in a code page. Leaves the reader
+// where it stands.
+void warnOfTextStart(ByteReader& input, ContentWarnings& warnings);
 
 }  // namespace tc

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "convert/streamed_conversion.h"
+#include "convert/utf8_sniff.h"
 #include "convert/utf8_text.h"
 #include "driver/console_rows.h"
 #include "driver/console_text.h"
@@ -281,9 +282,9 @@ std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
   }
   if (!file.output.file) return fileFailure(run.console, outputError(run, file, file.output.error));
   if (run.flags.utf8 && readsBinary(run.mode)) {
-    static constexpr std::uint8_t ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
     if (run.flags.bom) {
-      if (int error = file.output.file->write(ByteOrderMark, sizeof ByteOrderMark); error != 0)
+      if (int error = file.output.file->write(Utf8ByteOrderMark, sizeof Utf8ByteOrderMark);
+          error != 0)
         return fileFailure(run.console, outputError(run, file, error));
     }
     auto encoded =
