@@ -52,6 +52,11 @@ FileFacts factsOf(const struct stat& status) {
   return facts;
 }
 
+FileFacts descriptorFileFacts(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 ? factsOf(status) : FileFacts{};
+}
+
 unsigned standardDescriptorsClosedAtStart() {
   static const unsigned closed = reopenClosedStandardDescriptors();
   return closed;

@@ -15,6 +15,8 @@ namespace tc {
 int writeAll(int fd, const void* data, std::size_t size);
 
 FileFacts factsOf(const struct stat& status);
+// The facts of the file `fd` is open on; none when it cannot be looked at.
+FileFacts descriptorFileFacts(int fd);
 
 // The standard descriptors (bit 0 for 0, and so on) that were closed when the program
 // started. The first call opens them on /dev/null, so that no file opened later takes their

@@ -25,10 +25,7 @@ class DescriptorInput : public InputFile {
       if (errno != EINTR) return {0, errno};
     }
   }
-  FileFacts facts() const override {
-    struct stat status {};
-    return fstat(fd_, &status) == 0 ? factsOf(status) : FileFacts{};
-  }
+  FileFacts facts() const override { return descriptorFileFacts(fd_); }
 
  private:
   int fd_;
@@ -57,9 +54,7 @@ bool closedAtStart(int fd) {
 }
 
 FileFacts descriptorFacts(int fd) {
-  struct stat status {};
-  if (closedAtStart(fd) || fstat(fd, &status) != 0) return {};
-  return factsOf(status);
+  return closedAtStart(fd) ? FileFacts{} : descriptorFileFacts(fd);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Scratch files of the real platform: unnamed files (O_TMPFILE) in $TMPDIR, or a file
 // removed right after it is made where the file system has no unnamed files.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,10 +29,7 @@ class ScratchReader : public InputFile {
       if (errno != EINTR) return {0, errno};
     }
   }
-  FileFacts facts() const override {
-    struct stat status {};
-    return fstat(fd_, &status) == 0 ? factsOf(status) : FileFacts{};
-  }
+  FileFacts facts() const override { return descriptorFileFacts(fd_); }
 
  private:
   int fd_;
