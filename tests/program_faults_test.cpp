@@ -36,6 +36,17 @@
 namespace tc::testing {
 namespace {
 
+// An access ACL of user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as the kernel
+// stores it in system.posix_acl_access.
+const std::string Acl(
+    "\x02\x00\x00\x00"
+    "\x01\x00\x06\x00\xFF\xFF\xFF\xFF"
+    "\x02\x00\x06\x00\xFE\xFF\x00\x00"
+    "\x04\x00\x04\x00\xFF\xFF\xFF\xFF"
+    "\x10\x00\x06\x00\xFF\xFF\xFF\xFF"
+    "\x20\x00\x04\x00\xFF\xFF\xFF\xFF",
+    44);
+
 const std::string Nobody = "65534";
 
 bool isRoot() {
@@ -302,17 +313,8 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   chmod((dir / "A.txt").c_str(), 0664);
   chmod((dir / "C.DBF").c_str(), 0640);
   chmod((dir / "D.DBF").c_str(), 0444);
-  // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as the kernel stores it.
-  const std::string acl(
-      "\x02\x00\x00\x00"
-      "\x01\x00\x06\x00\xFF\xFF\xFF\xFF"
-      "\x02\x00\x06\x00\xFE\xFF\x00\x00"
-      "\x04\x00\x04\x00\xFF\xFF\xFF\xFF"
-      "\x10\x00\x06\x00\xFF\xFF\xFF\xFF"
-      "\x20\x00\x04\x00\xFF\xFF\xFF\xFF",
-      44);
   const std::string a = dir / "A.txt";
-  const bool acls = setxattr(a.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const bool acls = setxattr(a.c_str(), "system.posix_acl_access", Acl.data(), Acl.size(), 0) == 0;
   ASSERT_EQ(setxattr(a.c_str(), "user.origin", "kept", 4, 0), 0);
   if (isRoot()) {
     ASSERT_EQ(chown((dir / "B.txt").c_str(), 65534, 65534), 0);
@@ -336,7 +338,7 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), "kept");
   if (acls) {
     size = getxattr(a.c_str(), "system.posix_acl_access", value, sizeof value);
-    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), acl);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), Acl);
   } else {
     std::printf("note: /tmp takes no ACLs, only the other attribute was checked\n");
   }
@@ -409,15 +411,6 @@ TEST(ProgramFaultTest, TheRulesHoldAtTheCommit) {
 // replacement: the older output stays, with all it had.
 TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
   const std::string database = readFile(Examples + "/EXAMPLE.DBF");
-  // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as the kernel stores it.
-  const std::string acl(
-      "\x02\x00\x00\x00"
-      "\x01\x00\x06\x00\xFF\xFF\xFF\xFF"
-      "\x02\x00\x06\x00\xFE\xFF\x00\x00"
-      "\x04\x00\x04\x00\xFF\xFF\xFF\xFF"
-      "\x10\x00\x06\x00\xFF\xFF\xFF\xFF"
-      "\x20\x00\x04\x00\xFF\xFF\xFF\xFF",
-      44);
   for (const char* failing : {"system.posix_acl_access", "user.origin"}) {
     SCOPED_TRACE(failing);
     ScratchDirectory dir;
@@ -425,7 +418,7 @@ TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
     dir.write("A.txt", "old");
     const std::string old = dir / "A.txt";
     ASSERT_EQ(setxattr(old.c_str(), "user.origin", "kept", 4, 0), 0);
-    if (setxattr(old.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    if (setxattr(old.c_str(), "system.posix_acl_access", Acl.data(), Acl.size(), 0) != 0)
       GTEST_SKIP() << "/tmp takes no ACLs";
     struct stat before {};
     ASSERT_EQ(stat(old.c_str(), &before), 0);
@@ -445,7 +438,7 @@ TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     char value[64];
     ssize_t size = getxattr(old.c_str(), "system.posix_acl_access", value, sizeof value);
-    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), acl);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), Acl);
   }
 }
 
