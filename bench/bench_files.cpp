@@ -146,15 +146,27 @@ std::int64_t fileSize(const std::string& path) {
   return static_cast<std::int64_t>(facts.st_size);
 }
 
-int copyFile(const std::string& from, const std::string& to) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Opens `from` for reading and creates `to` for writing; 0 or an errno value, with neither
+// left open on failure.
+int openPair(const std::string& from, const std::string& to, int& in, int& out) {
+  in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in == -1) return errno;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out == -1) {
     int error = errno;
     close(in);
     return error;
   }
+  return 0;
+}
+
+}  // namespace
+
+int copyFile(const std::string& from, const std::string& to) {
+  int in = -1, out = -1;
+  if (int error = openPair(from, to, in, out); error != 0) return error;
   Block block;
   int error = 0;
   while (error == 0) {
@@ -172,14 +184,8 @@ int copyFile(const std::string& from, const std::string& to) {
 
 int ceilingCopy(const std::string& from, const std::string& to) {
   constexpr std::size_t Buffer = std::size_t{2} << 20;
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in == -1) return errno;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out == -1) {
-    int error = errno;
-    close(in);
-    return error;
-  }
+  int in = -1, out = -1;
+  if (int error = openPair(from, to, in, out); error != 0) return error;
   Block input(Buffer);
   Block output(Buffer);
   std::size_t used = 0;
