@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "convert/binary_header.h"
 #include "convert/conversions.h"
 #include "convert/fast_path_backoff.h"
 #include "convert/record_copy.h"
@@ -49,47 +50,28 @@ class BinaryToText {
   enum class Header { Complete, Truncated, Refused };
 
   Header convertHeader() {
-    for (int field = 0;; ++field) {
-      if (input_.atEnd()) return Header::Truncated;
-      if (field == MaxFields) {
-        refusal_ =
-            ContentError{.problem = ContentProblem::TooManyFields, .byteOffset = input_.offset()};
-        return Header::Refused;
+    HeaderReader header(input_, widths_);
+    for (;;) {
+      switch (header.next()) {
+        case HeaderReader::Step::Truncated:
+          return Header::Truncated;
+        case HeaderReader::Step::TooManyFields:
+          refusal_ =
+              ContentError{.problem = ContentProblem::TooManyFields, .byteOffset = input_.offset()};
+          return Header::Refused;
+        case HeaderReader::Step::Field:
+          break;
       }
-      widths_.add(input_.get());
-      if (input_.atEnd()) return Header::Truncated;
-      widths_.widen(input_.get());
-      std::optional<std::uint8_t> separator = convertHeaderCell(widths_[field]);
-      if (!separator) return Header::Truncated;
-      if (*separator == HeaderEnd) break;
+      // The name padded to its column and its bar; a name the input cut short as it stands.
+      output_.write(header.name());
+      if (!header.ended()) return Header::Truncated;
+      writeSpaces(widths_[widths_.count() - 1] - header.name().size());
+      output_.put(ColumnBar);
+      if (header.last()) break;
     }
     output_.write(TextLineEnd);
     output_.write(TextLineEnd);
     return Header::Complete;
-  }
-
-  // Writes one field's name padded to `width` and its bar. The byte that ends the descriptor
-  // is the one that cut the name short, or else the byte after the full name.
-  std::optional<std::uint8_t> convertHeaderCell(int width) {
-    std::optional<std::uint8_t> separator;
-    int length = 0;
-    while (length < width) {
-      if (input_.atEnd()) return std::nullopt;
-      std::uint8_t byte = input_.get();
-      if (byte == DescriptorSeparator || byte == HeaderEnd) {
-        separator = byte;
-        break;
-      }
-      output_.put(byte);
-      ++length;
-    }
-    if (!separator) {
-      if (input_.atEnd()) return std::nullopt;
-      separator = input_.get();
-    }
-    writeSpaces(width - length);
-    output_.put(ColumnBar);
-    return separator;
   }
 
   // The first byte behind the header opens the records unless it is an EndMark. Then the

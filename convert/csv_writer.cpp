@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 
+#include "convert/binary_header.h"
 #include "convert/csv_conversions.h"
 #include "convert/csv_value_scan.h"
 
@@ -65,40 +66,22 @@ class BinaryToCsv {
   };
 
   Header convertHeader() {
-    for (int field = 0;; ++field) {
-      if (input_.atEnd()) return Header::Truncated;
-      if (field == MaxFields) {
-        refusal_ =
-            ContentError{.problem = ContentProblem::TooManyFields, .byteOffset = input_.offset()};
-        return Header::Refused;
-      }
-      widths_.add(input_.get());
-      if (input_.atEnd()) return Header::Truncated;
-      widths_.widen(input_.get());
-      // The name runs to the column's width or to the byte that ends the descriptor; behind
-      // a full name the next byte ends it, whatever it is.
-      const int width = widths_[field];
-      std::size_t length = 0;
-      bool ended = false;
-      bool last = false;
-      while (static_cast<int>(length) < width) {
-        if (input_.atEnd()) break;
-        const std::uint8_t byte = input_.get();
-        if (byte == DescriptorSeparator || byte == HeaderEnd) {
-          ended = true;
-          last = byte == HeaderEnd;
+    HeaderReader header(input_, widths_);
+    for (;;) {
+      switch (header.next()) {
+        case HeaderReader::Step::Truncated:
+          return Header::Truncated;
+        case HeaderReader::Step::TooManyFields:
+          refusal_ =
+              ContentError{.problem = ContentProblem::TooManyFields, .byteOffset = input_.offset()};
+          return Header::Refused;
+        case HeaderReader::Step::Field:
           break;
-        }
-        cell_[length++] = byte;
       }
-      if (!ended && !input_.atEnd()) {
-        ended = true;
-        last = input_.get() == HeaderEnd;
-      }
-      putField(std::span(cell_).first(length));
+      putField(header.name());
       ++fields_;
-      if (!ended) return Header::Truncated;
-      if (last) {
+      if (!header.ended()) return Header::Truncated;
+      if (header.last()) {
         endRow(true);
         return Header::Complete;
       }
@@ -328,7 +311,6 @@ class BinaryToCsv {
   ContentWarnings* warnings_;
   FieldWidths widths_;
   int fields_ = 0;
-  std::array<std::uint8_t, MostPadding> cell_{};
   std::array<std::uint8_t, MostPadding> value_{};
   // The widths again, with the one behind the last field number nextField gives, in an array
   // the steps read without a test.
