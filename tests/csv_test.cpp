@@ -45,6 +45,17 @@ std::string database(const std::vector<Field>& fields,
   return bytes + tail;
 }
 
+// Keeps the conversion of whole reads (piece size 0) and checks one in pieces against it.
+void keepOrCompare(testing::Converted& first, const testing::Converted& converted,
+                   std::size_t piece) {
+  if (piece == 0) {
+    first = converted;
+    return;
+  }
+  EXPECT_EQ(converted.bytes, first.bytes) << "piece size " << piece;
+  EXPECT_EQ(converted.result.has_value(), first.result.has_value());
+}
+
 // Converts with whole reads and with reads of 1 and 3 bytes; all must agree.
 testing::Converted toCsv(const std::string& table, TableKind kind,
                          ContentWarnings* warnings = nullptr) {
@@ -60,12 +71,7 @@ testing::Converted toCsv(const std::string& table, TableKind kind,
     converted.result = convertBinaryToCsv(reader, writer, kind, piece == 0 ? warnings : nullptr);
     writer.flush();
     converted.bytes = out.bytes();
-    if (piece == 0) {
-      first = converted;
-    } else {
-      EXPECT_EQ(converted.bytes, first.bytes) << "piece size " << piece;
-      EXPECT_EQ(converted.result.has_value(), first.result.has_value());
-    }
+    keepOrCompare(first, converted, piece);
   }
   return first;
 }
@@ -94,12 +100,7 @@ testing::Converted fromCsv(const std::string& csv, TableKind kind,
       writer.flush();
       converted.bytes = out.bytes();
     }
-    if (piece == 0) {
-      first = converted;
-    } else {
-      EXPECT_EQ(converted.bytes, first.bytes) << "piece size " << piece;
-      EXPECT_EQ(converted.result.has_value(), first.result.has_value());
-    }
+    keepOrCompare(first, converted, piece);
   }
   return first;
 }
