@@ -132,13 +132,16 @@ TEST(CsvWriter, TablesAsCsv) {
        "\"\"\r\n\"\"\r\na\r\n"},
       {"no records", database(NameAge, {}), "Name,Age\r\n"},
       // Damaged records read as the text conversion reads them: a record cut short by the
-      // next one has the fields it reached, one whose line would be empty is left out, and
-      // field marks behind the last field are values of width zero.
+      // next one has the fields it reached and empty ones behind them, one whose line would
+      // be empty is left out, and field marks behind the last field are values of width zero.
       {"cut short, empty and overlong records",
        database(NameAge, {},
                 "\xFA\xFCIvan \xFA\xFA\xFA\xFC\xFA\xFCPetr \xFC"
                 "7  \xFCzz\xFC\xFC\xFB"),
-       "Name,Age\r\nIvan\r\nPetr,7\r\n"},
+       "Name,Age\r\nIvan,\r\nPetr,7\r\n"},
+      // The EndMark's separator space is the text of a line, read back as a record.
+      {"a record of no fields but the EndMark", std::string("DBF\x01\x01" "A\xFD\xFA\xFB", 9),
+       "A\r\n\"\"\r\n"},
       {"a name as long as its width, then any byte ends it",
        std::string("DBF\x02\x04Name\x01\x01\x01x\xFD\xFB", 15), "Name,x\r\n"},
   };
@@ -160,7 +163,7 @@ TEST(CsvWriter, LongTablesAsCsv) {
     records +=
         "\xFA\xFCIvan \xFA\xFA\xFA\xFC\xFA\xFCPetr \xFC"
         "7  \xFCzz\xFC\xFC\xFA\xFC\xFC,\"x\xFC\xFC";
-    rows += "Ivan\r\nPetr,7\r\n,\",\"\"x\"\r\n";
+    rows += "Ivan,\r\nPetr,7\r\n,\",\"\"x\"\r\n";
   }
   const testing::Converted converted =
       toCsv(database(NameAge, {}, records + "\xFA\xFC\xFC\xFB"), TableKind::Database);
