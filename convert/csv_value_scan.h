@@ -4,6 +4,7 @@
 // and names go byte by byte.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -85,18 +86,35 @@ class FieldScan {
     return fromBits(bitsOf(in, length), length);
   }
 
-  // The same, for a value inside the block of 64 bytes at `block`, from the bits of that
-  // block, kept for the next values in it: narrow values share the vectors of one block.
+  // The same, for a value that ends inside the block of 64 bytes at `block`, from the bits of
+  // that block and of the one before, kept for the next values: narrow values share the
+  // vectors of their blocks.
   ValueScan scan(const std::uint8_t* in, std::size_t length, const std::uint8_t* block) {
-    const auto offset = static_cast<std::size_t>(in - block);
-    if (offset + length > MaskedWidth || in < block) return scan(in, length);
     if (block != bitsAt_) {
+      // Blocks mostly follow each other; the one before is known then.
+      previousKnown_ = bitsAt_ != nullptr && block - bitsAt_ == MaskedWidth;
+      previous_ = current_;
       bitsAt_ = block;
-      blockBits_ = bitsOf(block, MaskedWidth);
+      current_ = bitsOf(block, MaskedWidth);
     }
-    return fromBits({blockBits_.text >> offset, blockBits_.quoted >> offset}, length);
+    const std::ptrdiff_t offset = in - block;
+    if (offset >= 0) {
+      if (static_cast<std::size_t>(offset) + length <= MaskedWidth)
+        return fromBits({current_.text >> offset, current_.quoted >> offset}, length);
+    } else if (previousKnown_ && offset >= -static_cast<std::ptrdiff_t>(MaskedWidth) &&
+               length <= MaskedWidth) {
+      // Across the two blocks: the bits of the one before from the value on, then this one's.
+      const auto shift = static_cast<unsigned>(offset + static_cast<std::ptrdiff_t>(MaskedWidth));
+      const auto joined = [shift](std::uint64_t before, std::uint64_t here) {
+        return (before >> shift) | ((here << 1) << (63 - shift));
+      };
+      return fromBits(
+          {joined(previous_.text, current_.text), joined(previous_.quoted, current_.quoted)},
+          length);
+    }
+    return scan(in, length);
   }
-  // The bytes of the block the bits were kept for may have changed.
+  // The bytes of the blocks the bits were kept for may have changed.
   void forgetBlock() { bitsAt_ = nullptr; }
 
   struct Bits {
@@ -156,7 +174,9 @@ class FieldScan {
  private:
   std::uint8_t separator_;
   const std::uint8_t* bitsAt_ = nullptr;
-  Bits blockBits_;
+  bool previousKnown_ = false;
+  Bits current_;
+  Bits previous_;
   Lanes::Vector separators_;
   Lanes::Vector quotes_;
   Lanes::Vector returns_;

@@ -140,7 +140,10 @@ TEST(CsvWriter, TablesAsCsv) {
                 "7  \xFCzz\xFC\xFC\xFB"),
        "Name,Age\r\nIvan,\r\nPetr,7\r\n"},
       // The EndMark's separator space is the text of a line, read back as a record.
-      {"a record of no fields but the EndMark", std::string("DBF\x01\x01" "A\xFD\xFA\xFB", 9),
+      {"a record of no fields but the EndMark",
+       std::string("DBF\x01\x01"
+                   "A\xFD\xFA\xFB",
+                   9),
        "A\r\n\"\"\r\n"},
       {"a name as long as its width, then any byte ends it",
        std::string("DBF\x02\x04Name\x01\x01\x01x\xFD\xFB", 15), "Name,x\r\n"},
