@@ -173,7 +173,9 @@ TEST(ReferenceWalk, CsvRowsAreTheTrimmedColumnsOfTheTextLines) {
     SCOPED_TRACE(::testing::PrintToString(file));
     const reference::BinaryReading reading =
         reference::readBinary(file.substr(3), TableKind::Database);
-    if (!reading.textCannotHoldIt) EXPECT_EQ(reference::trimmedColumns(reading.text), reading.rows);
+    if (!reading.textCannotHoldIt) {
+      EXPECT_EQ(reference::trimmedColumns(reading.text), reading.rows);
+    }
     expectAsReference(file);
   }
 }
