@@ -91,8 +91,9 @@ class Platform {
   virtual bool consoleIsTerminal() const = 0;
   virtual bool standardInputIsTerminal() const = 0;
   virtual bool standardOutputIsTerminal() const = 0;
-  // Waits `duration`; an interrupt from the keyboard (Ctrl-C) ends the wait early and is
-  // spent on it, so that the run ends with its own status.
+  // Waits `duration`; a key pressed on the terminal of standard input ends it early, and
+  // what was typed is discarded, never left for the shell. An interrupt from the keyboard
+  // (Ctrl-C) ends it too and is spent on it, so that the run ends with its own status.
   virtual void pause(std::chrono::milliseconds duration) = 0;
   virtual std::chrono::steady_clock::time_point now() = 0;
 
