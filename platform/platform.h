@@ -68,8 +68,8 @@ struct Opened {
   int error = 0;  // errno value when file is empty
 };
 
-// Console text is either the catalog's (code page 866 bytes, shown as UTF-8 under a UTF-8
-// locale) or native (file names and system reasons, written as they are).
+// Console text is either the catalog's (code page 866 bytes, shown in the locale's encoding)
+// or native (file names and system reasons, written as they are).
 enum class TextKind { Catalog, Native };
 
 struct ConsolePiece {

@@ -1,36 +1,20 @@
 // The console of the real platform, standard error, so that messages can be redirected and
 // standard output holds the table alone. The closing pause.
-#include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <string>
 
-#include "messages/cp866.h"
 #include "platform/posix_descriptors.h"
 #include "platform/posix_platform.h"
 #include "platform/signal_cleanup.h"
 
 namespace tc {
-
-namespace {
-
-// Messages follow the encoding of the locale, whether or not they go to a terminal.
-bool localeIsUtf8() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-}
-
-}  // namespace
 
 PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporaries) {
   standardDescriptorsClosedAtStart();
@@ -38,7 +22,8 @@ PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporar
   // A closed pipe must be a write error with a report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   consoleIsTerminal_ = isatty(consoleFd_) == 1;
-  localeIsUtf8_ = localeIsUtf8();
+  // Messages follow the encoding of the locale, whether or not they go to a terminal.
+  encoding_ = ConsoleEncoding::ofLocale();
 }
 
 PosixPlatform::~PosixPlatform() = default;
@@ -49,14 +34,14 @@ int PosixPlatform::writeText(int fd, std::span<const ConsolePiece> pieces) const
   char text[8192];
   std::size_t used = 0;
   for (const ConsolePiece& piece : pieces) {
-    const bool toUtf8 = piece.kind == TextKind::Catalog && localeIsUtf8_;
+    const bool catalog = piece.kind == TextKind::Catalog;
     for (char byte : piece.text) {
-      if (used + 3 > sizeof text) {
+      if (used + ConsoleEncoding::MaxForm > sizeof text) {
         if (int error = writeAll(fd, text, used); error != 0) return error;
         used = 0;
       }
-      if (toUtf8)
-        used += putCp866AsUtf8(byte, text + used);
+      if (catalog)
+        used += encoding_.put(byte, text + used);
       else
         text[used++] = byte;
     }
