@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests, on a fresh Debian machine too: what the build and the
 # tests need is installed with apt-get when it is missing and this runs as root; otherwise
-# the missing packages are named. Usage: bash tests/run.sh [build directory]
+# the missing packages are named. Usage: bash tests/run.sh [build directory]; the default,
+# build-tests/, is its own, so that the README's build/ keeps the configuration it was given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-tests}
 jobs=${JOBS:-$(nproc)}
 
 need=()
