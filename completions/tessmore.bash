@@ -1,6 +1,7 @@
 # Bash completion for tessmore and kolvarin: the direction, the flags, the code pages of
-# --utf8= and, once the direction is known, the files it reads. Plain bash: it needs no
-# completion package. Load it by hand with "source completions/tessmore.bash".
+# --utf8=, the separators of --csv= and, once the direction is known, the files it reads.
+# Plain bash: it needs no completion package. Load it by hand with
+# "source completions/tessmore.bash".
 
 # Sets REPLY to the word as the program will get it: the typed quotes and backslashes removed.
 _tessmore_unquote() {
@@ -88,7 +89,7 @@ _tessmore() {
       -t | --check) given+='-t --check ' ;;
       --utf8 | --utf8=*) given+='--utf8 --utf8= ' ;;
       --like=*) given+='--like= ' ;;
-      --csv) given+='--csv ' csv=1 ;;
+      --csv | --csv=*) given+='--csv --csv= ' csv=1 ;;
       -?*) given+="$REPLY " ;;
       *) names=1 ;;
     esac
@@ -104,12 +105,19 @@ _tessmore() {
     for option in 437 737 775 850 852 855 857 860 861 862 863 865 866 869 1125 list; do
       [[ --utf8=$option == "$cur"* ]] && COMPREPLY+=("--utf8=$option")
     done
+  elif [[ $cur == --csv=* ]]; then
+    _tessmore_unquote "$cur"
+    # The semicolon quoted, or the shell would end the command there.
+    for option in , ';' tab; do
+      [[ --csv=$option == "$REPLY"* ]] && COMPREPLY+=("--csv=${option/;/\\;}")
+    done
   elif [[ $cur == --like=* ]]; then
     _tessmore_unquote "${cur#--like=}"
     _tessmore_files "$REPLY" dbf pbf txt csv
     COMPREPLY=("${COMPREPLY[@]/#/--like=}")
   elif [[ $cur == -* ]]; then
-    offer=(-q --quiet --no-wait -t --check --strict --sync --csv --bom --like= --utf8 --utf8=)
+    offer=(-q --quiet --no-wait -t --check --strict --sync --csv --csv= --bom --like= --utf8
+      --utf8=)
     [[ -z $direction ]] && offer+=(-h --help --version)
     for option in "${offer[@]}"; do
       [[ $option == "$cur"* && $given != *" $option "* ]] && COMPREPLY+=("$option")
@@ -130,7 +138,7 @@ _tessmore() {
 
   # Only what follows the break is replaced, so the text before it is taken off.
   [[ -n $kept ]] && COMPREPLY=("${COMPREPLY[@]#"$kept"}")
-  # "--like=" and "--utf8=" go on with their value, without a blank.
+  # "--like=", "--csv=" and "--utf8=" go on with their value, without a blank.
   [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
   return 0
 }

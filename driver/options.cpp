@@ -34,6 +34,14 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return flags.utf8.has_value();
 }
 
+// "--csv" alone, or "--csv=SEP" with the separator.
+bool setCsv(RunFlags& flags, std::optional<std::string_view> value) {
+  flags.csv = true;
+  if (!value) return true;
+  flags.csvSeparator = csvSeparatorNamed(*value);
+  return flags.csvSeparator.has_value();
+}
+
 bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
   if (!value || value->empty()) return false;
   flags.like = std::string(*value);
@@ -47,7 +55,7 @@ constexpr std::array<FlagForm, 9> Flags{{
     {"-t", "--check", Row::OptionCheck, setSwitch<&RunFlags::check>},
     {"", "--strict", Row::OptionStrict, setSwitch<&RunFlags::strict>},
     {"", "--sync", Row::OptionSync, setSwitch<&RunFlags::sync>},
-    {"", "--csv", Row::OptionCsv, setSwitch<&RunFlags::csv>},
+    {"", "--csv", Row::OptionCsv, setCsv},
     {"", "--like", Row::OptionLike, setLike},
     {"", "--bom", Row::OptionBom, setSwitch<&RunFlags::bom>},
 }};
@@ -135,6 +143,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return line;
   };
   std::optional<std::string> likeArgument;
+  std::optional<std::string> separatorArgument;
   for (; next < arguments.size(); ++next) {
     const std::string& argument = arguments[next];
     if (argument == EndOfFlags) {
@@ -149,6 +158,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     FlagMatch flag = applyFlag(argument, line.flags);
     if (flag == FlagMatch::Set) {
       if (argument.starts_with("--like=")) likeArgument = argument;
+      if (argument.starts_with("--csv=")) separatorArgument = argument;
       continue;
     }
     if (flag == FlagMatch::Refused) return invalid(argument);
@@ -168,6 +178,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // Names and widths from another table are only for reading CSV; elsewhere the flag would
   // be ignored without a word.
   if (likeArgument && (!line.flags.csv || readsBinary(*mode))) return invalid(likeArgument);
+  // The CSV writer puts commas only, so far; another separator would be ignored.
+  if (separatorArgument && readsBinary(*mode) && line.flags.csvSeparator != CsvSeparator::Comma)
+    return invalid(separatorArgument);
   line.action = Action::Convert;
   line.mode = *mode;
   line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());

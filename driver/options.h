@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/code_pages.h"
+#include "formats/csv_format.h"
 #include "formats/table_format.h"
 #include "messages/catalog.h"
 
@@ -32,6 +33,9 @@ struct RunFlags {
   // The text side in UTF-8 over this code page, the table's bytes in it.
   std::optional<CodePage> utf8;
   bool csv = false;  // the text side is CSV
+  // The separator "--csv=SEP" names. Without one a CSV is written with commas, and one read
+  // takes the separator its header row holds.
+  std::optional<CsvSeparator> csvSeparator;
   bool bom = false;  // a UTF-8 text written starts with a byte order mark
   // CSV to table: the names and widths are those of this table file.
   std::optional<std::string> like;

@@ -38,7 +38,7 @@ const MessageCatalog& englishCatalog() {
           "       --sync         : every output written to the disk before it is named",
           "Code pages for --utf8=CP, and the characters their tables cannot hold:",
           "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862",
-          "       --csv          : the text as CSV (T.csv), the field names in its first row",
+          "       --csv[=SEP]    : the text as CSV (T.csv), SEP , ; or tab; names in row 1",
           "       --like=TABLE   : CSV to table: the names and widths of TABLE, not of the data",
           "       --bom          : a UTF-8 text written starts with a byte order mark",
       },

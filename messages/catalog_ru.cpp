@@ -134,7 +134,7 @@ constexpr auto FieldCountDiffers =
     cp866("в строке заголовка полей {count}, а в таблице --like {expected}");
 constexpr auto LikeTable = cp866("таблица, указанная в --like");
 constexpr auto OptionCsv =
-    cp866("       --csv          : текст в виде CSV (T.csv), имена полей в первой строке");
+    cp866("       --csv[=РАЗД]   : текст CSV (T.csv), РАЗД , ; или tab; имена в строке 1");
 constexpr auto OptionLike =
     cp866("       --like=ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
 constexpr auto OptionBom =
