@@ -403,8 +403,7 @@ DetailText codePageLines(const MessageCatalog& catalog) {
   return text;
 }
 
-void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument,
-                                      bool unknownCodePage) {
+void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument, Detail reason) {
   if (!argument) {
     catalogText(catalog_[Detail::MissingOption]);
     lineEnd();
@@ -412,15 +411,15 @@ void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument
   }
   // The argument is the user's text, not the catalog's: it is written as names are.
   constexpr std::string_view Placeholder = "{name}";
-  const std::string filled = unknownCodePage ? fillPlaceholder(catalog_[Detail::UnknownCodePage],
-                                                               "list", codePageNumbers())
-                                             : std::string(catalog_[Detail::UnknownOption]);
+  const std::string filled = fillPlaceholder(catalog_[reason], "list", codePageNumbers());
   std::string_view pattern = filled;
-  std::size_t at = pattern.find(Placeholder);
-  if (at == std::string_view::npos) at = pattern.size();
-  catalogText(pattern.substr(0, at));
-  nativeText(escapeControls(*argument));
-  catalogText(pattern.substr(std::min(pattern.size(), at + Placeholder.size())));
+  for (std::size_t at = pattern.find(Placeholder); at != std::string_view::npos;
+       at = pattern.find(Placeholder)) {
+    catalogText(pattern.substr(0, at));
+    nativeText(escapeControls(*argument));
+    pattern.remove_prefix(at + Placeholder.size());
+  }
+  catalogText(pattern);
   lineEnd();
 }
 

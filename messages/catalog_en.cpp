@@ -32,14 +32,15 @@ const MessageCatalog& englishCatalog() {
           "The name - reads standard input and writes standard output.",
           "Error - Output file was already written by this run!",
           "Error - Output file is the standard output of this run!",
-          "       --utf8[=CP]    : the text in UTF-8, the table in code page CP (else 866)",
+          "       --utf8[=CP]    : the text in UTF-8, the table in code page CP, given after = "
+          "(else 866)",
           "       -t, --check    : convert and report, but write no output",
           "       --strict       : a warning refuses the file, as an error does",
           "       --sync         : every output written to the disk before it is named",
           "Code pages for --utf8=CP, and the characters their tables cannot hold:",
           "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862",
           "       --csv[=SEP]    : the text as CSV (T.csv), SEP , ; or tab; names in row 1",
-          "       --like=TABLE   : CSV to table: the names and widths of TABLE, not of the data",
+          "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data",
           "       --bom          : a UTF-8 text written starts with a byte order mark",
       },
       {
@@ -111,6 +112,10 @@ const MessageCatalog& englishCatalog() {
           "field {field} is named \"{name}\" here but \"{expectedname}\" in the table of --like",
           "the header row has {count} fields, the table of --like {expected}",
           "the table named by --like",
+          "\"{name}\" needs a value, after = or as the next argument",
+          "{name} needs --csv and /td or /tp",
+          "no such file; a code page is given to --utf8 after =, as --utf8=866",
+          "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}",
       }};
   return catalog;
 }
