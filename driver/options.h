@@ -37,7 +37,7 @@ struct RunFlags {
   // The separator "--csv=SEP" names. Without one a CSV is written with commas, and one read
   // takes the separator its header row holds.
   std::optional<CsvSeparator> csvSeparator;
-  bool bom = false;              // a UTF-8 text written starts with a byte order mark
+  bool bom = false;  // a UTF-8 text written starts with a byte order mark
   // CSV to table: the names and widths are those of this table file.
   std::optional<std::string> like;
 };
