@@ -168,6 +168,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // Names and widths from another table are only for reading CSV; elsewhere the flag would
   // be ignored without a word.
   if (likeArgument && (!line.flags.csv || readsBinary(*mode))) return invalid(likeArgument);
+  // Only a UTF-8 text that is written starts with the mark.
+  if (line.flags.bom && (!line.flags.utf8 || !readsBinary(*mode))) return invalid("--bom");
   line.action = Action::Convert;
   line.mode = *mode;
   line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());

@@ -131,6 +131,40 @@ struct MessageCatalog {
   }
 };
 
+// A catalog's text, keyed by its row or detail, so that a catalog lists them in any order.
+struct CatalogRow {
+  Row row;
+  std::string_view text;
+};
+struct CatalogDetail {
+  Detail detail;
+  std::string_view text;
+};
+
+// The catalog of keyed texts; a key missing or given twice stops the compilation.
+template <std::size_t RowsGiven, std::size_t DetailsGiven>
+consteval MessageCatalog keyedCatalog(const CatalogRow (&rows)[RowsGiven],
+                                      const CatalogDetail (&details)[DetailsGiven]) {
+  static_assert(RowsGiven == RowCount, "a text for each row");
+  static_assert(DetailsGiven == DetailCount, "a text for each detail");
+  MessageCatalog catalog{};
+  std::array<bool, RowCount> rowGiven{};
+  for (const CatalogRow& entry : rows) {
+    const auto at = static_cast<std::size_t>(entry.row);
+    if (at >= RowCount || rowGiven[at]) throw "a row given twice";  // stops the compilation
+    rowGiven[at] = true;
+    catalog.rows[at] = entry.text;
+  }
+  std::array<bool, DetailCount> detailGiven{};
+  for (const CatalogDetail& entry : details) {
+    const auto at = static_cast<std::size_t>(entry.detail);
+    if (at >= DetailCount || detailGiven[at]) throw "a detail given twice";
+    detailGiven[at] = true;
+    catalog.details[at] = entry.text;
+  }
+  return catalog;
+}
+
 const MessageCatalog& englishCatalog();
 const MessageCatalog& russianCatalog();
 // The catalog of the program being built: each program links the one file that defines it.
