@@ -89,12 +89,11 @@ void ConsoleRows::invalidInputDetail(const InvalidInput& invalid) {
   lineEnd();
 }
 
-void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument,
-                                      bool unknownCodePage) {
+void ConsoleRows::invalidOptionDetail(const std::optional<std::string>& argument, Detail reason) {
   if (!argument) {
     catalogText(catalog_[Detail::MissingOption]);
   } else {
-    text(describeInvalidOption(catalog_, *argument, unknownCodePage));
+    text(describeInvalidOption(catalog_, *argument, reason));
   }
   lineEnd();
 }

@@ -65,10 +65,10 @@ class ConsoleRows {
   // A detail of the current file as a whole: "NAME: text".
   void fileLine(Detail detail);
   void invalidInputDetail(const InvalidInput& invalid);
-  // The invalid-option detail: the argument as typed, or that none was given; for
-  // `unknownCodePage`, the code pages there are.
+  // The invalid-option detail: the argument as typed with what is wrong with it, or that
+  // none was given. The detail of an unknown code page lists those there are.
   void invalidOptionDetail(const std::optional<std::string>& argument,
-                           bool unknownCodePage = false);
+                           Detail reason = Detail::UnknownOption);
   // The line naming an output; an empty name stands for standard output.
   void outputDetail(std::string_view name);
 

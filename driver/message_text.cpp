@@ -381,19 +381,19 @@ DetailText describeWarningsNotShown(const MessageCatalog& catalog, std::uint64_t
 }
 
 DetailText describeInvalidOption(const MessageCatalog& catalog, const std::string& argument,
-                                 bool unknownCodePage) {
+                                 Detail reason) {
   // The argument is the user's text, not the catalog's: it is written as names are.
   constexpr std::string_view Placeholder = "{name}";
-  const std::string filled =
-      unknownCodePage ? fillPlaceholder(catalog[Detail::UnknownCodePage], "list", codePageNumbers())
-                      : std::string(catalog[Detail::UnknownOption]);
+  const std::string filled = fillPlaceholder(catalog[reason], "list", codePageNumbers());
   std::string_view pattern = filled;
-  std::size_t at = pattern.find(Placeholder);
-  if (at == std::string_view::npos) at = pattern.size();
   DetailText text;
-  text.catalog(pattern.substr(0, at));
-  text.native(escapeControls(argument));
-  text.catalog(pattern.substr(std::min(pattern.size(), at + Placeholder.size())));
+  for (std::size_t at = pattern.find(Placeholder); at != std::string_view::npos;
+       at = pattern.find(Placeholder)) {
+    text.catalog(pattern.substr(0, at));
+    text.native(escapeControls(argument));
+    pattern.remove_prefix(at + Placeholder.size());
+  }
+  text.catalog(pattern);
   return text;
 }
 

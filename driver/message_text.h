@@ -70,8 +70,9 @@ std::string versionLine(const MessageCatalog& catalog, std::string_view version)
 bool isTold(const MessageCatalog& catalog, const ContentWarning& warning);
 // The count of warnings kept back.
 DetailText describeWarningsNotShown(const MessageCatalog& catalog, std::uint64_t count);
-// An argument that is no option, as typed; with `unknownCodePage`, the code pages there are.
+// An argument that is no option, as typed, with what is wrong with it: `reason`'s template
+// over {name}, and {list} the code pages there are.
 DetailText describeInvalidOption(const MessageCatalog& catalog, const std::string& argument,
-                                 bool unknownCodePage);
+                                 Detail reason);
 
 }  // namespace tc

@@ -115,6 +115,11 @@ enum class Detail {
   NameDiffers,        // {field} {name} {expectedname}
   FieldCountDiffers,  // {count} {expected}
   LikeTable,          // after what is wrong with the table of --like
+  ValueMissing,       // {name}: a flag whose value is required, given without one
+  LikeNeedsCsv,       // {name}: --like where it cannot act
+  CodePageAsName,     // an input not found, named like a code page after a bare --utf8
+  CodePageAsOption,   // {name}: an argument before the direction, the same
+  BomNeedsUtf8,       // {name}: --bom where it cannot act
   Count
 };
 

@@ -33,7 +33,8 @@ constexpr CatalogRow Rows[] = {
     {Row::OutputWrittenBefore, "Error - Output file was already written by this run!"},
     {Row::OutputIsStandardOutput, "Error - Output file is the standard output of this run!"},
     {Row::OptionUtf8,
-     "       --utf8[=CP]    : the text in UTF-8, the table in code page CP (else 866)"},
+     "       --utf8[=CP]    : the text in UTF-8, the table in code page CP, given after = "
+     "(else 866)"},
     {Row::OptionCheck, "       -t, --check    : convert and report, but write no output"},
     {Row::OptionStrict, "       --strict       : a warning refuses the file, as an error does"},
     {Row::OptionSync,
@@ -45,7 +46,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionCsv,
      "       --csv          : the text as CSV (T.csv), the field names in its first row"},
     {Row::OptionLike,
-     "       --like=TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
+     "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
     {Row::OptionBom, "       --bom          : a UTF-8 text written starts with a byte order mark"},
 };
 
@@ -127,6 +128,12 @@ constexpr CatalogDetail Details[] = {
     {Detail::FieldCountDiffers,
      "the header row has {count} fields, the table of --like {expected}"},
     {Detail::LikeTable, "the table named by --like"},
+    {Detail::ValueMissing, "\"{name}\" needs a value, after = or as the next argument"},
+    {Detail::LikeNeedsCsv, "{name} needs --csv and /td or /tp"},
+    {Detail::CodePageAsName, "no such file; a code page is given to --utf8 after =, as --utf8=866"},
+    {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
+    {Detail::CodePageAsOption,
+     "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
 };
 
 }  // namespace

@@ -95,8 +95,9 @@ constexpr auto OptionCheck =
     cp866("       -t, --check    : преобразовать и сообщить, но ничего не записывать");
 constexpr auto OptionStrict =
     cp866("       --strict       : предупреждение отвергает файл, как ошибка");
-constexpr auto OptionUtf8 =
-    cp866("       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP (иначе 866)");
+constexpr auto OptionUtf8 = cp866(
+    "       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP, заданной после = "
+    "(иначе 866)");
 constexpr auto OptionSync =
     cp866("       --sync         : каждый результат записан на диск прежде, чем получит имя");
 constexpr auto CodePagesHeading =
@@ -133,10 +134,18 @@ constexpr auto NameDiffers =
 constexpr auto FieldCountDiffers =
     cp866("в строке заголовка полей {count}, а в таблице --like {expected}");
 constexpr auto LikeTable = cp866("таблица, указанная в --like");
+constexpr auto ValueMissing =
+    cp866("после \"{name}\" нужно значение: через = или следующим аргументом");
+constexpr auto CodePageAsOption = cp866(
+    "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
+constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
+constexpr auto BomNeedsUtf8 = cp866("{name} действует только с --utf8 и /dt или /pt");
+constexpr auto CodePageAsName =
+    cp866("нет такого файла; кодовая страница задаётся в --utf8 после =, например --utf8=866");
 constexpr auto OptionCsv =
     cp866("       --csv          : текст в виде CSV (T.csv), имена полей в первой строке");
 constexpr auto OptionLike =
-    cp866("       --like=ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
+    cp866("       --like ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
 constexpr auto OptionBom =
     cp866("       --bom          : текст в UTF-8 начинается с метки порядка байтов");
 
@@ -242,6 +251,11 @@ constexpr CatalogDetail Details[] = {
     {Detail::NameDiffers, NameDiffers.view()},
     {Detail::FieldCountDiffers, FieldCountDiffers.view()},
     {Detail::LikeTable, LikeTable.view()},
+    {Detail::ValueMissing, ValueMissing.view()},
+    {Detail::LikeNeedsCsv, LikeNeedsCsv.view()},
+    {Detail::CodePageAsName, CodePageAsName.view()},
+    {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
+    {Detail::CodePageAsOption, CodePageAsOption.view()},
 };
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(ProgramCsvTest, NamesOfTheFilesWritten) {
 }
 
 // --bom marks a UTF-8 text that is written; anywhere else it would do nothing without a word,
-// and is refused as --like is.
+// and is refused, as --like is, with what it needs.
 TEST(ProgramCsvTest, ByteOrderMarkOnlyWhereAUtf8TextIsWritten) {
   struct Case {
     std::vector<std::string> arguments;
@@ -70,9 +70,7 @@ TEST(ProgramCsvTest, ByteOrderMarkOnlyWhereAUtf8TextIsWritten) {
     if (c.status == 0) {
       EXPECT_TRUE(run.read(c.written).value_or("").starts_with("\xEF\xBB\xBF"));
     } else {
-      EXPECT_EQ(result.errors,
-                "Error - Incorrect key!\n\"--bom\" is not an option; tessmore -h lists the "
-                "options\n\n");
+      EXPECT_EQ(result.errors, "Error - Incorrect key!\n--bom needs --utf8 and /dt or /pt\n\n");
       EXPECT_EQ(run.entries(), (std::vector<std::string>{"T.DBF", "T.TXT"}));
     }
   }
@@ -262,15 +260,24 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
        2,
        Refused + "BAD.TXT:1:10: the header line does not end with |\nBAD.TXT: the table named "
                  "by --like\n\n"},
-      // Only a CSV read takes names and widths from another table.
+      // Only a CSV read takes names and widths from another table; the value may follow
+      // as the next argument, as getopt takes it.
       {{"/td", "--like=C.csv", "C.csv"},
        1,
-       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
-       "options\n\n"},
-      {{"/dt", "--csv", "--like=C.csv", "C.csv"},
+       "Error - Incorrect key!\n--like needs --csv and /td or /tp\n\n"},
+      {{"/dt", "--csv", "--like", "C.csv", "C.csv"},
        1,
-       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
-       "options\n\n"},
+       "Error - Incorrect key!\n--like needs --csv and /td or /tp\n\n"},
+      {{"/td", "--csv", "--like", "NONE.DBF", "C.csv"},
+       2,
+       "Error - Input file not found!\nNONE.DBF: no such file\nNONE.DBF: the table named by "
+       "--like\n\n"},
+      {{"/td", "--csv", "--like"},
+       1,
+       "Error - Incorrect key!\n\"--like\" needs a value, after = or as the next argument\n\n"},
+      {{"/td", "--csv", "--like=", "C.csv"},
+       1,
+       "Error - Incorrect key!\n\"--like=\" needs a value, after = or as the next argument\n\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
