@@ -196,6 +196,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // The CSV writer puts commas only, so far; another separator would be ignored.
   if (separatorArgument && readsBinary(*mode) && line.flags.csvSeparator != CsvSeparator::Comma)
     return invalid(separatorArgument);
+  // Only a UTF-8 text that is written starts with the mark.
+  if (line.flags.bom && (!line.flags.utf8 || !readsBinary(*mode)))
+    return invalid("--bom", Detail::BomNeedsUtf8);
   line.action = Action::Convert;
   line.mode = *mode;
   line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
