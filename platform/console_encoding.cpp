@@ -10,7 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "messages/cp866.h"
+#include "formats/code_pages.h"
+#include "formats/utf8_form.h"
 
 namespace tc {
 namespace {
@@ -50,8 +51,10 @@ ConsoleEncoding ConsoleEncoding::named(std::string_view codeset, bool plainLocal
       form.size = 1;
       continue;
     }
-    char utf8Form[MaxForm];
-    const std::size_t length = putCp866AsUtf8(static_cast<char>(byte), utf8Form);
+    char utf8Form[MaxUtf8Length];
+    const std::size_t length =
+        encodeUtf8(toUnicode(CodePage::Cp866, static_cast<std::uint8_t>(byte)),
+                   reinterpret_cast<std::uint8_t*>(utf8Form));
     if (utf8) {
       std::memcpy(form.bytes.data(), utf8Form, length);
       form.size = length;
