@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -39,11 +40,15 @@ ConsoleEncoding ConsoleEncoding::ofLocale() {
 ConsoleEncoding ConsoleEncoding::named(std::string_view codeset, bool plainLocale) {
   ConsoleEncoding encoding;
   const std::string name = normalized(codeset);
-  iconv_t converter = reinterpret_cast<iconv_t>(-1);
   const bool utf8 = plainLocale || name == "UTF8";
   const bool cp866 = name == "CP866" || name == "IBM866";
-  if (!utf8 && !cp866 && !codeset.empty())
+  iconv_t converter{};
+  bool converting = false;
+  if (!utf8 && !cp866 && !codeset.empty()) {
     converter = iconv_open(std::string(codeset).c_str(), "UTF-8");
+    // iconv_open fails with the pointer of all bits set.
+    converting = reinterpret_cast<std::intptr_t>(converter) != -1;
+  }
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     Form& form = encoding.forms_[byte - 0x80];
     if (cp866) {
@@ -62,7 +67,7 @@ ConsoleEncoding ConsoleEncoding::named(std::string_view codeset, bool plainLocal
     }
     form.bytes[0] = '?';
     form.size = 1;
-    if (converter == reinterpret_cast<iconv_t>(-1)) continue;
+    if (!converting) continue;
     char* in = utf8Form;
     std::size_t inLeft = length;
     char converted[MaxForm];
@@ -75,7 +80,7 @@ ConsoleEncoding ConsoleEncoding::named(std::string_view codeset, bool plainLocal
       std::memcpy(form.bytes.data(), converted, form.size);
     }
   }
-  if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+  if (converting) iconv_close(converter);
   return encoding;
 }
 
