@@ -119,6 +119,7 @@ enum class Detail {
   LikeNeedsCsv,       // {name}: --like where it cannot act
   CodePageAsName,     // an input not found, named like a code page after a bare --utf8
   CodePageAsOption,   // {name}: an argument before the direction, the same
+  SeeManual,          // the last line of the helps
   BomNeedsUtf8,       // {name}: --bom where it cannot act
   Count
 };

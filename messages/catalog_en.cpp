@@ -8,13 +8,13 @@ namespace {
 constexpr CatalogRow Rows[] = {
     {Row::Title, "Converter DBF(PBF)-TXT v.1.00"},
     {Row::Notice, "Table files to text and back. Free to use and share."},
-    {Row::Usage, "Usage: TESSMORE.EXE [options] [input filename]"},
-    {Row::Example, "Example: TESSMORE.EXE /dt EXAMPLE.DBF"},
+    {Row::Usage, "Usage: {program} [options] [input filename]"},
+    {Row::Example, "Example: {program} /dt EXAMPLE.DBF"},
     {Row::OptionsHeading, "Options:"},
     {Row::OptionPt, "       /pt    : pattern to text"},
-    {Row::OptionDt, "       /dt    : base to text"},
+    {Row::OptionDt, "       /dt    : database to text"},
     {Row::OptionTp, "       /tp    : text to pattern"},
-    {Row::OptionTd, "       /td    : text to base"},
+    {Row::OptionTd, "       /td    : text to database"},
     {Row::OptionHelp, "       /?     : display this message"},
     {Row::WaitNote, "Wait..."},
     {Row::InvalidInput, "Error - Incorrect input file!"},
@@ -134,6 +134,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
     {Detail::CodePageAsOption,
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
+    {Detail::SeeManual, "See man tessmore for the whole manual."},
 };
 
 }  // namespace

@@ -8,8 +8,8 @@ namespace {
 
 constexpr auto Title = cp866("Конвертер DBF(PBF)-TXT v.1.00");
 constexpr auto Notice = cp866("Файлы таблиц в текст и обратно. Свободно для использования.");
-constexpr auto Usage = cp866("Использование: KOLVARIN.EXE [опции] [входной файл]");
-constexpr auto Example = cp866("Пример: KOLVARIN.EXE /dt EXAMPLE.DBF");
+constexpr auto Usage = cp866("Использование: {program} [опции] [входной файл]");
+constexpr auto Example = cp866("Пример: {program} /dt EXAMPLE.DBF");
 constexpr auto OptionsHeading = cp866("Опции:");
 constexpr auto OptionPt = cp866("       /pt    : файл-шаблон в текст");
 constexpr auto OptionDt = cp866("       /dt    : базу данных в текст");
@@ -138,6 +138,7 @@ constexpr auto ValueMissing =
     cp866("после \"{name}\" нужно значение: через = или следующим аргументом");
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
+constexpr auto SeeManual = cp866("Подробное описание: man kolvarin");
 constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
 constexpr auto BomNeedsUtf8 = cp866("{name} действует только с --utf8 и /dt или /pt");
 constexpr auto CodePageAsName =
@@ -256,6 +257,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::CodePageAsName, CodePageAsName.view()},
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
+    {Detail::SeeManual, SeeManual.view()},
 };
 
 }  // namespace

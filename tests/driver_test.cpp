@@ -163,9 +163,14 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   EXPECT_EQ(std::count(listed.standardOutput().begin(), listed.standardOutput().end(), '\n'), 15);
   options +=
       "\n" + row(Row::CodePagesHeading) + listed.standardOutput() + row(Row::CodePageExamples);
-  // "/?" keeps the DOS rows; "-h" starts as a Linux help does, with how to call the program.
+  // Last, where the whole manual is.
+  options += "\nSee man tessmore for the whole manual.\n";
+  // "/?" keeps the DOS rows, naming the program as it was called; "-h" starts as a Linux
+  // help does, with how to call the program.
   const std::string dosHelp =
-      row(Row::Usage) + row(Row::Example) + row(Row::OptionsHeading) + options + "\n";
+      "Usage: tessmore [options] [input filename]\n"
+      "Example: tessmore /dt EXAMPLE.DBF\n" +
+      row(Row::OptionsHeading) + options + "\n";
   const std::string help = "Usage: tessmore [OPTION]... /dt|/pt|/td|/tp FILE...\n" +
                            detail(Detail::HelpSummary) + "\n" + options;
   struct Case {

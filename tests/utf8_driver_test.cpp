@@ -76,7 +76,7 @@ TEST(Utf8DriverTest, TheFlagStandsAnywhereBeforeTheNames) {
 
   FakePlatform platform;
   EXPECT_EQ(run(platform, {"--utf8", "/?"}), 0);
-  EXPECT_NE(platform.console().find(row(Row::Usage)), std::string::npos);
+  EXPECT_NE(platform.console().find(row(Row::OptionsHeading)), std::string::npos);
 }
 
 TEST(Utf8DriverTest, BothDirectionsAndThePatternOnes) {
