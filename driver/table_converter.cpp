@@ -167,12 +167,20 @@ struct FileRun {
   }
 };
 
+// The name of the output beside a named input.
+std::string namedOutput(const FileRun& run) {
+  const NameStyle style = run.platform.nameStyle();
+  return run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
+                                                : outputName(run.name, run.mode, style);
+}
+
 // A refusal of the content: the decoder's or encoder's fault, else the conversion's; with
 // --strict, the warnings of a conversion that went through.
 int refusal(const FileRun& run, const ConversionOutcome& outcome) {
   run.console.errorRow(Row::InvalidInput);
   if (outcome.encodingFault)
-    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8);
+    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
+                               run.standardStreams() ? StandardStreamName : namedOutput(run));
   else if (outcome.refused)
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
   else
@@ -280,9 +288,7 @@ std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
     }
     return std::nullopt;
   }
-  const NameStyle style = run.platform.nameStyle();
-  file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
-                                                        : outputName(run.name, run.mode, style);
+  file.outName = namedOutput(run);
   FileFacts existing = run.platform.lookUp(file.outName);
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);

@@ -88,7 +88,7 @@ enum class Detail {
   HelpUsage,            // {program}: the first line of -h
   HelpSummary,
   ProgramName,      // the help's name for the program when it cannot tell how it was called
-  NoCharacter,      // {line} {column} {bytes} {codepage}: a table byte without one
+  NoCharacter,      // {bytes} {codepage}: a table byte without one, placed in the text
   UnknownCodePage,  // {name} {list}
   // The region each code page serves, in the order of CodePage.
   Region437,
@@ -120,6 +120,7 @@ enum class Detail {
   CodePageAsName,     // an input not found, named like a code page after a bare --utf8
   CodePageAsOption,   // {name}: an argument before the direction, the same
   SeeManual,          // the last line of the helps
+  ErrorLabel,         // put before the text of a refusal that has a place
   BomNeedsUtf8,       // {name}: --bom where it cannot act
   Count
 };

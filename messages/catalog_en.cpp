@@ -99,8 +99,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::HelpSummary, "Converts table files (DBF, PBF) to fixed-width text tables and back."},
     {Detail::ProgramName, "tessmore"},
     {Detail::NoCharacter,
-     "byte {bytes} has no character in code page {codepage} (line {line}, column {column} of "
-     "the text)"},
+     "byte {bytes} of the table has no character in code page {codepage}; the text is not "
+     "written"},
     {Detail::UnknownCodePage,
      "\"{name}\" names no code page this program knows: {list} (tessmore --utf8=list)"},
     {Detail::Region437, "English"},
@@ -135,6 +135,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::CodePageAsOption,
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
     {Detail::SeeManual, "See man tessmore for the whole manual."},
+    {Detail::ErrorLabel, "error: "},
 };
 
 }  // namespace

@@ -104,9 +104,8 @@ constexpr auto CodePagesHeading =
     cp866("Кодовые страницы для --utf8=CP и символы, которых таблицы в них не хранят:");
 constexpr auto CodePageExamples =
     cp866("Латиница: --utf8=850, кириллица: --utf8, греческий: --utf8=737, иврит: --utf8=862");
-constexpr auto NoCharacter = cp866(
-    "у байта {bytes} нет символа в кодовой странице {codepage} (строка {line}, позиция {column} "
-    "текста)");
+constexpr auto NoCharacter =
+    cp866("у байта {bytes} таблицы нет символа в кодовой странице {codepage}; текст не записан");
 constexpr auto UnknownCodePage =
     cp866("\"{name}\" - неизвестная кодовая страница; известны: {list} (kolvarin --utf8=list)");
 constexpr auto Region437 = cp866("английский");
@@ -138,6 +137,7 @@ constexpr auto ValueMissing =
     cp866("после \"{name}\" нужно значение: через = или следующим аргументом");
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
+constexpr auto ErrorLabel = cp866("ошибка: ");
 constexpr auto SeeManual = cp866("Подробное описание: man kolvarin");
 constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
 constexpr auto BomNeedsUtf8 = cp866("{name} действует только с --utf8 и /dt или /pt");
@@ -258,6 +258,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
     {Detail::SeeManual, SeeManual.view()},
+    {Detail::ErrorLabel, ErrorLabel.view()},
 };
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST(DriverTest, EachMessageIsOneWrite) {
             (std::vector<std::string>{
                 Banner,
                 "T.TXT\n" + row(Row::WaitNote),
-                row(Row::InvalidInput) + "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n",
+                row(Row::InvalidInput) + "T.TXT:1:7: error: byte 0xFC (\xFC) cannot be stored\n\n",
                 "MISSING.TXT\n" + row(Row::NotFound) + "MISSING.TXT: no such file\n\n",
             }));
 }
@@ -445,8 +445,8 @@ TEST(DriverTest, ShortTextsAreReadAsTexts) {
 
   platform.addFile("EMPTY", "");
   EXPECT_EQ(run(platform, {"-q", "/tp", "EMPTY"}), 2);
-  EXPECT_EQ(platform.console(),
-            row(Row::InvalidInput) + "EMPTY:1:1: " + detail(Detail::HeaderUnterminated) + "\n");
+  EXPECT_EQ(platform.console(), row(Row::InvalidInput) + "EMPTY:1:1: error: " +
+                                    detail(Detail::HeaderUnterminated) + "\n");
 }
 
 // Standard input is refused when it is a terminal (a table cannot be typed in) and when it
@@ -650,7 +650,7 @@ TEST(DriverTest, RefusedContentLeavesNoFileAndExplains) {
   int status = run(platform, {"/td", "T.TXT"});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::InvalidInput) +
-                                    "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n");
+                                    "T.TXT:1:7: error: byte 0xFC (\xFC) cannot be stored\n\n");
   EXPECT_FALSE(platform.file("T.dbf").has_value());
 
   status = run(platform, {"/td", "OLD.TXT"});

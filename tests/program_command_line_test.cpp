@@ -282,7 +282,7 @@ TEST(ProgramCommandLineTest, RefusalThroughStandardStreamsKeepsWhatWasWritten) {
   run.standardInput = text;
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.errors.find("600002:1: byte 0xFC"), std::string::npos);
+  EXPECT_NE(result.errors.find("-:600002:1: error: byte 0xFC"), std::string::npos);
   EXPECT_GT(result.output.size(), 0u);
   EXPECT_EQ(result.output.substr(0, 3), "DBF");
 }

@@ -80,14 +80,15 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
   };
   const std::string warning = "T.TXT:4:10: warning: 4 (0x34) in a separator place is dropped\n";
   const std::string asError =
-      "Error - Incorrect input file!\nT.TXT:4:10: 4 (0x34) in a separator place is dropped\n\n";
+      "Error - Incorrect input file!\nT.TXT:4:10: error: 4 (0x34) in a separator place is "
+      "dropped\n\n";
   const Case cases[] = {
       {"check", {"-t", "/td", "T.TXT"}, 0, warning, "old", ""},
       {"check of a clean text", {"--check", "/td", "CLEAN.TXT"}, 0, "", "old", ""},
       {"check of a refused text",
        {"-t", "/td", "BAD.TXT"},
        2,
-       "Error - Incorrect input file!\nBAD.TXT:2:3: byte 0xFC (№) cannot be stored\n\n",
+       "Error - Incorrect input file!\nBAD.TXT:2:3: error: byte 0xFC (№) cannot be stored\n\n",
        "old",
        ""},
       {"check of a stream",
@@ -170,13 +171,14 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        "A| \xF8"
        "B|\r\n\r\nxx\r\n",
        2,
-       "Error - Incorrect input file!\nH.TXT:1:4: invalid UTF-8 (0xF8)\n\n"},
+       "Error - Incorrect input file!\nH.TXT:1:4: error: invalid UTF-8 (0xF8)\n\n"},
       {"a character outside the code page there",
        {"--utf8", "/td", "H.TXT"},
        "H.TXT",
        "A| \xC3\xA9|\r\n",
        2,
-       "Error - Incorrect input file!\nH.TXT:1:4: character U+00E9 (\xC3\xA9) is not in code page "
+       "Error - Incorrect input file!\nH.TXT:1:4: error: character U+00E9 (\xC3\xA9) is not in "
+       "code page "
        "866\n\n"},
   };
   for (const Case& c : cases) {
