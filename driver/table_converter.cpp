@@ -78,7 +78,13 @@ DetailText helpText(const MessageCatalog& catalog, std::string_view program) {
   return text;
 }
 
+// A pipe whose reader has gone, as `| head` leaves it: nobody is left to want the rest.
+bool outputClosed(const FileError& error) {
+  return error.role == FileRole::StandardOutput && error.code == EPIPE;
+}
+
 int fileFailure(ConsoleRows& console, const FileError& error) {
+  if (outputClosed(error)) return ExitOutputClosed;
   console.errorRow(Row::FileError);
   console.fileDetail(error);
   console.lineEnd();
@@ -384,9 +390,11 @@ int convertAll(const CommandLine& command, const std::vector<std::string>& names
   if (command.flags.sync) platform.syncOutputs();
   for (const std::string& name : names) {
     console.startFile(name, names.size() > 1);
-    status = std::max(status, convertFile(FileRun{name, command.mode, command.flags, platform,
-                                                  console, outputs}));
+    const int fileStatus =
+        convertFile(FileRun{name, command.mode, command.flags, platform, console, outputs});
+    status = std::max(status, fileStatus);
     console.endFile();
+    if (fileStatus == ExitOutputClosed) break;
   }
   return status;
 }

@@ -120,6 +120,7 @@ enum class Detail {
   CodePageAsName,     // an input not found, named like a code page after a bare --utf8
   CodePageAsOption,   // {name}: an argument before the direction, the same
   BomNeedsUtf8,       // {name}: --bom where it cannot act
+  ControlEndsHeader,  // {byte}: a warning
   Count
 };
 

@@ -131,6 +131,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::ValueMissing, "\"{name}\" needs a value, after = or as the next argument"},
     {Detail::LikeNeedsCsv, "{name} needs --csv and /td or /tp"},
     {Detail::CodePageAsName, "no such file; a code page is given to --utf8 after =, as --utf8=866"},
+    {Detail::ControlEndsHeader,
+     "control byte {byte} right after | ends the header line; the columns behind it are lost"},
     {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
     {Detail::CodePageAsOption,
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},

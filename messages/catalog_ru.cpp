@@ -139,6 +139,8 @@ constexpr auto ValueMissing =
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
 constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
+constexpr auto ControlEndsHeader = cp866(
+    "управляющий байт {byte} сразу после | заканчивает строку заголовка; столбцы за ним потеряны");
 constexpr auto BomNeedsUtf8 = cp866("{name} действует только с --utf8 и /dt или /pt");
 constexpr auto CodePageAsName =
     cp866("нет такого файла; кодовая страница задаётся в --utf8 после =, например --utf8=866");
@@ -255,6 +257,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::LikeNeedsCsv, LikeNeedsCsv.view()},
     {Detail::CodePageAsName, CodePageAsName.view()},
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
+    {Detail::ControlEndsHeader, ControlEndsHeader.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
 };
 
