@@ -44,6 +44,8 @@ enum class Row {
   OptionCsv,
   OptionLike,
   OptionBom,
+  OptionForce,       // a flag row
+  OutputHoldsNewer,  // an output changed after its input, which this run would lose
   Count
 };
 
@@ -111,10 +113,15 @@ enum class Detail {
   FieldBeyondHeader,  // {count}
   UnclosedQuote,
   NoHeaderRow,
-  ValueTooLong,       // {count}
-  NameDiffers,        // {field} {name} {expectedname}
-  FieldCountDiffers,  // {count} {expected}
-  LikeTable,          // after what is wrong with the table of --like
+  ValueTooLong,        // {count}
+  NameDiffers,         // {field} {name} {expectedname}
+  FieldCountDiffers,   // {count} {expected}
+  LikeTable,           // after what is wrong with the table of --like
+  CameByName,          // after an output's name: another file took the name during the run
+  NewerOutput,         // {output} {input}: an output changed after its input, and different
+  ChangedWhileRead,    // after an input's name: its second reading is not the file of the first
+  DirectoryNotSynced,  // {reason}: after an output's name, under --sync
+  ScratchFile,         // {directory}: a scratch file there, in place of a file name
   Count
 };
 

@@ -41,6 +41,8 @@ const MessageCatalog& englishCatalog() {
           "       --csv          : the text as CSV (T.csv), the field names in its first row",
           "       --like=TABLE   : CSV to table: the names and widths of TABLE, not of the data",
           "       --bom          : a UTF-8 text written starts with a byte order mark",
+          "       -f, --force    : replace an output changed after its input (never the input)",
+          "Error - Output file holds newer work!",
       },
       {
           "more than 249 fields",
@@ -111,6 +113,13 @@ const MessageCatalog& englishCatalog() {
           "field {field} is named \"{name}\" here but \"{expectedname}\" in the table of --like",
           "the header row has {count} fields, the table of --like {expected}",
           "the table named by --like",
+          "another file came by the name during the run; it is left as it is",
+          "{output} was changed after {input} and holds other bytes than this conversion "
+          "gives; it is left as it is, and -f replaces it",
+          "changed while it was read",
+          "in place, but its directory could not be synced, so the name may not outlive a "
+          "crash of the system: {reason}",
+          "a scratch file in {directory}",
       }};
   return catalog;
 }

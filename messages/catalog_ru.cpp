@@ -140,6 +140,19 @@ constexpr auto OptionLike =
 constexpr auto OptionBom =
     cp866("       --bom          : текст в UTF-8 начинается с метки порядка байтов");
 
+constexpr auto OptionForce =
+    cp866("       -f, --force    : заменить результат, измененный после входного файла");
+constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
+constexpr auto CameByName =
+    cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
+constexpr auto NewerOutput = cp866(
+    "{output} изменен позже, чем {input}, и отличается от результата этого преобразования; "
+    "он оставлен как есть, -f заменяет его");
+constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
+constexpr auto DirectoryNotSynced = cp866(
+    "файл на месте, но его каталог не удалось записать на диск, и имя может не пережить "
+    "сбой системы: {reason}");
+constexpr auto ScratchFile = cp866("временный файл в {directory}");
 }  // namespace
 
 const MessageCatalog& russianCatalog() {
@@ -180,6 +193,8 @@ const MessageCatalog& russianCatalog() {
           OptionCsv.view(),
           OptionLike.view(),
           OptionBom.view(),
+          OptionForce.view(),
+          OutputHoldsNewer.view(),
       },
       {
           TooManyFields.view(),      UnstorableByte.view(),      CellTooWide.view(),
@@ -203,6 +218,8 @@ const MessageCatalog& russianCatalog() {
           Region1125.view(),         ValueTooWide.view(),        FieldBeyondHeader.view(),
           UnclosedQuote.view(),      NoHeaderRow.view(),         ValueTooLong.view(),
           NameDiffers.view(),        FieldCountDiffers.view(),   LikeTable.view(),
+          CameByName.view(),         NewerOutput.view(),         ChangedWhileRead.view(),
+          DirectoryNotSynced.view(), ScratchFile.view(),
       }};
   return catalog;
 }

@@ -633,8 +633,8 @@ TEST(DriverTest, SeveralFilesInOneRun) {
 class PlatformShortOfMemory : public FakePlatform {
  public:
   explicit PlatformShortOfMemory(std::string failing) : failing_(std::move(failing)) {}
-  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override {
-    Opened<OutputFile> opened = FakePlatform::createOutput(name, newFileMode);
+  Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) override {
+    Opened<OutputFile> opened = FakePlatform::createOutput(name, rules);
     if (opened.file && name == failing_)
       opened.file = std::make_unique<Failing>(std::move(opened.file));
     return opened;
