@@ -1,6 +1,7 @@
 # Bash completion for tessmore and kolvarin: the direction, the flags, the code pages of
-# --utf8= and, once the direction is known, the files it reads. Plain bash: it needs no
-# completion package. Load it by hand with "source completions/tessmore.bash".
+# --utf8=, the table of --like and, once the direction is known, the files it reads. Plain
+# bash: it needs no completion package. Load it by hand with "source completions/tessmore.bash";
+# zsh loads it too, after "autoload -U bashcompinit && bashcompinit".
 
 # Sets REPLY to the word as the program will get it: the typed quotes and backslashes removed.
 _tessmore_unquote() {
@@ -77,7 +78,7 @@ _tessmore() {
   local kept=$REPLY
 
   # The words before: the direction, the flags given, and whether the names have begun.
-  local direction='' names=0 csv=0 given=' '
+  local direction='' names=0 csv=0 like=0 given=' '
   for ((i = 1; i < n; i++)); do
     _tessmore_unquote "${words[i]}"
     case $REPLY in
@@ -88,6 +89,9 @@ _tessmore() {
       -t | --check) given+='-t --check ' ;;
       --utf8 | --utf8=*) given+='--utf8 --utf8= ' ;;
       --like=*) given+='--like= ' ;;
+      --like)
+        given+='--like= '
+        if ((i + 1 == n)); then like=1; else ((i++)); fi ;;
       --csv) given+='--csv ' csv=1 ;;
       -?*) given+="$REPLY " ;;
       *) names=1 ;;
@@ -97,7 +101,11 @@ _tessmore() {
 
   COMPREPLY=()
   local offer=() option
-  if ((names)); then
+  # The table whose names and widths --like takes: a database, pattern or text table.
+  if ((like)); then
+    _tessmore_unquote "$cur"
+    _tessmore_files "$REPLY" dbf pbf txt
+  elif ((names)); then
     _tessmore_unquote "$cur"
     _tessmore_names "$direction" "$csv" "$REPLY"
   elif [[ $cur == --utf8=* ]]; then
@@ -106,7 +114,7 @@ _tessmore() {
     done
   elif [[ $cur == --like=* ]]; then
     _tessmore_unquote "${cur#--like=}"
-    _tessmore_files "$REPLY" dbf pbf txt csv
+    _tessmore_files "$REPLY" dbf pbf txt
     COMPREPLY=("${COMPREPLY[@]/#/--like=}")
   elif [[ $cur == -* ]]; then
     offer=(-q --quiet --no-wait -t --check --strict --sync --csv --bom --like= --utf8 --utf8=)
@@ -114,8 +122,8 @@ _tessmore() {
     for option in "${offer[@]}"; do
       [[ $option == "$cur"* && $given != *" $option "* ]] && COMPREPLY+=("$option")
     done
-  elif [[ -z $direction && $cur == /* ]]; then
-    # Typed in capitals or not, the direction is offered in lower case.
+  elif [[ -z $direction && ($cur == /* || -z $cur) ]]; then
+    # The direction comes first; typed in capitals or not, it is offered in lower case.
     for option in /dt /pt /td /tp; do
       [[ $option == "${cur,,}"* ]] && COMPREPLY+=("$option")
     done

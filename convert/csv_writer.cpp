@@ -1,6 +1,7 @@
-// Database and pattern files to CSV. The file is read as the text conversion reads it: every
-// field starts with a byte that is dropped, a value ends at its width or at a mark, and field
-// numbers behind the header have width zero; only the way the fields are written differs.
+// Database and pattern files to CSV. The header goes through the descriptor reader that the
+// text conversion uses too; the records are read as that conversion reads them: every field
+// starts with a byte that is dropped, a value ends at its width or at a mark, and field
+// numbers behind the header have width zero. Only the way the fields are written differs.
 #include <algorithm>
 #include <array>
 #include <bit>

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "convert/conversions.h"
-#include "driver/table_converter.h"
+#include "driver/exit_status.h"
 #include "platform/memory_files.h"
 
 namespace tc {

@@ -29,10 +29,12 @@ struct RunFlags {
   bool check = false;   // convert and report, but write no output
   bool strict = false;  // a warning refuses the file
   bool sync = false;    // every output durable before it is named
+  bool force = false;   // an output changed after its input is replaced all the same
   // The text side in UTF-8 over this code page, the table's bytes in it.
   std::optional<CodePage> utf8;
-  bool csv = false;  // the text side is CSV
-  bool bom = false;  // a UTF-8 text written starts with a byte order mark
+  bool utf8PageImplied = false;  // "--utf8" without "=CP"
+  bool csv = false;              // the text side is CSV
+  bool bom = false;              // a UTF-8 text written starts with a byte order mark
   // CSV to table: the names and widths are those of this table file.
   std::optional<std::string> like;
 };
@@ -43,6 +45,9 @@ struct FlagForm {
   std::string_view shortName;  // "-q"; empty when there is none
   std::string_view longName;   // "--quiet"
   Row helpRow;
+  // A flag whose value is required takes it after '=' or as the next argument, as getopt
+  // does; an optional value only ever follows '='.
+  bool valueRequired = false;
   // Sets the flag. `value` is the text after '=' of "--name=value", absent without one;
   // false refuses it (or its absence), and the argument is then an invalid option.
   bool (*set)(RunFlags& flags, std::optional<std::string_view> value);
@@ -59,9 +64,10 @@ struct CommandLine {
   RunFlags flags;
   std::vector<std::string> names;  // for Action::Convert; may be empty
   // For Action::InvalidOption: the argument as typed, or none when no option was given,
-  // and whether it is "--utf8=" with a code page this program does not know.
+  // and what is wrong with it: no option, a code page this program does not know, a value
+  // missing, or a flag that cannot act in this run.
   std::optional<std::string> invalidArgument;
-  bool unknownCodePage = false;
+  Detail invalidReason = Detail::UnknownOption;
 };
 
 // The argument that ends the flags.

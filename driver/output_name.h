@@ -1,5 +1,6 @@
 // The output file's name: the input name with its last three characters replaced by the
-// extension of the direction ("txt", "dbf" or "pbf"). No dot is looked for.
+// extension of the direction ("txt", "dbf" or "pbf"), or by "csv" for a CSV written. No dot
+// is looked for.
 #pragma once
 
 #include <string>

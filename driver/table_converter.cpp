@@ -103,7 +103,7 @@ int toStandardOutput(Platform& platform, ConsoleRows& console, const DetailText&
 
 int invalidOption(ConsoleRows& console, const CommandLine& command) {
   console.errorRow(Row::InvalidOption);
-  console.invalidOptionDetail(command.invalidArgument, command.unknownCodePage);
+  console.invalidOptionDetail(command.invalidArgument, command.invalidReason);
   console.lineEnd();
   return ExitInvalidOption;
 }
@@ -165,8 +165,11 @@ int refusal(const FileRun& run, const ConversionOutcome& outcome) {
 
 int notFound(const FileRun& run) {
   run.console.errorRow(Row::NotFound);
+  // "--utf8 866" takes 866 as a file, as an optional value must; the user meant the page.
   if (!run.name.empty())
-    run.console.fileLine(Detail::NoSuchFile);
+    run.console.fileLine(run.flags.utf8PageImplied && codePageNamed(run.name)
+                             ? Detail::CodePageAsName
+                             : Detail::NoSuchFile);
   else
     run.console.fileLine(run.platform.standardInputIsTerminal() ? Detail::NoInputName
                                                                 : Detail::StandardInputHint);

@@ -11,7 +11,8 @@
 #include <csignal>
 #include <string>
 
-#include "messages/cp866.h"
+#include "formats/code_pages.h"
+#include "formats/utf8_form.h"
 #include "platform/posix_descriptors.h"
 #include "platform/posix_platform.h"
 #include "platform/signal_cleanup.h"
@@ -54,7 +55,8 @@ int PosixPlatform::writeText(int fd, std::span<const ConsolePiece> pieces) const
         used = 0;
       }
       if (toUtf8)
-        used += putCp866AsUtf8(byte, text + used);
+        used += encodeUtf8(toUnicode(CodePage::Cp866, static_cast<std::uint8_t>(byte)),
+                           reinterpret_cast<std::uint8_t*>(text + used));
       else
         text[used++] = byte;
     }

@@ -172,6 +172,26 @@ TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"-q", "T.DBF", "T.txt", "txt"}));
 }
 
+// "--utf8" takes its code page only after '=', as an optional value must; a page given as
+// the next argument is not converted as a file without a word of why.
+TEST(ProgramCommandLineTest, CodePageAfterABareUtf8IsToldOfEquals) {
+  ScratchDirectory dir;
+  dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  ProgramResult asName =
+      runProgram({Tessmore, {"-q", "/dt", "--utf8", "866", "T.DBF"}, dir.path()});
+  EXPECT_EQ(asName.status, 2);
+  EXPECT_EQ(asName.errors,
+            "866\nError - Input file not found!\n"
+            "866: no such file; a code page is given to --utf8 after =, as --utf8=866\n\n");
+  ProgramResult asOption =
+      runProgram({Kolvarin, {"-q", "--utf8", "cp850", "/dt", "T.DBF"}, dir.path()});
+  EXPECT_EQ(asOption.status, 1);
+  EXPECT_NE(asOption.errors.find("\"cp850\" - не ключ; кодовая страница задаётся в --utf8 после "
+                                 "=, например --utf8=cp850\n"),
+            std::string::npos)
+      << asOption.errors;
+}
+
 TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
   ScratchDirectory dir;
   dir.write("SHORT.DBF", "DBF");

@@ -33,8 +33,6 @@ TEST(ProgramCsvTest, NamesOfTheFilesWritten) {
   // --bom puts the mark before a UTF-8 text only.
   EXPECT_EQ(quietRun(Kolvarin, {"/dt", "--csv", "--utf8", "--bom", "T.DBF"}, dir).status, 0);
   EXPECT_EQ(dir.read("T.csv"), "\xEF\xBB\xBFName,Age\r\nIvan,12\r\nPetr,7\r\n");
-  EXPECT_EQ(quietRun(Tessmore, {"/dt", "--csv", "--bom", "T.DBF"}, dir).status, 0);
-  EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\nIvan,12\r\nPetr,7\r\n");
   // Back: the widths of the data, or of the table named.
   dir.write("E.csv", "Name,Age\r\nIvan,12\r\n");
   EXPECT_EQ(quietRun(Tessmore, {"/td", "--csv", "E.csv"}, dir).status, 0);
@@ -44,6 +42,38 @@ TEST(ProgramCsvTest, NamesOfTheFilesWritten) {
                                            31));
   EXPECT_EQ(quietRun(Tessmore, {"/tp", "--csv", "--like=T.DBF", "E.csv"}, dir).status, 0);
   EXPECT_EQ(dir.read("E.pbf"), readFile(Examples + "/EXAMPLE.PBF"));
+}
+
+// --bom marks a UTF-8 text that is written; anywhere else it would do nothing without a word,
+// and is refused, as --like is, with what it needs.
+TEST(ProgramCsvTest, ByteOrderMarkOnlyWhereAUtf8TextIsWritten) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string written;  // the file it writes, when it is not refused
+  };
+  const std::vector<Case> cases = {
+      {{"/dt", "--utf8", "--bom", "T.DBF"}, 0, "T.txt"},
+      {{"/pt", "--csv", "--utf8", "--bom", "T.DBF"}, 0, "T.csv"},
+      {{"/dt", "--csv", "--bom", "T.DBF"}, 1, ""},
+      {{"/dt", "--bom", "T.DBF"}, 1, ""},
+      {{"/td", "--utf8", "--bom", "T.TXT"}, 1, ""},
+      {{"--bom", "/tp", "--csv", "--utf8", "T.TXT"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+    ScratchDirectory run;
+    run.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+    run.write("T.TXT", readFile(Examples + "/EXAMPLE.TXT"));
+    const ProgramResult result = quietRun(Tessmore, c.arguments, run);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == 0) {
+      EXPECT_TRUE(run.read(c.written).value_or("").starts_with("\xEF\xBB\xBF"));
+    } else {
+      EXPECT_EQ(result.errors, "Error - Incorrect key!\n--bom needs --utf8 and /dt or /pt\n\n");
+      EXPECT_EQ(run.entries(), (std::vector<std::string>{"T.DBF", "T.TXT"}));
+    }
+  }
 }
 
 // Text tables in UTF-8 with Cyrillic names and values, and values that need quotes in a
@@ -230,15 +260,24 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
        2,
        Refused + "BAD.TXT:1:10: the header line does not end with |\nBAD.TXT: the table named "
                  "by --like\n\n"},
-      // Only a CSV read takes names and widths from another table.
+      // Only a CSV read takes names and widths from another table; the value may follow
+      // as the next argument, as getopt takes it.
       {{"/td", "--like=C.csv", "C.csv"},
        1,
-       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
-       "options\n\n"},
-      {{"/dt", "--csv", "--like=C.csv", "C.csv"},
+       "Error - Incorrect key!\n--like needs --csv and /td or /tp\n\n"},
+      {{"/dt", "--csv", "--like", "C.csv", "C.csv"},
        1,
-       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
-       "options\n\n"},
+       "Error - Incorrect key!\n--like needs --csv and /td or /tp\n\n"},
+      {{"/td", "--csv", "--like", "NONE.DBF", "C.csv"},
+       2,
+       "Error - Input file not found!\nNONE.DBF: no such file\nNONE.DBF: the table named by "
+       "--like\n\n"},
+      {{"/td", "--csv", "--like"},
+       1,
+       "Error - Incorrect key!\n\"--like\" needs a value, after = or as the next argument\n\n"},
+      {{"/td", "--csv", "--like=", "C.csv"},
+       1,
+       "Error - Incorrect key!\n\"--like=\" needs a value, after = or as the next argument\n\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
