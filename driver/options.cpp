@@ -35,6 +35,14 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return flags.utf8.has_value();
 }
 
+// "--csv" alone, or "--csv=SEP" with the separator.
+bool setCsv(RunFlags& flags, std::optional<std::string_view> value) {
+  flags.csv = true;
+  if (!value) return true;
+  flags.csvSeparator = csvSeparatorNamed(*value);
+  return flags.csvSeparator.has_value();
+}
+
 bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
   if (!value || value->empty()) return false;
   flags.like = std::string(*value);
@@ -49,7 +57,7 @@ constexpr std::array<FlagForm, 10> Flags{{
     {"", "--strict", Row::OptionStrict, false, setSwitch<&RunFlags::strict>},
     {"", "--sync", Row::OptionSync, false, setSwitch<&RunFlags::sync>},
     {"-f", "--force", Row::OptionForce, false, setSwitch<&RunFlags::force>},
-    {"", "--csv", Row::OptionCsv, false, setSwitch<&RunFlags::csv>},
+    {"", "--csv", Row::OptionCsv, false, setCsv},
     {"", "--like", Row::OptionLike, true, setLike},
     {"", "--bom", Row::OptionBom, false, setSwitch<&RunFlags::bom>},
 }};
@@ -145,6 +153,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.invalidReason = reason;
     return line;
   };
+  std::optional<std::string> separatorArgument;
   for (; next < arguments.size(); ++next) {
     const std::string& argument = arguments[next];
     if (argument == EndOfFlags) {
@@ -158,6 +167,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     switch (applyFlag(arguments, next, line.flags)) {
       case FlagMatch::Set:
+        if (argument.starts_with("--csv=")) separatorArgument = argument;
         continue;
       case FlagMatch::Refused:
         return invalid(argument);
@@ -184,6 +194,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // be ignored without a word.
   if (line.flags.like && (!line.flags.csv || readsBinary(*mode)))
     return invalid("--like", Detail::LikeNeedsCsv);
+  // The CSV writer puts commas only, so far; another separator would be ignored.
+  if (separatorArgument && readsBinary(*mode) && line.flags.csvSeparator != CsvSeparator::Comma)
+    return invalid(separatorArgument);
   // Only a UTF-8 text that is written starts with the mark.
   if (line.flags.bom && (!line.flags.utf8 || !readsBinary(*mode)))
     return invalid("--bom", Detail::BomNeedsUtf8);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/code_pages.h"
+#include "formats/csv_format.h"
 #include "formats/table_format.h"
 #include "messages/catalog.h"
 
@@ -34,7 +35,10 @@ struct RunFlags {
   std::optional<CodePage> utf8;
   bool utf8PageImplied = false;  // "--utf8" without "=CP"
   bool csv = false;              // the text side is CSV
-  bool bom = false;              // a UTF-8 text written starts with a byte order mark
+  // The separator "--csv=SEP" names. Without one a CSV is written with commas, and one read
+  // takes the separator its header row holds.
+  std::optional<CsvSeparator> csvSeparator;
+  bool bom = false;  // a UTF-8 text written starts with a byte order mark
   // CSV to table: the names and widths are those of this table file.
   std::optional<std::string> like;
 };

@@ -44,7 +44,7 @@ constexpr CatalogRow Rows[] = {
     {Row::CodePageExamples,
      "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862"},
     {Row::OptionCsv,
-     "       --csv          : the text as CSV (T.csv), the field names in its first row"},
+     "       --csv[=SEP]    : the text as CSV (T.csv), SEP , ; or tab; names in row 1"},
     {Row::OptionLike,
      "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
     {Row::OptionBom, "       --bom          : a UTF-8 text written starts with a byte order mark"},

@@ -143,7 +143,7 @@ constexpr auto BomNeedsUtf8 = cp866("{name} действует только с -
 constexpr auto CodePageAsName =
     cp866("нет такого файла; кодовая страница задаётся в --utf8 после =, например --utf8=866");
 constexpr auto OptionCsv =
-    cp866("       --csv          : текст в виде CSV (T.csv), имена полей в первой строке");
+    cp866("       --csv[=РАЗД]   : текст CSV (T.csv), РАЗД , ; или tab; имена в строке 1");
 constexpr auto OptionLike =
     cp866("       --like ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
 constexpr auto OptionBom =

@@ -120,6 +120,9 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       {{"/dt", "--no-wait=", "T.DBF"}, named("--no-wait=")},
       {{"--sync=1", "/dt", "T.DBF"}, named("--sync=1")},
       {{"-q=1", "/dt", "T.DBF"}, named("-q=1")},
+      // The separators are a comma, a semicolon and a tab.
+      {{"--csv=|", "/td", "T.DBF"}, named("--csv=|")},
+      {{"/tp", "--csv=", "T.DBF"}, named("--csv=")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " ...");
