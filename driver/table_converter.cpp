@@ -264,8 +264,9 @@ std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
     }
     return std::nullopt;
   }
-  file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv")
-                                                        : outputName(run.name, run.mode);
+  const NameStyle style = run.platform.nameStyle();
+  file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
+                                                        : outputName(run.name, run.mode, style);
   FileFacts existing = run.platform.lookUp(file.outName);
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);

@@ -55,6 +55,9 @@ class FakePlatform : public Platform {
   void failStandardOutputText(int error) { standardOutputTextError_ = error; }
   // Scratch files cannot be created: createScratchFile() fails with this errno value.
   void failScratchFiles(int error) { scratchError_ = error; }
+  // Names split as on Windows ("\\" and "/", a drive's "C:"), or as on Linux.
+  void setNameStyle(NameStyle style) { nameStyle_ = style; }
+  NameStyle nameStyle() const override { return nameStyle_; }
   // Each call of now() moves the clock on by this step.
   void setClockStep(std::chrono::milliseconds step) { clockStep_ = step; }
 
@@ -137,6 +140,7 @@ class FakePlatform : public Platform {
   int scratchError_ = 0;
   std::shared_ptr<int> liveScratchFiles_ = std::make_shared<int>(0);
   bool outputsSynced_ = false;
+  NameStyle nameStyle_ = NameStyle::Posix;
   std::vector<ConsoleWrite> consoleWrites_;
   std::vector<std::string> consoleMessages_;
   std::vector<std::chrono::milliseconds> pauses_;

@@ -96,9 +96,15 @@ struct ConsolePiece {
   TextKind kind;
 };
 
+// How a name is split into directories and the file's own name: by "/" alone, or by "\\" and
+// "/" with a drive's "C:" kept whole.
+enum class NameStyle { Posix, Windows };
+
 class Platform {
  public:
   virtual ~Platform() = default;
+
+  virtual NameStyle nameStyle() const { return NameStyle::Posix; }
 
   // The console is standard error. A message with its detail lines goes out in one write,
   // so that the lines of runs sharing one pipe or log never tear each other.

@@ -521,6 +521,41 @@ TEST(DriverTest, OutputNames) {
   for (const Case& c : cases) EXPECT_EQ(outputName(c.input, c.mode), c.output) << c.input;
 }
 
+// On Windows "\\" separates directories as "/" does, and a drive's "C:" is no part of the name;
+// on Linux both are letters of the name.
+TEST(DriverTest, OutputNamesInTheWindowsStyle) {
+  struct Case {
+    const char* input;
+    const char* windows;
+    const char* posix;
+  };
+  const Case cases[] = {
+      {"C:\\Data\\CLIENTS.DBF", "C:\\Data\\CLIENTS.txt", "C:\\Data\\CLIENTS.txt"},
+      {"dir\\AB", "dir\\txt", "dirtxt"},
+      {"a\\b/AB", "a\\b/txt", "a\\b/txt"},
+      {"a/b\\AB", "a/b\\txt", "a/btxt"},
+      {"C:AB", "C:txt", "Ctxt"},
+      {"C:ABCD", "C:Atxt", "C:Atxt"},
+      {"1:AB", "1txt", "1txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outputName(c.input, ConversionMode::DatabaseToText, NameStyle::Windows), c.windows)
+        << c.input;
+    EXPECT_EQ(outputName(c.input, ConversionMode::DatabaseToText, NameStyle::Posix), c.posix)
+        << c.input;
+  }
+}
+
+// The driver names outputs in its platform's style.
+TEST(DriverTest, WindowsOutputLiesInTheInputsDirectory) {
+  FakePlatform platform;
+  platform.setNameStyle(NameStyle::Windows);
+  platform.addDirectory("C:");
+  platform.addFile("C:\\AB", ExampleDatabase);
+  EXPECT_EQ(runTableConverter({"/dt", "C:\\AB"}, platform, englishCatalog()), ExitConverted);
+  EXPECT_TRUE(platform.file("C:\\txt"));
+}
+
 TEST(DriverTest, RefusesAnOutputThatIsTheInput) {
   struct Case {
     const char* name;
