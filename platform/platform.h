@@ -87,8 +87,8 @@ struct Opened {
   int error = 0;  // errno value when file is empty
 };
 
-// Console text is either the catalog's (code page 866 bytes, shown as UTF-8 under a UTF-8
-// locale) or native (file names and system reasons, written as they are).
+// Console text is either the catalog's (code page 866 bytes, shown in the locale's encoding)
+// or native (file names and system reasons, written as they are).
 enum class TextKind { Catalog, Native };
 
 struct ConsolePiece {
@@ -116,8 +116,9 @@ class Platform {
   virtual bool consoleIsTerminal() const = 0;
   virtual bool standardInputIsTerminal() const = 0;
   virtual bool standardOutputIsTerminal() const = 0;
-  // Waits `duration`; an interrupt from the keyboard (Ctrl-C) ends the wait early and is
-  // spent on it, so that the run ends with its own status.
+  // Waits `duration`; a key pressed on the terminal of standard input ends it early, and
+  // what was typed is discarded, never left for the shell. An interrupt from the keyboard
+  // (Ctrl-C) ends it too and is spent on it, so that the run ends with its own status.
   virtual void pause(std::chrono::milliseconds duration) = 0;
   virtual std::chrono::steady_clock::time_point now() = 0;
 

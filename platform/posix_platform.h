@@ -4,6 +4,7 @@
 // signals that would end the process remove a named temporary file first.
 #pragma once
 
+#include "platform/console_encoding.h"
 #include "platform/platform.h"
 
 namespace tc {
@@ -45,7 +46,7 @@ class PosixPlatform : public Platform {
   TemporaryFiles temporaries_;
   int consoleFd_ = 2;
   bool consoleIsTerminal_ = false;
-  bool localeIsUtf8_ = false;  // catalog text is then shown as UTF-8
+  ConsoleEncoding encoding_;  // how catalog text is shown
   bool syncOutputs_ = false;
   // Where standard input stood when it was first opened, if it could be told (a regular file).
   long long standardInputStart_ = -1;
