@@ -1,7 +1,8 @@
 # Bash completion for tessmore and kolvarin: the direction, the flags, the code pages of
-# --utf8=, the table of --like and, once the direction is known, the files it reads. Plain
-# bash: it needs no completion package. Load it by hand with "source completions/tessmore.bash";
-# zsh loads it too, after "autoload -U bashcompinit && bashcompinit".
+# --utf8=, the separators of --csv=, the table of --like and, once the direction is known,
+# the files it reads. Plain bash: it needs no completion package. Load it by hand with
+# "source completions/tessmore.bash"; zsh loads it too, after "autoload -U bashcompinit &&
+# bashcompinit".
 
 # Sets REPLY to the word as the program will get it: the typed quotes and backslashes removed.
 _tessmore_unquote() {
@@ -92,7 +93,7 @@ _tessmore() {
       --like)
         given+='--like= '
         if ((i + 1 == n)); then like=1; else ((i++)); fi ;;
-      --csv) given+='--csv ' csv=1 ;;
+      --csv | --csv=*) given+='--csv --csv= ' csv=1 ;;
       -?*) given+="$REPLY " ;;
       *) names=1 ;;
     esac
@@ -112,12 +113,19 @@ _tessmore() {
     for option in 437 737 775 850 852 855 857 860 861 862 863 865 866 869 1125 list; do
       [[ --utf8=$option == "$cur"* ]] && COMPREPLY+=("--utf8=$option")
     done
+  elif [[ $cur == --csv=* ]]; then
+    _tessmore_unquote "$cur"
+    # The semicolon quoted, or the shell would end the command there.
+    for option in , ';' tab; do
+      [[ --csv=$option == "$REPLY"* ]] && COMPREPLY+=("--csv=${option/;/\\;}")
+    done
   elif [[ $cur == --like=* ]]; then
     _tessmore_unquote "${cur#--like=}"
     _tessmore_files "$REPLY" dbf pbf txt
     COMPREPLY=("${COMPREPLY[@]/#/--like=}")
   elif [[ $cur == -* ]]; then
-    offer=(-q --quiet --no-wait -t --check --strict --sync --csv --bom --like= --utf8 --utf8=)
+    offer=(-q --quiet --no-wait -t --check --strict --sync --csv --csv= --bom --like= --utf8
+      --utf8=)
     [[ -z $direction ]] && offer+=(-h --help --version)
     for option in "${offer[@]}"; do
       [[ $option == "$cur"* && $given != *" $option "* ]] && COMPREPLY+=("$option")
@@ -138,7 +146,7 @@ _tessmore() {
 
   # Only what follows the break is replaced, so the text before it is taken off.
   [[ -n $kept ]] && COMPREPLY=("${COMPREPLY[@]#"$kept"}")
-  # "--like=" and "--utf8=" go on with their value, without a blank.
+  # "--like=", "--csv=" and "--utf8=" go on with their value, without a blank.
   [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
   return 0
 }

@@ -16,10 +16,10 @@ namespace {
 class CsvToBinary {
  public:
   CsvToBinary(ByteReader& input, ByteWriter& output, const TableColumns& columns,
-              bool namesMustMatch, ContentWarnings* warnings)
+              bool namesMustMatch, std::optional<CsvSeparator> separator, ContentWarnings* warnings)
       : input_(input),
         output_(output),
-        reader_(input),
+        reader_(input, separator),
         columns_(columns),
         namesMustMatch_(namesMustMatch),
         warnings_(warnings) {}
@@ -174,8 +174,9 @@ class CsvToBinary {
 
 ConversionResult convertCsvToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
                                     const TableColumns& columns, bool namesMustMatch,
+                                    std::optional<CsvSeparator> separator,
                                     ContentWarnings* warnings) {
-  return CsvToBinary(input, output, columns, namesMustMatch, warnings).run(kind);
+  return CsvToBinary(input, output, columns, namesMustMatch, separator, warnings).run(kind);
 }
 
 }  // namespace tc

@@ -139,7 +139,8 @@ CsvConversion::CsvConversion(Platform& platform, std::string name, ConversionMod
     : platform_(platform),
       name_(std::move(name)),
       mode_(mode),
-      twoPasses_(!readsBinary(mode) && !flags.like) {}
+      twoPasses_(!readsBinary(mode) && !flags.like),
+      separator_(flags.csvSeparator) {}
 
 InputLayer CsvConversion::layer(InputLayer decoding) {
   decoding_ = decoding;
@@ -175,7 +176,7 @@ ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
   }
   if (like != nullptr) {
     return write(input, [&](ByteReader& from, ByteWriter& to) {
-      return convertCsvToBinary(from, to, kind, *like, true, warnings);
+      return convertCsvToBinary(from, to, kind, *like, true, separator_, warnings);
     });
   }
   auto copyFailed = [&] {
@@ -185,7 +186,8 @@ ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
   };
   if (copyFailed()) return std::nullopt;
   TableColumns columns;
-  ConversionResult refused = measureCsvColumns(input, columns);
+  std::optional<CsvSeparator> separator = separator_;
+  ConversionResult refused = measureCsvColumns(input, columns, separator);
   if (copyFailed() || refused || latch.isSet()) return refused;
   std::unique_ptr<InputFile> again;
   if (copy_) {
@@ -201,7 +203,7 @@ ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
   if (decoding_) again = decoding_(std::move(again));
   ByteReader second(*again, latch, standardStreams ? std::string() : name_);
   return write(second, [&](ByteReader& from, ByteWriter& to) {
-    return convertCsvToBinary(from, to, kind, columns, false, warnings);
+    return convertCsvToBinary(from, to, kind, columns, false, separator, warnings);
   });
 }
 

@@ -53,6 +53,7 @@ class CsvConversion {
   std::string name_;
   ConversionMode mode_;
   bool twoPasses_;
+  std::optional<CsvSeparator> separator_;
   InputLayer decoding_;
   std::unique_ptr<ScratchFile> copy_;
   int copyError_ = 0;

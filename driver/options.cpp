@@ -35,20 +35,29 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return flags.utf8.has_value();
 }
 
+// "--csv" alone, or "--csv=SEP" with the separator.
+bool setCsv(RunFlags& flags, std::optional<std::string_view> value) {
+  flags.csv = true;
+  if (!value) return true;
+  flags.csvSeparator = csvSeparatorNamed(*value);
+  return flags.csvSeparator.has_value();
+}
+
 bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
   if (!value || value->empty()) return false;
   flags.like = std::string(*value);
   return true;
 }
 
-constexpr std::array<FlagForm, 9> Flags{{
+constexpr std::array<FlagForm, 10> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, false, setSwitch<&RunFlags::quiet>},
     {"", "--no-wait", Row::OptionNoWait, false, setSwitch<&RunFlags::noWait>},
     {"", "--utf8", Row::OptionUtf8, false, setUtf8},
     {"-t", "--check", Row::OptionCheck, false, setSwitch<&RunFlags::check>},
     {"", "--strict", Row::OptionStrict, false, setSwitch<&RunFlags::strict>},
     {"", "--sync", Row::OptionSync, false, setSwitch<&RunFlags::sync>},
-    {"", "--csv", Row::OptionCsv, false, setSwitch<&RunFlags::csv>},
+    {"-f", "--force", Row::OptionForce, false, setSwitch<&RunFlags::force>},
+    {"", "--csv", Row::OptionCsv, false, setCsv},
     {"", "--like", Row::OptionLike, true, setLike},
     {"", "--bom", Row::OptionBom, false, setSwitch<&RunFlags::bom>},
 }};
@@ -144,6 +153,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.invalidReason = reason;
     return line;
   };
+  std::optional<std::string> separatorArgument;
   for (; next < arguments.size(); ++next) {
     const std::string& argument = arguments[next];
     if (argument == EndOfFlags) {
@@ -157,6 +167,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     switch (applyFlag(arguments, next, line.flags)) {
       case FlagMatch::Set:
+        if (argument.starts_with("--csv=")) separatorArgument = argument;
         continue;
       case FlagMatch::Refused:
         return invalid(argument);
@@ -183,6 +194,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // be ignored without a word.
   if (line.flags.like && (!line.flags.csv || readsBinary(*mode)))
     return invalid("--like", Detail::LikeNeedsCsv);
+  // The CSV writer puts commas only, so far; another separator would be ignored.
+  if (separatorArgument && readsBinary(*mode) && line.flags.csvSeparator != CsvSeparator::Comma)
+    return invalid(separatorArgument);
   // Only a UTF-8 text that is written starts with the mark.
   if (line.flags.bom && (!line.flags.utf8 || !readsBinary(*mode)))
     return invalid("--bom", Detail::BomNeedsUtf8);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/code_pages.h"
+#include "formats/csv_format.h"
 #include "formats/table_format.h"
 #include "messages/catalog.h"
 
@@ -29,11 +30,15 @@ struct RunFlags {
   bool check = false;   // convert and report, but write no output
   bool strict = false;  // a warning refuses the file
   bool sync = false;    // every output durable before it is named
+  bool force = false;   // an output changed after its input is replaced all the same
   // The text side in UTF-8 over this code page, the table's bytes in it.
   std::optional<CodePage> utf8;
   bool utf8PageImplied = false;  // "--utf8" without "=CP"
   bool csv = false;              // the text side is CSV
-  bool bom = false;              // a UTF-8 text written starts with a byte order mark
+  // The separator "--csv=SEP" names. Without one a CSV is written with commas, and one read
+  // takes the separator its header row holds.
+  std::optional<CsvSeparator> csvSeparator;
+  bool bom = false;  // a UTF-8 text written starts with a byte order mark
   // CSV to table: the names and widths are those of this table file.
   std::optional<std::string> like;
 };

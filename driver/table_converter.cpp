@@ -198,6 +198,8 @@ struct FileConversion {
   std::optional<WaitLine> waitLine;
   std::string outName;  // empty for standard output
   Opened<OutputFile> output;
+  // The platform's output itself, under any layer in front of it.
+  OutputFile* platformOutput = nullptr;
 };
 
 FileError outputError(const FileRun& run, const FileConversion& file, int code) {
@@ -268,8 +270,9 @@ std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
     }
     return std::nullopt;
   }
-  file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv")
-                                                        : outputName(run.name, run.mode);
+  const NameStyle style = run.platform.nameStyle();
+  file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
+                                                        : outputName(run.name, run.mode, style);
   FileFacts existing = run.platform.lookUp(file.outName);
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);
@@ -287,9 +290,13 @@ std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
     file.output = run.platform.openStandardOutput();
     if (file.output.file) run.outputs.wroteStandardOutput();
   } else {
-    file.output = run.platform.createOutput(file.outName, newOutputMode(file.input.facts));
+    // The output takes its input's time, so that an output edited since shows it.
+    file.output = run.platform.createOutput(
+        file.outName, OutputRules{.newFileMode = newOutputMode(file.input.facts),
+                                  .modified = file.input.facts.modified});
   }
   if (!file.output.file) return fileFailure(run.console, outputError(run, file, file.output.error));
+  file.platformOutput = file.output.file.get();
   if (run.flags.utf8 && readsBinary(run.mode)) {
     if (run.flags.bom) {
       if (int error = file.output.file->write(Utf8ByteOrderMark, sizeof Utf8ByteOrderMark);
@@ -339,9 +346,17 @@ int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& ou
   const bool converted = !file.latch.isSet() && outcome.converted() && !strictRefusal;
   if (converted) {
     if (int error = file.output.file->commit(); error != 0) {
-      file.latch.set(outputError(run, file, error));
+      FileError failed = outputError(run, file, error);
+      // At the commit a file that holds the name was not there when the output was made.
+      if (error == EEXIST && !run.standardStreams()) failed.fault = FileFault::CameByName;
+      file.latch.set(failed);
     } else if (!run.standardStreams() && !run.flags.check) {
       run.outputs.wrote(run.platform.lookUp(file.outName));
+      if (int unsynced = file.platformOutput->directorySyncError(); unsynced != 0) {
+        FileError failed = outputError(run, file, unsynced);
+        failed.fault = FileFault::DirectoryNotSynced;
+        file.latch.set(failed);
+      }
     }
   }
   file.waitLine->finish(converted && !file.latch.isSet());

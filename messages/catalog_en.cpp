@@ -44,10 +44,13 @@ constexpr CatalogRow Rows[] = {
     {Row::CodePageExamples,
      "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862"},
     {Row::OptionCsv,
-     "       --csv          : the text as CSV (T.csv), the field names in its first row"},
+     "       --csv[=SEP]    : the text as CSV (T.csv), SEP , ; or tab; names in row 1"},
     {Row::OptionLike,
      "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
     {Row::OptionBom, "       --bom          : a UTF-8 text written starts with a byte order mark"},
+    {Row::OptionForce,
+     "       -f, --force    : replace an output changed after its input (never the input)"},
+    {Row::OutputHoldsNewer, "Error - Output file holds newer work!"},
 };
 
 constexpr CatalogDetail Details[] = {
@@ -136,6 +139,15 @@ constexpr CatalogDetail Details[] = {
     {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
     {Detail::CodePageAsOption,
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
+    {Detail::CameByName, "another file came by the name during the run; it is left as it is"},
+    {Detail::NewerOutput,
+     "{output} was changed after {input} and holds other bytes than this conversion gives; it "
+     "is left as it is, and -f replaces it"},
+    {Detail::ChangedWhileRead, "changed while it was read"},
+    {Detail::DirectoryNotSynced,
+     "in place, but its directory could not be synced, so the name may not outlive a crash of "
+     "the system: {reason}"},
+    {Detail::ScratchFile, "a scratch file in {directory}"},
 };
 
 }  // namespace

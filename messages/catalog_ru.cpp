@@ -145,11 +145,25 @@ constexpr auto BomNeedsUtf8 = cp866("{name} действует только с -
 constexpr auto CodePageAsName =
     cp866("нет такого файла; кодовая страница задаётся в --utf8 после =, например --utf8=866");
 constexpr auto OptionCsv =
-    cp866("       --csv          : текст в виде CSV (T.csv), имена полей в первой строке");
+    cp866("       --csv[=РАЗД]   : текст CSV (T.csv), РАЗД , ; или tab; имена в строке 1");
 constexpr auto OptionLike =
     cp866("       --like ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
 constexpr auto OptionBom =
     cp866("       --bom          : текст в UTF-8 начинается с метки порядка байтов");
+
+constexpr auto OptionForce =
+    cp866("       -f, --force    : заменить результат, измененный после входного файла");
+constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
+constexpr auto CameByName =
+    cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
+constexpr auto NewerOutput = cp866(
+    "{output} изменен позже, чем {input}, и отличается от результата этого преобразования; "
+    "он оставлен как есть, -f заменяет его");
+constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
+constexpr auto DirectoryNotSynced = cp866(
+    "файл на месте, но его каталог не удалось записать на диск, и имя может не пережить "
+    "сбой системы: {reason}");
+constexpr auto ScratchFile = cp866("временный файл в {directory}");
 
 constexpr CatalogRow Rows[] = {
     {Row::Title, Title.view()},
@@ -187,6 +201,8 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionCsv, OptionCsv.view()},
     {Row::OptionLike, OptionLike.view()},
     {Row::OptionBom, OptionBom.view()},
+    {Row::OptionForce, OptionForce.view()},
+    {Row::OutputHoldsNewer, OutputHoldsNewer.view()},
 };
 
 constexpr CatalogDetail Details[] = {
@@ -259,6 +275,11 @@ constexpr CatalogDetail Details[] = {
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
     {Detail::ControlEndsHeader, ControlEndsHeader.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
+    {Detail::CameByName, CameByName.view()},
+    {Detail::NewerOutput, NewerOutput.view()},
+    {Detail::ChangedWhileRead, ChangedWhileRead.view()},
+    {Detail::DirectoryNotSynced, DirectoryNotSynced.view()},
+    {Detail::ScratchFile, ScratchFile.view()},
 };
 
 }  // namespace

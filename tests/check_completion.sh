@@ -64,7 +64,7 @@ check() {
 breaks='=:'
 COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
 tables='-odd.dbf|A.DBF|C.Dbf|b.dbf|my file.dbf|sub'
-flags='--bom|--check|--csv|--like=|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-q|-t'
+flags='--bom|--check|--csv|--csv=|--like=|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-q|-t'
 while IFS=$'\t' read -r line expected opts; do
   [[ -z $line || $line == '#'* ]] && continue
   check "$line" "$expected" "$opts"
@@ -82,12 +82,14 @@ tessmore no	notes.doc|notes.md	-o filenames
 kolvarin -q /	/dt|/pt|/td|/tp	
 # After the direction: flags not given yet, no actions.
 tessmore /dt -	$flags	
-tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--like=|--no-wait|--strict|--sync	
-tessmore --check /tp --like=T.TXT -	--bom|--csv|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-q	
+tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--csv=|--like=|--no-wait|--strict|--sync	
+tessmore --check /tp --like=T.TXT -	--bom|--csv|--csv=|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-q	
 # The code pages and the table to copy.
 tessmore --utf8=	1125|437|737|775|850|852|855|857|860|861|862|863|865|866|869|list	
 tessmore /dt --utf8=8	850|852|855|857|860|861|862|863|865|866|869	
 tessmore --utf8=l	list	
+tessmore /td --csv=	,|\\;|tab	
+tessmore /td --csv=t	tab	
 # The table of --like: databases, patterns and text tables in any case, never notes.doc.
 tessmore /td --like=	-odd.dbf|A.DBF|C.Dbf|P.PBF|T.TXT|a:b.txt|b.dbf|my file.dbf|q.pbf|sub|u.txt	-o filenames
 tessmore /td --like=s	sub	-o filenames
@@ -99,6 +101,7 @@ tessmore /dt 	$tables	-o filenames
 tessmore /dt A.DBF 	$tables	-o filenames
 tessmore /PT 	$tables|P.PBF|q.pbf	-o filenames
 tessmore /td 	T.TXT|a:b.txt|sub|u.txt	-o filenames
+tessmore /tp --csv=tab 	T.TXT|V.csv|W.CSV|a:b.txt|sub|u.txt	-o filenames
 tessmore /tp --csv 	T.TXT|V.csv|W.CSV|a:b.txt|sub|u.txt	-o filenames
 tessmore --csv /tp T.TXT 	T.TXT|V.csv|W.CSV|a:b.txt|sub|u.txt	-o filenames
 tessmore /dt sub/	sub/in.DBF	-o filenames

@@ -120,6 +120,9 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       {{"/dt", "--no-wait=", "T.DBF"}, named("--no-wait=")},
       {{"--sync=1", "/dt", "T.DBF"}, named("--sync=1")},
       {{"-q=1", "/dt", "T.DBF"}, named("-q=1")},
+      // The separators are a comma, a semicolon and a tab.
+      {{"--csv=|", "/td", "T.DBF"}, named("--csv=|")},
+      {{"/tp", "--csv=", "T.DBF"}, named("--csv=")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " ...");
@@ -148,11 +151,12 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
-  for (Row r : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd, Row::OptionHelp,
-                Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait,
-                Row::OptionUtf8, Row::OptionCheck, Row::OptionStrict, Row::OptionSync,
-                Row::OptionCsv, Row::OptionLike, Row::OptionBom, Row::OptionEndOfFlags,
-                Row::NamesNote, Row::StandardStreamNote})
+  for (Row r :
+       {Row::OptionPt,     Row::OptionDt,         Row::OptionTp,      Row::OptionTd,
+        Row::OptionHelp,   Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+        Row::OptionNoWait, Row::OptionUtf8,       Row::OptionCheck,   Row::OptionStrict,
+        Row::OptionSync,   Row::OptionForce,      Row::OptionCsv,     Row::OptionLike,
+        Row::OptionBom,    Row::OptionEndOfFlags, Row::NamesNote,     Row::StandardStreamNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;
@@ -517,6 +521,41 @@ TEST(DriverTest, OutputNames) {
   for (const Case& c : cases) EXPECT_EQ(outputName(c.input, c.mode), c.output) << c.input;
 }
 
+// On Windows "\\" separates directories as "/" does, and a drive's "C:" is no part of the name;
+// on Linux both are letters of the name.
+TEST(DriverTest, OutputNamesInTheWindowsStyle) {
+  struct Case {
+    const char* input;
+    const char* windows;
+    const char* posix;
+  };
+  const Case cases[] = {
+      {"C:\\Data\\CLIENTS.DBF", "C:\\Data\\CLIENTS.txt", "C:\\Data\\CLIENTS.txt"},
+      {"dir\\AB", "dir\\txt", "dirtxt"},
+      {"a\\b/AB", "a\\b/txt", "a\\b/txt"},
+      {"a/b\\AB", "a/b\\txt", "a/btxt"},
+      {"C:AB", "C:txt", "Ctxt"},
+      {"C:ABCD", "C:Atxt", "C:Atxt"},
+      {"1:AB", "1txt", "1txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outputName(c.input, ConversionMode::DatabaseToText, NameStyle::Windows), c.windows)
+        << c.input;
+    EXPECT_EQ(outputName(c.input, ConversionMode::DatabaseToText, NameStyle::Posix), c.posix)
+        << c.input;
+  }
+}
+
+// The driver names outputs in its platform's style.
+TEST(DriverTest, WindowsOutputLiesInTheInputsDirectory) {
+  FakePlatform platform;
+  platform.setNameStyle(NameStyle::Windows);
+  platform.addDirectory("C:");
+  platform.addFile("C:\\AB", ExampleDatabase);
+  EXPECT_EQ(runTableConverter({"/dt", "C:\\AB"}, platform, englishCatalog()), ExitConverted);
+  EXPECT_TRUE(platform.file("C:\\txt"));
+}
+
 TEST(DriverTest, RefusesAnOutputThatIsTheInput) {
   struct Case {
     const char* name;
@@ -633,8 +672,8 @@ TEST(DriverTest, SeveralFilesInOneRun) {
 class PlatformShortOfMemory : public FakePlatform {
  public:
   explicit PlatformShortOfMemory(std::string failing) : failing_(std::move(failing)) {}
-  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override {
-    Opened<OutputFile> opened = FakePlatform::createOutput(name, newFileMode);
+  Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) override {
+    Opened<OutputFile> opened = FakePlatform::createOutput(name, rules);
     if (opened.file && name == failing_)
       opened.file = std::make_unique<Failing>(std::move(opened.file));
     return opened;

@@ -19,14 +19,14 @@ namespace {
 
 const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
 
-// Waits until `pid` is in its closing pause, where it waits for SIGINT (the kernel shows the
-// place it sleeps in). False after 20 seconds.
+// Waits until `pid` is in its closing pause, where it waits for a key or SIGINT (the kernel
+// shows the place it sleeps in). False after 20 seconds.
 bool waitForThePause(int pid) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     std::string place;
     std::ifstream("/proc/" + std::to_string(pid) + "/wchan") >> place;
-    if (place.find("sigtimedwait") != std::string::npos) return true;
+    if (place.find("poll") != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
@@ -111,6 +111,40 @@ TEST(ProgramCommandLineTest, InterruptDuringThePauseKeepsTheStatus) {
       EXPECT_EQ(dir.read("T.txt"), ExampleText);
     }
   }
+}
+
+// Any key ends the pause, and what was typed, there or during the conversion, never reaches
+// the shell: "q" then "clear" typed at once leave nothing to read.
+TEST(ProgramCommandLineTest, AKeyEndsThePauseAndTheTypingIsDiscarded) {
+  ScratchDirectory dir;
+  dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  for (const std::string& keys : {std::string("q"), std::string("\r"), std::string("qclear\r")}) {
+    SCOPED_TRACE(keys);
+    ProgramRun run{Tessmore, {"/dt", "T.DBF"}, dir.path()};
+    run.terminal = true;
+    bool typed = false;
+    run.whileRunningOnTerminal = [&](int pid, int keyboard) {
+      if (waitForThePause(pid))
+        typed = write(keyboard, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    };
+    ProgramResult result = runProgram(run);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_LT(result.seconds, 4);
+    EXPECT_EQ(result.unreadTyping, 0);
+    // Nothing typed is echoed either.
+    EXPECT_EQ(result.terminal.find("clear"), std::string::npos) << result.terminal;
+    EXPECT_NE(result.terminal.find("Done!"), std::string::npos);
+  }
+  // Without the pause (--no-wait), the same typing is the shell's, as it always was.
+  ProgramRun run{Tessmore, {"--no-wait", "/dt", "T.DBF"}, dir.path()};
+  run.terminal = true;
+  run.whileRunningOnTerminal = [&](int pid, int keyboard) {
+    kill(pid, SIGSTOP);
+    (void)!write(keyboard, "ls\r", 3);
+    kill(pid, SIGCONT);
+  };
+  EXPECT_EQ(runProgram(run).unreadTyping, 3);
 }
 
 TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {

@@ -160,6 +160,34 @@ TEST(ProgramCsvTest, ThroughPipes) {
   EXPECT_EQ(failed.output, "");
 }
 
+// A spreadsheet in a Russian locale writes CSV with semicolons, CR LF and decimal commas,
+// here as UTF-8 with a byte order mark; the separator is found in its header row.
+TEST(ProgramCsvTest, ASpreadsheetsSemicolons) {
+  ScratchDirectory dir;
+  const std::string csv =
+      "\xEF\xBB\xBFТАБН;ФИО;ОТДЕЛ;ОКЛАД\r\n"
+      "0001;Иванов;склад;12345,50\r\n"
+      "0002;\"Петров; мл.\";цех 1;9800,00\r\n";
+  // The same table as a text table.
+  const std::string text =
+      "ТАБН|ФИО        |ОТДЕЛ|ОКЛАД   |\r\n\r\n"
+      "0001 Иванов      склад 12345,50 \r\n"
+      "0002 Петров; мл. цех 1 9800,00\r\n";
+  dir.write("S.csv", csv);
+  dir.write("T.txt", text);
+  ASSERT_EQ(quietRun(Kolvarin, {"/td", "--csv", "--utf8", "S.csv"}, dir).status, 0);
+  ASSERT_EQ(quietRun(Kolvarin, {"/td", "--utf8", "T.txt"}, dir).status, 0);
+  const std::string table = dir.read("T.dbf").value_or("");
+  EXPECT_EQ(dir.read("S.dbf"), table);
+  // Named, through a pipe, and with the table's own names and widths.
+  EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=;", "--utf8", "-"}, dir, csv).output, table);
+  EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=;", "--utf8", "--like=T.dbf", "-"}, dir, csv).output,
+            table);
+  // Named otherwise, each row is one field with its semicolons in it.
+  EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=tab", "--utf8", "-"}, dir, csv).output.substr(0, 5),
+            "DBF\x20\x14");
+}
+
 TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   struct Case {
     const char* file;

@@ -87,7 +87,7 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
       {"check of a refused text",
        {"-t", "/td", "BAD.TXT"},
        2,
-       "Error - Incorrect input file!\nBAD.TXT:2:3: byte 0xFC (\xFC) cannot be stored\n\n",
+       "Error - Incorrect input file!\nBAD.TXT:2:3: byte 0xFC (№) cannot be stored\n\n",
        "old",
        ""},
       {"check of a stream",
