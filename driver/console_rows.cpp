@@ -143,10 +143,36 @@ void ConsoleRows::fileDetail(const FileError& error) {
     case FileRole::Named:
       nativeText(escapeControls(error.path));
       break;
+    case FileRole::Scratch:
+      catalogWithNative(catalog_[Detail::ScratchFile], "directory", escapeControls(error.path));
+      break;
   }
   nativeText(": ");
-  nativeText(std::strerror(error.code));
+  switch (error.fault) {
+    case FileFault::System:
+      nativeText(std::strerror(error.code));
+      break;
+    case FileFault::CameByName:
+      catalogText(catalog_[Detail::CameByName]);
+      break;
+    case FileFault::DirectoryNotSynced:
+      catalogWithNative(catalog_[Detail::DirectoryNotSynced], "reason", std::strerror(error.code));
+      break;
+  }
   lineEnd();
+}
+
+void ConsoleRows::catalogWithNative(std::string_view pattern, std::string_view key,
+                                    std::string_view value) {
+  const std::string placeholder = "{" + std::string(key) + "}";
+  std::size_t from = 0;
+  for (std::size_t at = pattern.find(placeholder); at != std::string_view::npos;
+       at = pattern.find(placeholder, from)) {
+    catalogText(pattern.substr(from, at - from));
+    nativeText(value);
+    from = at + placeholder.size();
+  }
+  catalogText(pattern.substr(from));
 }
 
 void ConsoleRows::outputDetail(std::string_view name) {

@@ -46,6 +46,8 @@ class ConsoleRows {
   void lineEnd() { write(LineEnd, TextKind::Catalog); }
   void catalogText(std::string_view text) { write(text, TextKind::Catalog); }
   void nativeText(std::string_view text) { write(text, TextKind::Native); }
+  // A catalog template whose placeholder {key} is filled with native text (a name, a reason).
+  void catalogWithNative(std::string_view pattern, std::string_view key, std::string_view value);
   void text(const DetailText& text);
   void flush();
 

@@ -96,7 +96,13 @@ DetailText helpText(const MessageCatalog& catalog, std::string_view program) {
   return text;
 }
 
+// A pipe whose reader has gone, as `| head` leaves it: nobody is left to want the rest.
+bool outputClosed(const FileError& error) {
+  return error.role == FileRole::StandardOutput && error.code == EPIPE;
+}
+
 int fileFailure(ConsoleRows& console, const FileError& error) {
+  if (outputClosed(error)) return ExitOutputClosed;
   console.errorRow(Row::FileError);
   console.fileDetail(error);
   console.lineEnd();
@@ -218,6 +224,8 @@ struct FileConversion {
   std::optional<WaitLine> waitLine;
   std::string outName;  // empty for standard output
   Opened<OutputFile> output;
+  // The platform's output itself, under any layer in front of it.
+  OutputFile* platformOutput = nullptr;
 };
 
 FileError outputError(const FileRun& run, const FileConversion& file, int code) {
@@ -306,9 +314,13 @@ std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
     file.output = run.platform.openStandardOutput();
     if (file.output.file) run.outputs.wroteStandardOutput();
   } else {
-    file.output = run.platform.createOutput(file.outName, newOutputMode(file.input.facts));
+    // The output takes its input's time, so that an output edited since shows it.
+    file.output = run.platform.createOutput(
+        file.outName, OutputRules{.newFileMode = newOutputMode(file.input.facts),
+                                  .modified = file.input.facts.modified});
   }
   if (!file.output.file) return fileFailure(run.console, outputError(run, file, file.output.error));
+  file.platformOutput = file.output.file.get();
   if (run.flags.utf8 && readsBinary(run.mode)) {
     if (run.flags.bom) {
       if (int error = file.output.file->write(Utf8ByteOrderMark, sizeof Utf8ByteOrderMark);
@@ -358,9 +370,17 @@ int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& ou
   const bool converted = !file.latch.isSet() && outcome.converted() && !strictRefusal;
   if (converted) {
     if (int error = file.output.file->commit(); error != 0) {
-      file.latch.set(outputError(run, file, error));
+      FileError failed = outputError(run, file, error);
+      // At the commit a file that holds the name was not there when the output was made.
+      if (error == EEXIST && !run.standardStreams()) failed.fault = FileFault::CameByName;
+      file.latch.set(failed);
     } else if (!run.standardStreams() && !run.flags.check) {
       run.outputs.wrote(run.platform.lookUp(file.outName));
+      if (int unsynced = file.platformOutput->directorySyncError(); unsynced != 0) {
+        FileError failed = outputError(run, file, unsynced);
+        failed.fault = FileFault::DirectoryNotSynced;
+        file.latch.set(failed);
+      }
     }
   }
   file.waitLine->finish(converted && !file.latch.isSet());
@@ -409,9 +429,11 @@ int convertAll(const CommandLine& command, const std::vector<std::string>& names
   if (command.flags.sync) platform.syncOutputs();
   for (const std::string& name : names) {
     console.startFile(name, names.size() > 1);
-    status = std::max(status, convertFile(FileRun{name, command.mode, command.flags, platform,
-                                                  console, outputs}));
+    const int fileStatus =
+        convertFile(FileRun{name, command.mode, command.flags, platform, console, outputs});
+    status = std::max(status, fileStatus);
     console.endFile();
+    if (fileStatus == ExitOutputClosed) break;
   }
   return status;
 }

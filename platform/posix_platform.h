@@ -29,12 +29,15 @@ class PosixPlatform : public Platform {
 
   FileFacts lookUp(const std::string& name) override;
   Opened<InputFile> openInput(const std::string& name) override;
-  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override;
+  Opened<InputFile> openInputNow(const std::string& name) override;
+  Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) override;
   Opened<InputFile> openStandardInput() override;
+  Opened<InputFile> openStandardInputAgain() override;
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
   Opened<ScratchFile> createScratchFile() override;
+  std::string scratchDirectory() const override;
   void syncOutputs() override { syncOutputs_ = true; }
 
  private:
@@ -45,6 +48,8 @@ class PosixPlatform : public Platform {
   bool consoleIsTerminal_ = false;
   ConsoleEncoding encoding_;  // how catalog text is shown
   bool syncOutputs_ = false;
+  // Where standard input stood when it was first opened, if it could be told (a regular file).
+  long long standardInputStart_ = -1;
 };
 
 }  // namespace tc

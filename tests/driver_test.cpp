@@ -151,11 +151,12 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
-  for (Row r : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd, Row::OptionHelp,
-                Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait,
-                Row::OptionUtf8, Row::OptionCheck, Row::OptionStrict, Row::OptionSync,
-                Row::OptionCsv, Row::OptionLike, Row::OptionBom, Row::OptionEndOfFlags,
-                Row::NamesNote, Row::StandardStreamNote})
+  for (Row r :
+       {Row::OptionPt,     Row::OptionDt,         Row::OptionTp,      Row::OptionTd,
+        Row::OptionHelp,   Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+        Row::OptionNoWait, Row::OptionUtf8,       Row::OptionCheck,   Row::OptionStrict,
+        Row::OptionSync,   Row::OptionForce,      Row::OptionCsv,     Row::OptionLike,
+        Row::OptionBom,    Row::OptionEndOfFlags, Row::NamesNote,     Row::StandardStreamNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;
@@ -676,8 +677,8 @@ TEST(DriverTest, SeveralFilesInOneRun) {
 class PlatformShortOfMemory : public FakePlatform {
  public:
   explicit PlatformShortOfMemory(std::string failing) : failing_(std::move(failing)) {}
-  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override {
-    Opened<OutputFile> opened = FakePlatform::createOutput(name, newFileMode);
+  Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) override {
+    Opened<OutputFile> opened = FakePlatform::createOutput(name, rules);
     if (opened.file && name == failing_)
       opened.file = std::make_unique<Failing>(std::move(opened.file));
     return opened;

@@ -161,24 +161,6 @@ TEST(ProgramTest, PipelinesGiveTheFileConversionsBytes) {
   EXPECT_EQ(back.output, database);
 }
 
-TEST(ProgramTest, ClosedPipeIsAFileError) {
-  std::string text = "Name |Age|\r\n";
-  for (int i = 0; i < 100000; ++i) text += "Ivan  12 \r\n";
-  ProgramRun run{Tessmore, {"/td", "-"}};
-  run.standardInput = text;
-  run.inChild = [] {
-    int ends[2];
-    if (pipe(ends) != 0) _exit(125);
-    close(ends[0]);
-    dup2(ends[1], 1);
-    close(ends[1]);
-  };
-  ProgramResult result = runProgram(run);
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.errors.find("standard output: Broken pipe\n"), std::string::npos);
-}
-
 TEST(ProgramTest, ProgressOnATerminalForLargeInputsOnly) {
   ScratchDirectory dir;
   std::string large = "Name |Age|\r\n";

@@ -128,6 +128,12 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
   }
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 // Warnings and refusals that name what is really wrong.
 TEST(ProgramMessagesTest, WhatIsReallyWrong) {
   struct Case {
@@ -146,6 +152,26 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        0,
        "T.TXT:1:5: warning: control byte 0x09 in the header line is skipped; the widths of the "
        "columns from here on change\n"},
+      // The header's last cell runs on over the records to the next "|"; past 249 bytes it
+      // is still the missing "|" (or the stray space) that is told, at its place.
+      {"a missing last | before many records",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       "Name |Age\r\n\r\n" + repeated("Ivan  12\r\n", 40),
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:10: the header line does not end with |\n\n"},
+      {"a stray space behind the last | before many records",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       "Name |Age| \r\n\r\n" + repeated("Ivan  12\r\n", 40),
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:11: the header line does not end with |\n\n"},
+      {"a header cell of 249 bytes on its line",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       std::string(249, 'N') + "|\r\n",
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:1: a header cell of 249 bytes or more\n\n"},
       {"a database given to /td",
        {"/td", "T.DBF"},
        "T.DBF",
