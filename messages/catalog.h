@@ -113,7 +113,7 @@ enum class Detail {
   FieldBeyondHeader,  // {count}
   UnclosedQuote,
   NoHeaderRow,
-  ValueTooLong,        // {count}
+  ValueTooLong,        // {name} {count}
   NameDiffers,         // {field} {name} {expectedname}
   FieldCountDiffers,   // {count} {expected}
   LikeTable,           // after what is wrong with the table of --like

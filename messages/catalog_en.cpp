@@ -125,7 +125,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::FieldBeyondHeader, "a field beyond the {count} of the header row"},
     {Detail::UnclosedQuote, "the quoted field that starts here has no closing quote"},
     {Detail::NoHeaderRow, "no header row"},
-    {Detail::ValueTooLong, "the value is longer than its column of {count} characters"},
+    {Detail::ValueTooLong, "the value of {name} is longer than its column of {count} characters"},
     {Detail::NameDiffers,
      "field {field} is named \"{name}\" here but \"{expectedname}\" in the table of --like"},
     {Detail::FieldCountDiffers,

@@ -127,7 +127,8 @@ constexpr auto ValueTooWide = cp866("имя или значение из 249 с�
 constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
-constexpr auto ValueTooLong = cp866("значение длиннее своего столбца из {count} символов");
+constexpr auto ValueTooLong =
+    cp866("значение поля {name} длиннее своего столбца из {count} символов");
 constexpr auto NameDiffers =
     cp866("поле {field} здесь называется \"{name}\", а в таблице --like \"{expectedname}\"");
 constexpr auto FieldCountDiffers =
