@@ -150,6 +150,9 @@ constexpr CatalogDetail Details[] = {
     {Detail::ScratchFile, "a scratch file in {directory}"},
     {Detail::SeeManual, "See man tessmore for the whole manual."},
     {Detail::ErrorLabel, "error: "},
+    {Detail::WindowsCodePageHint,
+     "most of its letters are bytes 0xC0 to 0xFF, as in a Windows code page; convert it to code "
+     "page 866 first: iconv -f CP1251 -t CP866"},
 };
 
 }  // namespace

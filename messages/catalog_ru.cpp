@@ -139,6 +139,9 @@ constexpr auto ValueMissing =
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
 constexpr auto ErrorLabel = cp866("ошибка: ");
+constexpr auto WindowsCodePageHint = cp866(
+    "большая часть его букв - байты от 0xC0 до 0xFF, как в кодовой странице Windows; сначала "
+    "переведите его в кодовую страницу 866: iconv -f CP1251 -t CP866");
 constexpr auto SeeManual = cp866("Подробное описание: man kolvarin");
 constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
 constexpr auto ControlEndsHeader = cp866(
@@ -284,6 +287,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::ScratchFile, ScratchFile.view()},
     {Detail::SeeManual, SeeManual.view()},
     {Detail::ErrorLabel, ErrorLabel.view()},
+    {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
 };
 
 }  // namespace
