@@ -31,7 +31,21 @@ void showBanner(ConsoleRows& console) {
   console.lineEnd();
 }
 
-// The directions, the flags, the notes on names and the code pages, one row a line.
+// A row naming the program as it was called: the name is the user's text, not the catalog's.
+void appendNamingProgram(DetailText& text, std::string_view pattern, std::string_view program) {
+  constexpr std::string_view Placeholder = "{program}";
+  for (std::size_t at = pattern.find(Placeholder); at != std::string_view::npos;
+       at = pattern.find(Placeholder)) {
+    text.catalog(pattern.substr(0, at));
+    text.native(escapeControls(program));
+    pattern.remove_prefix(at + Placeholder.size());
+  }
+  text.catalog(pattern);
+  text.catalog(LineEnd);
+}
+
+// The directions, the flags, the notes on names and the code pages, one row a line; last
+// the pointer to the manual.
 void appendOptionRows(DetailText& text, const MessageCatalog& catalog) {
   auto line = [&](Row row) {
     text.catalog(catalog[row]);
@@ -46,10 +60,13 @@ void appendOptionRows(DetailText& text, const MessageCatalog& catalog) {
   line(Row::CodePagesHeading);
   text.append(codePageLines(catalog));
   line(Row::CodePageExamples);
+  text.catalog(LineEnd);
+  text.catalog(catalog[Detail::SeeManual]);
+  text.catalog(LineEnd);
 }
 
 // The DOS help of "/?", with the banner before it unless left out.
-DetailText consoleHelpText(const MessageCatalog& catalog, bool banner) {
+DetailText consoleHelpText(const MessageCatalog& catalog, std::string_view program, bool banner) {
   DetailText text;
   auto line = [&](Row row) {
     text.catalog(catalog[row]);
@@ -61,7 +78,9 @@ DetailText consoleHelpText(const MessageCatalog& catalog, bool banner) {
     line(Row::Notice);
     text.catalog(LineEnd);
   }
-  for (Row row : {Row::Usage, Row::Example, Row::OptionsHeading}) line(row);
+  appendNamingProgram(text, catalog[Row::Usage], program);
+  appendNamingProgram(text, catalog[Row::Example], program);
+  line(Row::OptionsHeading);
   appendOptionRows(text, catalog);
   text.catalog(LineEnd);
   return text;
@@ -70,8 +89,7 @@ DetailText consoleHelpText(const MessageCatalog& catalog, bool banner) {
 // The help of "-h": how the program is called, then the options and the flags.
 DetailText helpText(const MessageCatalog& catalog, std::string_view program) {
   DetailText text;
-  text.catalog(fillPlaceholder(catalog[Detail::HelpUsage], "program", program));
-  text.catalog(LineEnd);
+  appendNamingProgram(text, catalog[Detail::HelpUsage], program);
   text.catalog(catalog[Detail::HelpSummary]);
   text.catalog(LineEnd);
   text.catalog(LineEnd);
@@ -156,6 +174,13 @@ struct FileRun {
   }
 };
 
+// The name of the output beside a named input.
+std::string namedOutput(const FileRun& run) {
+  const NameStyle style = run.platform.nameStyle();
+  return run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
+                                                : outputName(run.name, run.mode, style);
+}
+
 // A UTF-8 text read as code page bytes without --utf8, where that damages the table: its
 // byte order mark would become part of the first name, or, looking like UTF-8, it loses
 // text, a letter's bytes having moved it out of its columns. A UTF-8-looking text that loses
@@ -179,7 +204,8 @@ bool warningsRefuse(const FileRun& run, const ContentWarnings& warnings) {
 int refusal(const FileRun& run, const ConversionOutcome& outcome) {
   run.console.errorRow(Row::InvalidInput);
   if (outcome.encodingFault) {
-    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8);
+    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
+                               run.standardStreams() ? StandardStreamName : namedOutput(run));
   } else if (outcome.refused) {
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
   } else {
@@ -301,9 +327,7 @@ std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
     }
     return std::nullopt;
   }
-  const NameStyle style = run.platform.nameStyle();
-  file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
-                                                        : outputName(run.name, run.mode, style);
+  file.outName = namedOutput(run);
   FileFacts existing = run.platform.lookUp(file.outName);
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);
@@ -467,6 +491,7 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
                       const MessageCatalog& catalog, std::string_view programName) {
   const CommandLine command = parseCommandLine(arguments);
   const bool quiet = command.flags.quiet;
+  const std::string_view program = programName.empty() ? catalog[Detail::ProgramName] : programName;
   ConsoleRows console(platform, catalog);
   switch (command.action) {
     case Action::Version: {
@@ -475,13 +500,11 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
       return toStandardOutput(platform, console, version);
     }
     case Action::HelpOnOutput:
-      return toStandardOutput(
-          platform, console,
-          helpText(catalog, programName.empty() ? catalog[Detail::ProgramName] : programName));
+      return toStandardOutput(platform, console, helpText(catalog, program));
     case Action::CodePageList:
       return toStandardOutput(platform, console, codePageLines(catalog));
     case Action::HelpOnConsole: {
-      console.text(consoleHelpText(catalog, !quiet));
+      console.text(consoleHelpText(catalog, program, !quiet));
       return ExitConverted;
     }
     case Action::InvalidOption:

@@ -80,14 +80,15 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
   };
   const std::string warning = "T.TXT:4:10: warning: 4 (0x34) in a separator place is dropped\n";
   const std::string asError =
-      "Error - Incorrect input file!\nT.TXT:4:10: 4 (0x34) in a separator place is dropped\n\n";
+      "Error - Incorrect input file!\nT.TXT:4:10: error: 4 (0x34) in a separator place is "
+      "dropped\n\n";
   const Case cases[] = {
       {"check", {"-t", "/td", "T.TXT"}, 0, warning, "old", ""},
       {"check of a clean text", {"--check", "/td", "CLEAN.TXT"}, 0, "", "old", ""},
       {"check of a refused text",
        {"-t", "/td", "BAD.TXT"},
        2,
-       "Error - Incorrect input file!\nBAD.TXT:2:3: byte 0xFC (№) cannot be stored\n\n",
+       "Error - Incorrect input file!\nBAD.TXT:2:3: error: byte 0xFC (№) cannot be stored\n\n",
        "old",
        ""},
       {"check of a stream",
@@ -158,19 +159,19 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        "T.TXT",
        "Name |Age\r\n\r\n" + repeated("Ivan  12\r\n", 40),
        2,
-       "Error - Incorrect input file!\nT.TXT:1:10: the header line does not end with |\n\n"},
+       "Error - Incorrect input file!\nT.TXT:1:10: error: the header line does not end with |\n\n"},
       {"a stray space behind the last | before many records",
        {"/td", "T.TXT"},
        "T.TXT",
        "Name |Age| \r\n\r\n" + repeated("Ivan  12\r\n", 40),
        2,
-       "Error - Incorrect input file!\nT.TXT:1:11: the header line does not end with |\n\n"},
+       "Error - Incorrect input file!\nT.TXT:1:11: error: the header line does not end with |\n\n"},
       {"a header cell of 249 bytes on its line",
        {"/td", "T.TXT"},
        "T.TXT",
        std::string(249, 'N') + "|\r\n",
        2,
-       "Error - Incorrect input file!\nT.TXT:1:1: a header cell of 249 bytes or more\n\n"},
+       "Error - Incorrect input file!\nT.TXT:1:1: error: a header cell of 249 bytes or more\n\n"},
       {"a database given to /td",
        {"/td", "T.DBF"},
        "T.DBF",
@@ -196,13 +197,14 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        "A| \xF8"
        "B|\r\n\r\nxx\r\n",
        2,
-       "Error - Incorrect input file!\nH.TXT:1:4: invalid UTF-8 (0xF8)\n\n"},
+       "Error - Incorrect input file!\nH.TXT:1:4: error: invalid UTF-8 (0xF8)\n\n"},
       {"a character outside the code page there",
        {"--utf8", "/td", "H.TXT"},
        "H.TXT",
        "A| \xC3\xA9|\r\n",
        2,
-       "Error - Incorrect input file!\nH.TXT:1:4: character U+00E9 (\xC3\xA9) is not in code page "
+       "Error - Incorrect input file!\nH.TXT:1:4: error: character U+00E9 (\xC3\xA9) is not in "
+       "code page "
        "866\n\n"},
   };
   for (const Case& c : cases) {

@@ -99,7 +99,8 @@ TEST(ProgramWarningsTest, UTF8MisreadsAreRefused) {
       "the text looks like UTF-8, but column widths count bytes; read it with --utf8=CP, CP "
       "the table's code page (tessmore --utf8=list lists them)\n";
   const std::string mark =
-      "T.TXT:1:1: the text starts with a byte order mark (EF BB BF); it becomes part of the first "
+      "T.TXT:1:1: error: the text starts with a byte order mark (EF BB BF); it becomes part of the "
+      "first "
       "header cell\n";
   struct Case {
     std::vector<std::string> arguments;
@@ -107,17 +108,19 @@ TEST(ProgramWarningsTest, UTF8MisreadsAreRefused) {
     std::string errors;  // empty: converted
   };
   const std::vector<Case> cases = {
-      {{"/td"}, "\xEF\xBB\xBFName |Age|\r\n\r\nIvan  12\r\n", mark + "T.TXT: " + hint},
-      {{"/tp"}, "\xEF\xBB\xBFName |Age|\r\n", mark + "T.TXT: " + hint},
-      {{"/td", "--csv"}, "\xEF\xBB\xBFName,Age\r\nIvan,12\r\n", mark + "T.TXT: " + hint},
+      {{"/td"}, "\xEF\xBB\xBFName |Age|\r\n\r\nIvan  12\r\n", mark + "T.TXT: error: " + hint},
+      {{"/tp"}, "\xEF\xBB\xBFName |Age|\r\n", mark + "T.TXT: error: " + hint},
+      {{"/td", "--csv"}, "\xEF\xBB\xBFName,Age\r\nIvan,12\r\n", mark + "T.TXT: error: " + hint},
       // Two bytes a letter: "Иван" runs over the column of "Имя ", seven bytes wide.
       {{"/td"},
        "Имя |Возраст|\r\n\r\nИван 12\r\n",
-       "T.TXT: " + hint + "T.TXT:3:8: \xE2\x95\x9C (0xBD) in a separator place is dropped\n"},
+       "T.TXT: error: " + hint +
+           "T.TXT:3:8: error: \xE2\x95\x9C (0xBD) in a separator place is dropped\n"},
       {{"/td"},
        "Nm|\r\n\r\nЖ Ж\r\n",
-       "T.TXT: " + hint +
-           "T.TXT:3:4: text behind the last column is dropped, from \xE2\x95\xA8 (0xD0) on\n"},
+       "T.TXT: error: " + hint +
+           "T.TXT:3:4: error: text behind the last column is dropped, from \xE2\x95\xA8 (0xD0) "
+           "on\n"},
       // Nothing lost: converted, with the warning.
       {{"/td"}, "Имя     |\r\n\r\nИван    \r\n", ""},
       {{"/td", "--utf8"}, "\xEF\xBB\xBFName |Age|\r\n\r\nIvan  12\r\n", ""},
