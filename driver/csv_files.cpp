@@ -158,37 +158,40 @@ InputLayer CsvConversion::layer(InputLayer decoding) {
   };
 }
 
-ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
-                                        FileErrorLatch& latch, const std::string& outputName,
-                                        const TableColumns* like, ContentWarnings* warnings) {
+void CsvConversion::convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                            const std::string& outputName, const TableColumns* like,
+                            ConversionOutcome& outcome) {
   const TableKind kind = tableKind(mode_);
   const bool standardStreams = name_ == StandardStreamName;
+  ContentWarnings* warnings = &outcome.warnings;
+  // The refusal is known before the last write, which the driver's output then drops.
   auto write = [&](ByteReader& from, auto convert) {
     ByteWriter writer(output, latch, outputName);
-    ConversionResult result = convert(from, writer);
+    outcome.refused = convert(from, writer);
     writer.flush();
-    return result;
   };
   if (readsBinary(mode_)) {
-    return write(input, [&](ByteReader& from, ByteWriter& to) {
+    write(input, [&](ByteReader& from, ByteWriter& to) {
       return convertBinaryToCsv(from, to, kind, warnings);
     });
+    return;
   }
   if (like != nullptr) {
-    return write(input, [&](ByteReader& from, ByteWriter& to) {
+    write(input, [&](ByteReader& from, ByteWriter& to) {
       return convertCsvToBinary(from, to, kind, *like, true, separator_, warnings);
     });
+    return;
   }
   auto copyFailed = [&] {
     if (copyError_ == 0) return false;
     latch.set(FileError{ScratchDirectoryName, copyError_});
     return true;
   };
-  if (copyFailed()) return std::nullopt;
+  if (copyFailed()) return;
   TableColumns columns;
   std::optional<CsvSeparator> separator = separator_;
-  ConversionResult refused = measureCsvColumns(input, columns, separator);
-  if (copyFailed() || refused || latch.isSet()) return refused;
+  outcome.refused = measureCsvColumns(input, columns, separator);
+  if (copyFailed() || outcome.refused || latch.isSet()) return;
   std::unique_ptr<InputFile> again;
   if (copy_) {
     again = copy_->readBack();
@@ -196,13 +199,13 @@ ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
     Opened<InputFile> opened = platform_.openInput(name_);
     if (!opened.file) {
       latch.set(FileError{name_, opened.error});
-      return std::nullopt;
+      return;
     }
     again = std::move(opened.file);
   }
   if (decoding_) again = decoding_(std::move(again));
   ByteReader second(*again, latch, standardStreams ? std::string() : name_);
-  return write(second, [&](ByteReader& from, ByteWriter& to) {
+  write(second, [&](ByteReader& from, ByteWriter& to) {
     return convertCsvToBinary(from, to, kind, columns, false, separator, warnings);
   });
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert/csv_conversions.h"
+#include "convert/streamed_conversion.h"
 #include "convert/utf8_text.h"
 #include "driver/console_rows.h"
 #include "driver/input_check.h"
@@ -43,10 +44,10 @@ class CsvConversion {
   // The layer for the input check: `decoding`, over a copy of what is read when the input
   // must be read twice and cannot be opened again.
   InputLayer layer(InputLayer decoding);
-  // Converts; `like` holds the columns of --like, when given. File errors go to `latch`.
-  ConversionResult convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                           const std::string& outputName, const TableColumns* like,
-                           ContentWarnings* warnings);
+  // Converts; `like` holds the columns of --like, when given. File errors go to `latch`;
+  // the warnings go to `outcome` as they are found, and a refusal before the last write.
+  void convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+               const std::string& outputName, const TableColumns* like, ConversionOutcome& outcome);
 
  private:
   Platform& platform_;
