@@ -26,7 +26,10 @@ enum class OutputClash {
 class RunOutputs {
  public:
   // Looks at the standard streams and the named inputs once, before the first conversion.
-  RunOutputs(Platform& platform, const std::vector<std::string>& names);
+  // With `allToStandardOutput` (-c) every output is standard output; with `textsFollow`,
+  // texts that may follow each other there.
+  RunOutputs(Platform& platform, const std::vector<std::string>& names,
+             bool allToStandardOutput = false, bool textsFollow = false);
 
   // For "-", before anything is read.
   OutputClash checkStandardStreams() const;
@@ -44,6 +47,7 @@ class RunOutputs {
   // Device and inode of each output written, for runs of many thousand files.
   std::set<std::pair<std::uint64_t, std::uint64_t>> written_;
   bool standardOutputWritten_ = false;
+  bool textsFollow_ = false;
 };
 
 }  // namespace tc

@@ -18,6 +18,7 @@
 #include "driver/options.h"
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
+#include "driver/table_listing.h"
 #include "driver/wait_line.h"
 #include "formats/table_format.h"
 #include "platform/memory_reserve.h"
@@ -168,6 +169,8 @@ struct FileRun {
   RunOutputs& outputs;
 
   bool standardStreams() const { return name == StandardStreamName; }
+  // The output is standard output: for "-", and for each name under -c.
+  bool toStandardOutput() const { return standardStreams() || flags.toStandardOutput; }
   // The text side is UTF-8 over this code page: the input of /td and /tp, the output of
   // /dt and /pt.
   std::optional<CodePage> textInUtf8() const {
@@ -238,7 +241,7 @@ int refusal(const FileRun& run, const ConversionOutcome& outcome) {
   run.console.errorRow(Row::InvalidInput);
   if (outcome.encodingFault) {
     run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
-                               run.standardStreams() ? StandardStreamName : namedOutput(run));
+                               run.toStandardOutput() ? StandardStreamName : namedOutput(run));
   } else if (outcome.refused) {
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
   } else {
@@ -296,13 +299,13 @@ struct FileConversion {
 
 FileError outputError(const FileRun& run, const FileConversion& file, int code) {
   return FileError{file.outName, code,
-                   run.standardStreams() ? FileRole::StandardOutput : FileRole::Named};
+                   run.toStandardOutput() ? FileRole::StandardOutput : FileRole::Named};
 }
 
 // Opens and checks the input, a text decoded on its way in with --utf8; the ending status
 // when there is nothing to convert.
 std::optional<int> openInput(const FileRun& run, FileConversion& file) {
-  if (run.standardStreams() && !run.flags.check) {
+  if (run.toStandardOutput() && !run.flags.check) {
     // Before a byte is read, so that a refused run leaves standard input as it was.
     if (OutputClash clash = run.outputs.checkStandardStreams(); clash != OutputClash::None)
       return outputRefusal(run.console, clash, {});
@@ -353,7 +356,7 @@ std::optional<int> openInput(const FileRun& run, FileConversion& file) {
 // the input, or one this run has written; a table for a terminal.
 std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
   if (run.flags.check) return std::nullopt;
-  if (run.standardStreams()) {
+  if (run.toStandardOutput()) {
     if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal()) {
       run.console.errorRow(Row::FileError);
       run.console.fileLine(Detail::OutputTerminal);
@@ -376,7 +379,7 @@ std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
   if (std::optional<int> refused = refuseOutput(run, file)) return refused;
   if (run.flags.check) {
     file.output.file = std::make_unique<DiscardedOutput>();
-  } else if (run.standardStreams()) {
+  } else if (run.toStandardOutput()) {
     file.output = run.platform.openStandardOutput();
     if (file.output.file) run.outputs.wroteStandardOutput();
   } else {
@@ -427,6 +430,40 @@ void convert(const FileRun& run, FileConversion& file) {
   if (file.decoder != nullptr) outcome.warnings.drop(ContentNotice::LooksLikeUtf8);
 }
 
+// --info: the table's listing on standard output, nothing converted. The status is that of a
+// check: a table cut short is listed as such, refused only under --strict; one with more
+// fields than a table may have is refused.
+int describeTable(const FileRun& run, FileConversion& file) {
+  const TableKind kind =
+      file.input.invalid.signature[0] == DatabaseLetter ? TableKind::Database : TableKind::Pattern;
+  const TableListing listing = listTable(*file.input.reader, kind);
+  if (file.latch.isSet()) return fileFailure(run.console, *file.latch.error());
+  const std::string& shown = run.standardStreams() && run.flags.label ? *run.flags.label : run.name;
+  DetailText text;
+  if (run.flags.csv)
+    text.native(listingCsv(listing, shown, run.flags.utf8));
+  else
+    text = listingText(run.console.catalog(), listing, shown, run.flags.utf8);
+  if (int status = toStandardOutput(run.platform, run.console, text); status != ExitConverted)
+    return status;
+  const bool tooMany = listing.ending == TableListing::Ending::TooManyFields;
+  if (listing.whole() || (!tooMany && !run.flags.strict)) return ExitConverted;
+  run.console.errorRow(Row::InvalidInput);
+  if (tooMany) {
+    ContentError error{ContentProblem::TooManyFields, listing.endOffset};
+    run.console.contentDetail(error);
+  } else {
+    ContentWarnings cut;
+    cut.add(ContentWarning{listing.ending == TableListing::Ending::CutShort
+                               ? ContentNotice::DataCutShort
+                               : ContentNotice::HeaderCutShort,
+                           listing.endOffset});
+    run.console.warnings(cut, std::nullopt, true);
+  }
+  run.console.lineEnd();
+  return ExitInvalidInput;
+}
+
 // Names the output of a conversion that went through and tells the outcome.
 int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& outcome) {
   const bool unencodable = file.encoder != nullptr && file.encoder->fault();
@@ -436,9 +473,9 @@ int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& ou
     if (int error = file.output.file->commit(); error != 0) {
       FileError failed = outputError(run, file, error);
       // At the commit a file that holds the name was not there when the output was made.
-      if (error == EEXIST && !run.standardStreams()) failed.fault = FileFault::CameByName;
+      if (error == EEXIST && !run.toStandardOutput()) failed.fault = FileFault::CameByName;
       file.latch.set(failed);
-    } else if (!run.standardStreams() && !run.flags.check) {
+    } else if (!run.toStandardOutput() && !run.flags.check) {
       run.outputs.wrote(run.platform.lookUp(file.outName));
       if (int unsynced = file.platformOutput->directorySyncError(); unsynced != 0) {
         FileError failed = outputError(run, file, unsynced);
@@ -462,8 +499,11 @@ int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& ou
 int convertFileOrThrow(const FileRun& run) {
   FileConversion file;
   if (std::optional<int> ended = openInput(run, file)) return *ended;
-  file.waitLine.emplace(run.platform, run.console,
-                        run.standardStreams() ? 0 : file.input.facts.size, run.flags.quiet);
+  if (run.flags.info) return describeTable(run, file);
+  // Standard input has a size to show progress against when it is a regular file.
+  const bool sized = !run.standardStreams() || file.input.facts.isRegular;
+  file.waitLine.emplace(run.platform, run.console, sized ? file.input.facts.size : 0,
+                        run.flags.quiet);
   if (std::optional<int> ended = openOutput(run, file)) {
     file.waitLine->finish(false);
     return *ended;
@@ -489,10 +529,18 @@ int convertFile(const FileRun& run) {
 int convertAll(const CommandLine& command, const std::vector<std::string>& names,
                Platform& platform, ConsoleRows& console) {
   int status = ExitConverted;
-  RunOutputs outputs(platform, names);
+  RunOutputs outputs(platform, names, command.flags.toStandardOutput,
+                     command.flags.toStandardOutput && readsBinary(command.mode));
   if (command.flags.sync) platform.syncOutputs();
+  if (command.flags.info && command.flags.csv) {
+    DetailText header;
+    header.native(listingCsvHeader());
+    if (int failed = toStandardOutput(platform, console, header); failed != ExitConverted)
+      return failed;
+  }
   for (const std::string& name : names) {
-    console.startFile(name, names.size() > 1);
+    const bool labelled = name == StandardStreamName && command.flags.label;
+    console.startFile(labelled ? *command.flags.label : name, names.size() > 1);
     const int fileStatus =
         convertFile(FileRun{name, command.mode, command.flags, platform, console, outputs});
     status = std::max(status, fileStatus);
@@ -559,7 +607,8 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
   // Anywhere else it would only hold up the shell or the script: a run whose messages or
   // input are not a terminal, a quiet one, and one in a pipeline through "-".
   const bool pipeline = command.action == Action::Convert &&
-                        std::find(names.begin(), names.end(), StandardStreamName) != names.end();
+                        (command.flags.toStandardOutput || command.flags.info ||
+                         std::find(names.begin(), names.end(), StandardStreamName) != names.end());
   if (platform.consoleIsTerminal() && platform.standardInputIsTerminal() && !quiet &&
       !command.flags.noWait && !pipeline)
     platform.pause(EndingPause);
