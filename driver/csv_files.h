@@ -41,18 +41,28 @@ class CsvConversion {
   CsvConversion(Platform& platform, std::string name, ConversionMode mode, const RunFlags& flags);
 
   // The layer for the input check: `decoding`, over a copy of what is read when the input
-  // must be read twice and cannot be opened again.
+  // must be read twice and can be neither opened nor read again; a check copies nothing.
   InputLayer layer(InputLayer decoding);
   // Converts; `like` holds the columns of --like, when given. File errors go to `latch`.
+  // `first` is the input as the first reading found it; the second must find the same file.
+  // With `measureOnly` (a check that needs no bytes) a CSV read for its widths is read once.
   ConversionResult convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
                            const std::string& outputName, const TableColumns* like,
-                           ContentWarnings* warnings);
+                           ContentWarnings* warnings, const FileFacts& first, bool measureOnly);
+  // After convert: the second reading found another file than the first, or one that had
+  // changed since, and nothing was written.
+  bool changedWhileRead() const { return changed_; }
 
  private:
+  // The input opened for its second reading, or none (with `latch` or changed_ set).
+  std::unique_ptr<InputFile> openAgain(FileErrorLatch& latch, const FileFacts& first);
+
   Platform& platform_;
   std::string name_;
   ConversionMode mode_;
   bool twoPasses_;
+  bool check_;
+  bool changed_ = false;
   std::optional<CsvSeparator> separator_;
   InputLayer decoding_;
   std::unique_ptr<ScratchFile> copy_;

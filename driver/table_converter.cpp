@@ -14,10 +14,12 @@
 #include "driver/console_text.h"
 #include "driver/csv_files.h"
 #include "driver/input_check.h"
+#include "driver/newer_output.h"
 #include "driver/options.h"
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
 #include "driver/wait_line.h"
+#include "platform/memory_files.h"
 #include "platform/memory_reserve.h"
 
 namespace tc {
@@ -153,7 +155,9 @@ struct FileRun {
 // --strict, the warnings of a conversion that went through.
 int refusal(const FileRun& run, const ConversionOutcome& outcome) {
   run.console.errorRow(Row::InvalidInput);
-  if (outcome.encodingFault)
+  if (outcome.changedWhileRead)
+    run.console.fileLine(Detail::ChangedWhileRead);
+  else if (outcome.encodingFault)
     run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8);
   else if (outcome.refused)
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
@@ -194,6 +198,10 @@ struct FileConversion {
   Opened<OutputFile> output;
   // The platform's output itself, under any layer in front of it.
   OutputFile* platformOutput = nullptr;
+  // What had the output's name when it was looked at, and, when that may hold newer work
+  // than the input, the comparison of it with what is written.
+  FileFacts olderOutput;
+  ComparingOutput* comparing = nullptr;
 };
 
 FileError outputError(const FileRun& run, const FileConversion& file, int code) {
@@ -204,8 +212,9 @@ FileError outputError(const FileRun& run, const FileConversion& file, int code) 
 // Opens and checks the input, a text decoded on its way in with --utf8; the ending status
 // when there is nothing to convert.
 std::optional<int> openInput(const FileRun& run, FileConversion& file) {
-  if (run.standardStreams() && !run.flags.check) {
-    // Before a byte is read, so that a refused run leaves standard input as it was.
+  if (run.standardStreams()) {
+    // Before a byte is read, so that a refused run leaves standard input as it was; a check
+    // refuses what the real run would.
     if (OutputClash clash = run.outputs.checkStandardStreams(); clash != OutputClash::None)
       return outputRefusal(run.console, clash, {});
   }
@@ -254,7 +263,6 @@ std::optional<int> openInput(const FileRun& run, FileConversion& file) {
 // Refusals of the output before anything is converted: a named output that would replace
 // the input, or one this run has written; a table for a terminal.
 std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
-  if (run.flags.check) return std::nullopt;
   if (run.standardStreams()) {
     if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal()) {
       run.console.errorRow(Row::FileError);
@@ -267,7 +275,8 @@ std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
   const NameStyle style = run.platform.nameStyle();
   file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
                                                         : outputName(run.name, run.mode, style);
-  FileFacts existing = run.platform.lookUp(file.outName);
+  const FileFacts existing = run.platform.lookUp(file.outName);
+  file.olderOutput = existing;
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);
   if (clash == OutputClash::None) return std::nullopt;
@@ -278,19 +287,34 @@ std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
 // encoded on its way out with --utf8. The ending status when it may not or cannot be written.
 std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
   if (std::optional<int> refused = refuseOutput(run, file)) return refused;
-  if (run.flags.check) {
-    file.output.file = std::make_unique<DiscardedOutput>();
-  } else if (run.standardStreams()) {
-    file.output = run.platform.openStandardOutput();
-    if (file.output.file) run.outputs.wroteStandardOutput();
+  if (run.standardStreams()) {
+    if (run.flags.check) {
+      file.output.file = std::make_unique<DiscardedOutput>();
+    } else {
+      file.output = run.platform.openStandardOutput();
+      if (file.output.file) run.outputs.wroteStandardOutput();
+    }
   } else {
-    // The output takes its input's time, so that an output edited since shows it.
+    // The output takes its input's time, so that an output edited since shows it. A check
+    // looks at the output as the real run does, and makes nothing.
     file.output = run.platform.createOutput(
         file.outName, OutputRules{.newFileMode = newOutputMode(file.input.facts),
-                                  .modified = file.input.facts.modified});
+                                  .modified = file.input.facts.modified,
+                                  .checkOnly = run.flags.check});
   }
   if (!file.output.file) return fileFailure(run.console, outputError(run, file, file.output.error));
   file.platformOutput = file.output.file.get();
+  if (!run.standardStreams() && !run.flags.force &&
+      mayHoldNewerWork(file.olderOutput, file.input.facts)) {
+    // An older output that cannot be read cannot be shown to hold the same bytes.
+    Opened<InputFile> older = run.platform.openInputNow(file.outName);
+    if (older.file && !sameFile(older.file->facts(), file.olderOutput)) older.file.reset();
+    if (!older.file) older.file = std::make_unique<MemoryInputFile>(std::string(), 0, 0);
+    auto comparing =
+        std::make_unique<ComparingOutput>(std::move(file.output.file), std::move(older.file));
+    file.comparing = comparing.get();
+    file.output.file = std::move(comparing);
+  }
   if (run.flags.utf8 && readsBinary(run.mode)) {
     if (run.flags.bom) {
       if (int error = file.output.file->write(Utf8ByteOrderMark, sizeof Utf8ByteOrderMark);
@@ -317,9 +341,14 @@ ConversionOutcome convert(const FileRun& run, FileConversion& file) {
       file.decoder != nullptr ? &file.decodingFault : nullptr;
   ConversionOutcome outcome;
   if (run.flags.csv) {
-    outcome.refused =
-        file.csv->convert(*file.input.reader, *file.output.file, file.latch, file.outName,
-                          file.like ? &*file.like : nullptr, &outcome.warnings);
+    // A check needs the bytes only to compare them with an older output; without a file that
+    // can be read again it cannot have them, and the older output counts as differing.
+    const bool measureOnly =
+        run.flags.check && (file.comparing == nullptr || !file.input.facts.isRegular);
+    outcome.refused = file.csv->convert(*file.input.reader, *file.output.file, file.latch,
+                                        file.outName, file.like ? &*file.like : nullptr,
+                                        &outcome.warnings, file.input.facts, measureOnly);
+    outcome.changedWhileRead = file.csv->changedWhileRead();
     settleDecodingFault(outcome, decodingFault);
   } else {
     outcome = convertStreamed(*file.input.reader, *file.output.file, file.latch, file.outName,
@@ -333,12 +362,20 @@ ConversionOutcome convert(const FileRun& run, FileConversion& file) {
   return outcome;
 }
 
+int newerOutputRefusal(const FileRun& run, const FileConversion& file) {
+  run.console.errorRow(Row::OutputHoldsNewer);
+  run.console.namesLine(Detail::NewerOutput, {"output", file.outName}, {"input", run.name});
+  run.console.lineEnd();
+  return ExitFileFailure;
+}
+
 // Names the output of a conversion that went through and tells the outcome.
 int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& outcome) {
   const bool unencodable = file.encoder != nullptr && file.encoder->fault();
   const bool strictRefusal = run.flags.strict && !outcome.warnings.empty();
   const bool converted = !file.latch.isSet() && outcome.converted() && !strictRefusal;
-  if (converted) {
+  const bool holdsNewer = converted && file.comparing != nullptr && file.comparing->differs();
+  if (converted && !holdsNewer) {
     if (int error = file.output.file->commit(); error != 0) {
       FileError failed = outputError(run, file, error);
       // At the commit a file that holds the name was not there when the output was made.
@@ -353,11 +390,12 @@ int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& ou
       }
     }
   }
-  file.waitLine->finish(converted && !file.latch.isSet());
+  file.waitLine->finish(converted && !holdsNewer && !file.latch.isSet());
   // An output that was not committed is removed here, leaving an older file as it was.
   file.output.file.reset();
   if (file.latch.isSet() && !unencodable) return fileFailure(run.console, *file.latch.error());
   if (!converted) return refusal(run, outcome);
+  if (holdsNewer) return newerOutputRefusal(run, file);
   if (!run.flags.quiet) run.console.line(Row::DoneNote);
   run.console.warnings(outcome.warnings, run.textInUtf8());
   return ExitConverted;
