@@ -90,7 +90,7 @@ enum class Detail {
   HelpUsage,            // {program}: the first line of -h
   HelpSummary,
   ProgramName,      // the help's name for the program when it cannot tell how it was called
-  NoCharacter,      // {line} {column} {bytes} {codepage}: a table byte without one
+  NoCharacter,      // {bytes} {codepage}: a table byte without one, placed in the text
   UnknownCodePage,  // {name} {list}
   // The region each code page serves, in the order of CodePage.
   Region437,
@@ -127,6 +127,9 @@ enum class Detail {
   ChangedWhileRead,    // after an input's name: its second reading is not the file of the first
   DirectoryNotSynced,  // {reason}: after an output's name, under --sync
   ScratchFile,         // {directory}: a scratch file there, in place of a file name
+  ControlEndsHeader,   // {byte}: a warning
+  SeeManual,           // the last line of the helps
+  ErrorLabel,          // put before the text of a refusal that has a place
   Count
 };
 

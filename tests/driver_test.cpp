@@ -164,9 +164,14 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   EXPECT_EQ(std::count(listed.standardOutput().begin(), listed.standardOutput().end(), '\n'), 15);
   options +=
       "\n" + row(Row::CodePagesHeading) + listed.standardOutput() + row(Row::CodePageExamples);
-  // "/?" keeps the DOS rows; "-h" starts as a Linux help does, with how to call the program.
+  // Last, where the whole manual is.
+  options += "\nSee man tessmore for the whole manual.\n";
+  // "/?" keeps the DOS rows, naming the program as it was called; "-h" starts as a Linux
+  // help does, with how to call the program.
   const std::string dosHelp =
-      row(Row::Usage) + row(Row::Example) + row(Row::OptionsHeading) + options + "\n";
+      "Usage: tessmore [options] [input filename]\n"
+      "Example: tessmore /dt EXAMPLE.DBF\n" +
+      row(Row::OptionsHeading) + options + "\n";
   const std::string help = "Usage: tessmore [OPTION]... /dt|/pt|/td|/tp FILE...\n" +
                            detail(Detail::HelpSummary) + "\n" + options;
   struct Case {
@@ -280,7 +285,7 @@ TEST(DriverTest, EachMessageIsOneWrite) {
             (std::vector<std::string>{
                 Banner,
                 "T.TXT\n" + row(Row::WaitNote),
-                row(Row::InvalidInput) + "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n",
+                row(Row::InvalidInput) + "T.TXT:1:7: error: byte 0xFC (\xFC) cannot be stored\n\n",
                 "MISSING.TXT\n" + row(Row::NotFound) + "MISSING.TXT: no such file\n\n",
             }));
 }
@@ -441,8 +446,8 @@ TEST(DriverTest, ShortTextsAreReadAsTexts) {
 
   platform.addFile("EMPTY", "");
   EXPECT_EQ(run(platform, {"-q", "/tp", "EMPTY"}), 2);
-  EXPECT_EQ(platform.console(),
-            row(Row::InvalidInput) + "EMPTY:1:1: " + detail(Detail::HeaderUnterminated) + "\n");
+  EXPECT_EQ(platform.console(), row(Row::InvalidInput) + "EMPTY:1:1: error: " +
+                                    detail(Detail::HeaderUnterminated) + "\n");
 }
 
 // Standard input is refused when it is a terminal (a table cannot be typed in) and when it
@@ -646,7 +651,7 @@ TEST(DriverTest, RefusedContentLeavesNoFileAndExplains) {
   int status = run(platform, {"/td", "T.TXT"});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::InvalidInput) +
-                                    "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n");
+                                    "T.TXT:1:7: error: byte 0xFC (\xFC) cannot be stored\n\n");
   EXPECT_FALSE(platform.file("T.dbf").has_value());
 
   status = run(platform, {"/td", "OLD.TXT"});

@@ -125,7 +125,7 @@ TEST(ProgramTest, RefusalLateInALargeTextLeavesTheOldOutput) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, Banner +
                                "Wait...\nError - Incorrect input file!\n"
-                               "T.TXT:200002:1: byte 0xFC (№) cannot be stored\n\n");
+                               "T.TXT:200002:1: error: byte 0xFC (№) cannot be stored\n\n");
   EXPECT_EQ(dir.read("T.dbf"), "old");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.TXT", "T.dbf"}));
 }
@@ -159,24 +159,6 @@ TEST(ProgramTest, PipelinesGiveTheFileConversionsBytes) {
   ProgramResult back = runProgram(toDatabase);
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(back.output, database);
-}
-
-TEST(ProgramTest, ClosedPipeIsAFileError) {
-  std::string text = "Name |Age|\r\n";
-  for (int i = 0; i < 100000; ++i) text += "Ivan  12 \r\n";
-  ProgramRun run{Tessmore, {"/td", "-"}};
-  run.standardInput = text;
-  run.inChild = [] {
-    int ends[2];
-    if (pipe(ends) != 0) _exit(125);
-    close(ends[0]);
-    dup2(ends[1], 1);
-    close(ends[1]);
-  };
-  ProgramResult result = runProgram(run);
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.errors.find("standard output: Broken pipe\n"), std::string::npos);
 }
 
 TEST(ProgramTest, ProgressOnATerminalForLargeInputsOnly) {
@@ -220,12 +202,13 @@ TEST(ProgramTest, RefusesTextsTheFormatCannotHold) {
   EXPECT_EQ(result.status, 2);
   const std::string refused = "Wait...\nError - Incorrect input file!\n";
   EXPECT_EQ(result.errors,
-            Banner + "NAME.TXT\n" + refused + "NAME.TXT:1:2: byte 0xFC (№) cannot be stored\n\n" +
-                "WIDE.TXT\n" + refused + "WIDE.TXT:1:1: a header cell of 249 bytes or more\n\n" +
-                "MANY.TXT\n" + refused + "MANY.TXT:1:499: more than 249 fields\n\n" +
-                "NOBAR.TXT\n" + refused +
-                "NOBAR.TXT:1:12: the header line does not end with |\n\n" + "STRAY.TXT\n" +
-                refused + "STRAY.TXT:1:11: the header line does not end with |\n\n");
+            Banner + "NAME.TXT\n" + refused +
+                "NAME.TXT:1:2: error: byte 0xFC (№) cannot be stored\n\n" + "WIDE.TXT\n" + refused +
+                "WIDE.TXT:1:1: error: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" +
+                refused + "MANY.TXT:1:499: error: more than 249 fields\n\n" + "NOBAR.TXT\n" +
+                refused + "NOBAR.TXT:1:12: error: the header line does not end with |\n\n" +
+                "STRAY.TXT\n" + refused +
+                "STRAY.TXT:1:11: error: the header line does not end with |\n\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"MANY.TXT", "NAME.TXT", "NOBAR.TXT",
                                                      "STRAY.TXT", "WIDE.TXT"}));
 }

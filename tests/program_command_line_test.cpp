@@ -162,7 +162,7 @@ TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {
   ProgramResult result = runProgram(help);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output.rfind("Usage: tessmore [OPTION]... /dt|/pt|/td|/tp FILE...\n", 0), 0u);
-  for (const char* row : {"       /td    : text to base\n",
+  for (const char* row : {"       /td    : text to database\n",
                           "       -h, --help     : this message, on standard output\n",
                           "       --version      : the program's name and version\n",
                           "       -q, --quiet    : errors only: no banner, wait or done note\n",
@@ -173,11 +173,25 @@ TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {
     EXPECT_NE(result.output.find(row), std::string::npos) << row;
   EXPECT_EQ(result.terminal, "");
   EXPECT_LT(result.seconds, 3);
+  EXPECT_TRUE(result.output.ends_with("\n\nSee man tessmore for the whole manual.\n"));
 
-  // The DOS forms keep the console.
-  ProgramResult dos = runProgram({Tessmore, {"/?"}});
-  EXPECT_EQ(dos.output, "");
-  EXPECT_NE(dos.errors.find("       /td    : text to base\n"), std::string::npos);
+  // The DOS forms keep the console, and name the program as it was called, as does -h.
+  ScratchDirectory dir;
+  ASSERT_EQ(symlink(Kolvarin.c_str(), (dir / "kv").c_str()), 0);
+  for (const std::string& program : {Tessmore, dir / "kv"}) {
+    const std::string name = program == Tessmore ? "tessmore" : "kv";
+    ProgramResult dos = runProgram({program, {"/?"}});
+    EXPECT_EQ(dos.output, "");
+    EXPECT_NE(dos.errors.find(program == Tessmore ? "\nUsage: tessmore [options] [input filename]\n"
+                                                  : "\nИспользование: kv [опции] [входной файл]\n"),
+              std::string::npos)
+        << dos.errors;
+    ProgramResult linux = runProgram({program, {"-h"}});
+    EXPECT_NE(linux.output.find(": " + name + " ["), std::string::npos) << linux.output;
+  }
+  ProgramResult dos = runProgram({Kolvarin, {"/?"}, {}});
+  EXPECT_NE(dos.errors.find("       /dt    : базу данных в текст\n"), std::string::npos);
+  EXPECT_NE(dos.errors.find("\nПодробное описание: man kolvarin\n\n"), std::string::npos);
 }
 
 TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
@@ -268,7 +282,7 @@ TEST(ProgramCommandLineTest, RefusalThroughStandardStreamsKeepsWhatWasWritten) {
   run.standardInput = text;
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.errors.find("600002:1: byte 0xFC"), std::string::npos);
+  EXPECT_NE(result.errors.find("-:600002:1: error: byte 0xFC"), std::string::npos);
   EXPECT_GT(result.output.size(), 0u);
   EXPECT_EQ(result.output.substr(0, 3), "DBF");
 }
