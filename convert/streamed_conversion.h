@@ -30,12 +30,14 @@ struct ConversionOutcome {
 void settleDecodingFault(ConversionOutcome& outcome,
                          const std::optional<EncodingError>* decodingFault);
 
-// `toText` picks the direction; file errors go to `latch`, as the streams report them. With
-// `decodingFault`, the input is a UTF-8 text whose decoder puts its fault there, settled as
-// above. A refused conversion leaves what its buffer holds unwritten. A buffer that cannot
-// be allocated throws std::bad_alloc.
-ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                  const std::string& outputName, bool toText, TableKind kind,
-                                  const std::optional<EncodingError>* decodingFault = nullptr);
+// `toText` picks the direction; file errors go to `latch`, as the streams report them. The
+// warnings go to `outcome` as they are found, and what was refused before the last write.
+// With `decodingFault`, the input is a UTF-8 text whose decoder puts its fault there,
+// settled as above. A refused conversion leaves what its buffer holds unwritten. A buffer
+// that cannot be allocated throws std::bad_alloc.
+void convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                     const std::string& outputName, bool toText, TableKind kind,
+                     ConversionOutcome& outcome,
+                     const std::optional<EncodingError>* decodingFault = nullptr);
 
 }  // namespace tc

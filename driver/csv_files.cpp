@@ -182,52 +182,56 @@ std::unique_ptr<InputFile> CsvConversion::openAgain(FileErrorLatch& latch, const
   return std::move(opened.file);
 }
 
-ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
-                                        FileErrorLatch& latch, const std::string& outputName,
-                                        const TableColumns* like, ContentWarnings* warnings,
-                                        const FileFacts& first, bool measureOnly) {
+void CsvConversion::convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                            const std::string& outputName, const TableColumns* like,
+                            ConversionOutcome& outcome, const FileFacts& first, bool measureOnly) {
   const TableKind kind = tableKind(mode_);
+  ContentWarnings* warnings = &outcome.warnings;
+  // The refusal is known before the last write, which the driver's output then drops.
   auto write = [&](ByteReader& from, auto convert) {
     ByteWriter writer(output, latch, outputName);
-    ConversionResult result = convert(from, writer);
+    outcome.refused = convert(from, writer);
     writer.flush();
-    return result;
   };
   if (readsBinary(mode_)) {
-    return write(input, [&](ByteReader& from, ByteWriter& to) {
+    write(input, [&](ByteReader& from, ByteWriter& to) {
       return convertBinaryToCsv(from, to, kind, warnings);
     });
+    return;
   }
   if (like != nullptr) {
-    return write(input, [&](ByteReader& from, ByteWriter& to) {
+    write(input, [&](ByteReader& from, ByteWriter& to) {
       return convertCsvToBinary(from, to, kind, *like, true, separator_, warnings);
     });
+    return;
   }
   auto copyFailed = [&] {
     if (copyError_ == 0) return false;
     latch.set(FileError{platform_.scratchDirectory(), copyError_, FileRole::Scratch});
     return true;
   };
-  if (copyFailed()) return std::nullopt;
+  if (copyFailed()) return;
   TableColumns columns;
   std::optional<CsvSeparator> separator = separator_;
   // A check that needs no bytes has all it tells from the widths pass.
-  if (measureOnly && warnings != nullptr) warnOfTextStart(input, *warnings);
-  ConversionResult refused = measureCsvColumns(input, columns, separator);
-  if (copyFailed() || refused || latch.isSet() || measureOnly) return refused;
+  if (measureOnly) warnOfTextStart(input, *warnings);
+  outcome.refused = measureCsvColumns(input, columns, separator);
+  if (copyFailed() || outcome.refused || latch.isSet() || measureOnly) return;
   std::unique_ptr<InputFile> again = copy_ ? copy_->readBack() : openAgain(latch, first);
-  if (!again) return std::nullopt;
+  if (!again) {
+    outcome.changedWhileRead = changed_;
+    return;
+  }
   if (decoding_) again = decoding_(std::move(again));
   // A failed read of the copy is the scratch file's, not the input's.
   FileErrorLatch copyLatch;
   ByteReader second(*again, copy_ ? copyLatch : latch,
                     name_ == StandardStreamName ? std::string() : name_);
-  ConversionResult result = write(second, [&](ByteReader& from, ByteWriter& to) {
+  write(second, [&](ByteReader& from, ByteWriter& to) {
     return convertCsvToBinary(from, to, kind, columns, false, separator, warnings);
   });
   if (copyLatch.isSet())
     latch.set(FileError{platform_.scratchDirectory(), copyLatch.error()->code, FileRole::Scratch});
-  return result;
 }
 
 }  // namespace tc

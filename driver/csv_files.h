@@ -9,6 +9,7 @@
 #include <string>
 
 #include "convert/csv_conversions.h"
+#include "convert/streamed_conversion.h"
 #include "convert/utf8_text.h"
 #include "driver/console_rows.h"
 #include "driver/input_check.h"
@@ -43,15 +44,14 @@ class CsvConversion {
   // The layer for the input check: `decoding`, over a copy of what is read when the input
   // must be read twice and can be neither opened nor read again; a check copies nothing.
   InputLayer layer(InputLayer decoding);
-  // Converts; `like` holds the columns of --like, when given. File errors go to `latch`.
-  // `first` is the input as the first reading found it; the second must find the same file.
-  // With `measureOnly` (a check that needs no bytes) a CSV read for its widths is read once.
-  ConversionResult convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                           const std::string& outputName, const TableColumns* like,
-                           ContentWarnings* warnings, const FileFacts& first, bool measureOnly);
-  // After convert: the second reading found another file than the first, or one that had
-  // changed since, and nothing was written.
-  bool changedWhileRead() const { return changed_; }
+  // Converts; `like` holds the columns of --like, when given. File errors go to `latch`;
+  // the warnings go to `outcome` as they are found, and a refusal before the last write.
+  // `first` is the input as the first reading found it; the second must find the same file,
+  // else outcome.changedWhileRead is set and nothing is written. With `measureOnly` (a check
+  // that needs no bytes) a CSV read for its widths is read once.
+  void convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+               const std::string& outputName, const TableColumns* like, ConversionOutcome& outcome,
+               const FileFacts& first, bool measureOnly);
 
  private:
   // The input opened for its second reading, or none (with `latch` or changed_ set).

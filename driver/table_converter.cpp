@@ -13,6 +13,7 @@
 #include "driver/console_rows.h"
 #include "driver/console_text.h"
 #include "driver/csv_files.h"
+#include "driver/held_outputs.h"
 #include "driver/input_check.h"
 #include "driver/newer_output.h"
 #include "driver/options.h"
@@ -182,19 +183,43 @@ std::string namedOutput(const FileRun& run) {
                                                 : outputName(run.name, run.mode, style);
 }
 
-// A refusal of the content: the decoder's or encoder's fault, else the conversion's; with
-// --strict, the warnings of a conversion that went through.
+// A UTF-8 text read as code page bytes without --utf8, where that damages the table: its
+// byte order mark would become part of the first name, or, looking like UTF-8, it loses
+// text, a letter's bytes having moved it out of its columns. A UTF-8-looking text that loses
+// nothing converts with its warning: /dt writes such texts of tables that hold those bytes.
+bool misreadUtf8(const FileRun& run, const ContentWarnings& warnings) {
+  if (readsBinary(run.mode) || run.textInUtf8()) return false;
+  return warnings.has(ContentNotice::ByteOrderMark) ||
+         (warnings.has(ContentNotice::LooksLikeUtf8) &&
+          (warnings.has(ContentNotice::SeparatorDropped) ||
+           warnings.has(ContentNotice::TextPastLastField)));
+}
+
+// Whether the warnings refuse the file: any under --strict, and a UTF-8 misread.
+bool warningsRefuse(const FileRun& run, const ContentWarnings& warnings) {
+  return (run.flags.strict && !warnings.empty()) || misreadUtf8(run, warnings);
+}
+
+// A refusal of the content: the decoder's or encoder's fault, else the conversion's; else
+// the warnings that refuse a conversion that went through, shown as its reasons, a UTF-8
+// misread with the hint to read it with --utf8.
 int refusal(const FileRun& run, const ConversionOutcome& outcome) {
   run.console.errorRow(Row::InvalidInput);
-  if (outcome.changedWhileRead)
+  if (outcome.changedWhileRead) {
     run.console.fileLine(Detail::ChangedWhileRead);
-  else if (outcome.encodingFault)
+  } else if (outcome.encodingFault) {
     run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
                                run.standardStreams() ? StandardStreamName : namedOutput(run));
-  else if (outcome.refused)
+  } else if (outcome.refused) {
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
-  else
+  } else {
     run.console.warnings(outcome.warnings, run.textInUtf8(), true);
+    if (misreadUtf8(run, outcome.warnings) && !outcome.warnings.has(ContentNotice::LooksLikeUtf8)) {
+      ContentWarnings hint;
+      hint.add(ContentWarning{ContentNotice::LooksLikeUtf8});
+      run.console.warnings(hint, std::nullopt, true);
+    }
+  }
   run.console.lineEnd();
   return ExitInvalidInput;
 }
@@ -234,6 +259,12 @@ struct FileConversion {
   // than the input, the comparison of it with what is written.
   FileFacts olderOutput;
   ComparingOutput* comparing = nullptr;
+  // What the conversion found, as it goes: the output takes nothing more once it refuses.
+  ConversionOutcome outcome;
+
+  bool refusedSoFar(const FileRun& run) const {
+    return decodingFault || !outcome.converted() || warningsRefuse(run, outcome.warnings);
+  }
 };
 
 FileError outputError(const FileRun& run, const FileConversion& file, int code) {
@@ -346,20 +377,20 @@ std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
     file.output.file = std::move(comparing);
   }
   if (run.flags.utf8 && readsBinary(run.mode)) {
-    if (run.flags.bom) {
-      if (int error = file.output.file->write(Utf8ByteOrderMark, sizeof Utf8ByteOrderMark);
-          error != 0)
-        return fileFailure(run.console, outputError(run, file, error));
-    }
+    if (run.flags.bom)
+      file.output.file =
+          std::make_unique<MarkedOutput>(std::move(file.output.file), Utf8ByteOrderMark);
     auto encoded =
         std::make_unique<Utf8EncodingOutput>(std::move(file.output.file), *run.flags.utf8);
     file.encoder = encoded.get();
     file.output.file = std::move(encoded);
   }
+  file.output.file = std::make_unique<RefusableOutput>(
+      std::move(file.output.file), [&run, &file] { return file.refusedSoFar(run); });
   return std::nullopt;
 }
 
-ConversionOutcome convert(const FileRun& run, FileConversion& file) {
+void convert(const FileRun& run, FileConversion& file) {
   if (file.decoder != nullptr) {
     Utf8DecodingInput* decoder = file.decoder;
     file.waitLine->follow(*file.input.reader,
@@ -369,27 +400,24 @@ ConversionOutcome convert(const FileRun& run, FileConversion& file) {
   }
   const std::optional<EncodingError>* decodingFault =
       file.decoder != nullptr ? &file.decodingFault : nullptr;
-  ConversionOutcome outcome;
+  ConversionOutcome& outcome = file.outcome;
   if (run.flags.csv) {
     // A check needs the bytes only to compare them with an older output; without a file that
     // can be read again it cannot have them, and the older output counts as differing.
     const bool measureOnly =
         run.flags.check && (file.comparing == nullptr || !file.input.facts.isRegular);
-    outcome.refused = file.csv->convert(*file.input.reader, *file.output.file, file.latch,
-                                        file.outName, file.like ? &*file.like : nullptr,
-                                        &outcome.warnings, file.input.facts, measureOnly);
-    outcome.changedWhileRead = file.csv->changedWhileRead();
+    file.csv->convert(*file.input.reader, *file.output.file, file.latch, file.outName,
+                      file.like ? &*file.like : nullptr, outcome, file.input.facts, measureOnly);
     settleDecodingFault(outcome, decodingFault);
   } else {
-    outcome = convertStreamed(*file.input.reader, *file.output.file, file.latch, file.outName,
-                              readsBinary(run.mode), tableKind(run.mode), decodingFault);
+    convertStreamed(*file.input.reader, *file.output.file, file.latch, file.outName,
+                    readsBinary(run.mode), tableKind(run.mode), outcome, decodingFault);
   }
   // A table byte the code page has no character for stops the writes: not a file error.
   if (file.encoder != nullptr && file.encoder->fault() && !outcome.refused)
     outcome.encodingFault = file.encoder->fault();
   // Decoded from UTF-8, the text is in the code page: any likeness to UTF-8 is by chance.
   if (file.decoder != nullptr) outcome.warnings.drop(ContentNotice::LooksLikeUtf8);
-  return outcome;
 }
 
 int newerOutputRefusal(const FileRun& run, const FileConversion& file) {
@@ -402,8 +430,8 @@ int newerOutputRefusal(const FileRun& run, const FileConversion& file) {
 // Names the output of a conversion that went through and tells the outcome.
 int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& outcome) {
   const bool unencodable = file.encoder != nullptr && file.encoder->fault();
-  const bool strictRefusal = run.flags.strict && !outcome.warnings.empty();
-  const bool converted = !file.latch.isSet() && outcome.converted() && !strictRefusal;
+  const bool converted =
+      !file.latch.isSet() && outcome.converted() && !warningsRefuse(run, outcome.warnings);
   const bool holdsNewer = converted && file.comparing != nullptr && file.comparing->differs();
   if (converted && !holdsNewer) {
     if (int error = file.output.file->commit(); error != 0) {
@@ -442,8 +470,8 @@ int convertFileOrThrow(const FileRun& run) {
     file.waitLine->finish(false);
     return *ended;
   }
-  const ConversionOutcome outcome = convert(run, file);
-  return finish(run, file, outcome);
+  convert(run, file);
+  return finish(run, file, file.outcome);
 }
 
 // A buffer that cannot be allocated fails this file alone, as a file error; the output's
