@@ -20,6 +20,7 @@
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
 #include "driver/wait_line.h"
+#include "formats/table_format.h"
 #include "platform/memory_files.h"
 #include "platform/memory_reserve.h"
 
@@ -183,6 +184,38 @@ std::string namedOutput(const FileRun& run) {
                                                 : outputName(run.name, run.mode, style);
 }
 
+// Whether the start of a named regular input reads as Cyrillic of a Windows code page: most
+// of its high bytes 0xC0 to 0xFF, where code page 866 has its box drawing and half of its
+// lower case, and the Windows pages all of their letters.
+bool looksLikeWindowsText(const FileRun& run) {
+  if (run.standardStreams() || !run.platform.lookUp(run.name).isRegular) return false;
+  Opened<InputFile> input = run.platform.openInputNow(run.name);
+  if (!input.file) return false;
+  std::uint8_t start[65536];
+  std::size_t length = 0;
+  for (ReadResult read; length < sizeof start; length += read.count) {
+    read = input.file->read(start + length, sizeof start - length);
+    if (read.count == 0) break;
+  }
+  std::size_t upper = 0;  // 0xC0 to 0xFF
+  std::size_t lower = 0;  // 0x80 to 0xBF
+  for (std::size_t at = 0; at < length; ++at) {
+    if (start[at] >= 0xC0)
+      ++upper;
+    else if (start[at] >= 0x80)
+      ++lower;
+  }
+  constexpr std::size_t Many = 16;
+  return upper >= Many && upper >= 4 * lower;
+}
+
+// A byte the format keeps for its markers, in a text read as code page 866, that may be a
+// letter of a Windows text.
+bool markerByteRefused(const FileRun& run, const ConversionOutcome& outcome) {
+  return outcome.refused && outcome.refused->problem == ContentProblem::UnstorableByte &&
+         outcome.refused->byte >= RecordMark && !run.textInUtf8();
+}
+
 // A UTF-8 text read as code page bytes without --utf8, where that damages the table: its
 // byte order mark would become part of the first name, or, looking like UTF-8, it loses
 // text, a letter's bytes having moved it out of its columns. A UTF-8-looking text that loses
@@ -220,6 +253,8 @@ int refusal(const FileRun& run, const ConversionOutcome& outcome) {
       run.console.warnings(hint, std::nullopt, true);
     }
   }
+  if (markerByteRefused(run, outcome) && looksLikeWindowsText(run))
+    run.console.fileLine(Detail::WindowsCodePageHint);
   run.console.lineEnd();
   return ExitInvalidInput;
 }
