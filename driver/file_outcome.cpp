@@ -53,12 +53,46 @@ int tellOutputRefused(const FileRun& run, const outcome::OutputRefused& refused)
   return ExitFileFailure;
 }
 
-// A refusal of the content: the decoder's or encoder's fault, else the conversion's; else
-// the warnings that refuse a conversion that went through, shown as its reasons, a UTF-8
-// misread with the hint to read it with --utf8.
+// Whether the start of a named regular input reads as Cyrillic of a Windows code page: most
+// of its high bytes 0xC0 to 0xFF, where code page 866 has its box drawing and half of its
+// lower case, and the Windows pages all of their letters.
+bool looksLikeWindowsText(const FileRun& run) {
+  if (run.standardStreams() || !run.platform.lookUp(run.name).isRegular) return false;
+  Opened<InputFile> input = run.platform.openInputNow(run.name);
+  if (!input.file) return false;
+  std::uint8_t start[65536];
+  std::size_t length = 0;
+  for (ReadResult read; length < sizeof start; length += read.count) {
+    read = input.file->read(start + length, sizeof start - length);
+    if (read.count == 0) break;
+  }
+  std::size_t upper = 0;  // 0xC0 to 0xFF
+  std::size_t lower = 0;  // 0x80 to 0xBF
+  for (std::size_t at = 0; at < length; ++at) {
+    if (start[at] >= 0xC0)
+      ++upper;
+    else if (start[at] >= 0x80)
+      ++lower;
+  }
+  constexpr std::size_t Many = 16;
+  return upper >= Many && upper >= 4 * lower;
+}
+
+// A byte the format keeps for its markers, in a text read as code page 866, that may be a
+// letter of a Windows text.
+bool markerByteRefused(const FileRun& run, const ConversionOutcome& outcome) {
+  return outcome.refused && outcome.refused->problem == ContentProblem::UnstorableByte &&
+         outcome.refused->byte >= RecordMark && !run.textInUtf8();
+}
+
+// A refusal of the content: an input changed while it was read, the decoder's or encoder's
+// fault, else the conversion's; else the warnings that refuse a conversion that went
+// through, shown as its reasons, a UTF-8 misread with the hint to read it with --utf8.
 int tellContentRefused(const FileRun& run, const ConversionOutcome& outcome) {
   run.console.errorRow(Row::InvalidInput);
-  if (outcome.encodingFault) {
+  if (outcome.changedWhileRead) {
+    run.console.fileLine(Detail::ChangedWhileRead);
+  } else if (outcome.encodingFault) {
     run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
                                run.standardStreams() ? StandardStreamName : namedOutput(run));
   } else if (outcome.refused) {
@@ -71,6 +105,8 @@ int tellContentRefused(const FileRun& run, const ConversionOutcome& outcome) {
       run.console.warnings(hint, std::nullopt, true);
     }
   }
+  if (markerByteRefused(run, outcome) && looksLikeWindowsText(run))
+    run.console.fileLine(Detail::WindowsCodePageHint);
   run.console.lineEnd();
   return ExitInvalidInput;
 }
@@ -147,6 +183,11 @@ int tellOutcome(const FileRun& run, const FileOutcome& ending) {
         } else if constexpr (std::is_same_v<Told, outcome::OutputTerminal>) {
           run.console.errorRow(Row::FileError);
           run.console.fileLine(Detail::OutputTerminal);
+          run.console.lineEnd();
+          return ExitFileFailure;
+        } else if constexpr (std::is_same_v<Told, outcome::OutputHoldsNewer>) {
+          run.console.errorRow(Row::OutputHoldsNewer);
+          run.console.namesLine(Detail::NewerOutput, {"output", told.name}, {"input", run.name});
           run.console.lineEnd();
           return ExitFileFailure;
         } else if constexpr (std::is_same_v<Told, outcome::FileFailed>) {

@@ -57,6 +57,10 @@ struct OutputRefused {
 };
 // A table would go to a terminal.
 struct OutputTerminal {};
+// The older output `name` may hold work newer than the input: it is kept.
+struct OutputHoldsNewer {
+  std::string name;
+};
 struct FileFailed {
   FileError error;
 };
@@ -72,8 +76,8 @@ struct LikeTableRefused {
 
 using FileOutcome =
     std::variant<outcome::Converted, outcome::NotFound, outcome::InputRefused,
-                 outcome::OutputRefused, outcome::OutputTerminal, outcome::FileFailed,
-                 outcome::ContentRefused, outcome::LikeTableRefused>;
+                 outcome::OutputRefused, outcome::OutputTerminal, outcome::OutputHoldsNewer,
+                 outcome::FileFailed, outcome::ContentRefused, outcome::LikeTableRefused>;
 
 // Tells how the file ended; returns its exit status. A closed standard output is told by
 // nothing at all.

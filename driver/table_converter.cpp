@@ -16,10 +16,13 @@
 #include "driver/file_outcome.h"
 #include "driver/held_outputs.h"
 #include "driver/input_check.h"
+#include "driver/newer_output.h"
 #include "driver/options.h"
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
 #include "driver/wait_line.h"
+#include "formats/table_format.h"
+#include "platform/memory_files.h"
 #include "platform/memory_reserve.h"
 
 namespace tc {
@@ -145,6 +148,10 @@ struct FileConversion {
   Opened<OutputFile> output;
   // The platform's output itself, under any layer in front of it.
   OutputFile* platformOutput = nullptr;
+  // What had the output's name when it was looked at, and, when that may hold newer work
+  // than the input, the comparison of it with what is written.
+  FileFacts olderOutput;
+  ComparingOutput* comparing = nullptr;
   // What the conversion found, as it goes: the output takes nothing more once it refuses.
   ConversionOutcome outcome;
 
@@ -161,8 +168,9 @@ FileError outputError(const FileRun& run, const FileConversion& file, int code) 
 // Opens and checks the input, a text decoded on its way in with --utf8; how the file ends
 // when there is nothing to convert.
 std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
-  if (run.standardStreams() && !run.flags.check) {
-    // Before a byte is read, so that a refused run leaves standard input as it was.
+  if (run.standardStreams()) {
+    // Before a byte is read, so that a refused run leaves standard input as it was; a check
+    // refuses what the real run would.
     if (OutputClash clash = run.outputs.checkStandardStreams(); clash != OutputClash::None)
       return outcome::OutputRefused{clash, {}};
   }
@@ -207,14 +215,14 @@ std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
 // Refusals of the output before anything is converted: a named output that would replace
 // the input, or one this run has written; a table for a terminal.
 std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file) {
-  if (run.flags.check) return std::nullopt;
   if (run.standardStreams()) {
     if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal())
       return outcome::OutputTerminal{};
     return std::nullopt;
   }
   file.outName = namedOutput(run);
-  FileFacts existing = run.platform.lookUp(file.outName);
+  const FileFacts existing = run.platform.lookUp(file.outName);
+  file.olderOutput = existing;
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);
   if (clash == OutputClash::None) return std::nullopt;
@@ -225,19 +233,34 @@ std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file
 // encoded on its way out with --utf8. How the file ends when it may not or cannot be written.
 std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) {
   if (std::optional<FileOutcome> refused = refuseOutput(run, file)) return refused;
-  if (run.flags.check) {
-    file.output.file = std::make_unique<DiscardedOutput>();
-  } else if (run.standardStreams()) {
-    file.output = run.platform.openStandardOutput();
-    if (file.output.file) run.outputs.wroteStandardOutput();
+  if (run.standardStreams()) {
+    if (run.flags.check) {
+      file.output.file = std::make_unique<DiscardedOutput>();
+    } else {
+      file.output = run.platform.openStandardOutput();
+      if (file.output.file) run.outputs.wroteStandardOutput();
+    }
   } else {
-    // The output takes its input's time, so that an output edited since shows it.
+    // The output takes its input's time, so that an output edited since shows it. A check
+    // looks at the output as the real run does, and makes nothing.
     file.output = run.platform.createOutput(
         file.outName, OutputRules{.newFileMode = newOutputMode(file.input.facts),
-                                  .modified = file.input.facts.modified});
+                                  .modified = file.input.facts.modified,
+                                  .checkOnly = run.flags.check});
   }
   if (!file.output.file) return outcome::FileFailed{outputError(run, file, file.output.error)};
   file.platformOutput = file.output.file.get();
+  if (!run.standardStreams() && !run.flags.force &&
+      mayHoldNewerWork(file.olderOutput, file.input.facts)) {
+    // An older output that cannot be read cannot be shown to hold the same bytes.
+    Opened<InputFile> older = run.platform.openInputNow(file.outName);
+    if (older.file && !sameFile(older.file->facts(), file.olderOutput)) older.file.reset();
+    if (!older.file) older.file = std::make_unique<MemoryInputFile>(std::string(), 0, 0);
+    auto comparing =
+        std::make_unique<ComparingOutput>(std::move(file.output.file), std::move(older.file));
+    file.comparing = comparing.get();
+    file.output.file = std::move(comparing);
+  }
   if (run.flags.utf8 && readsBinary(run.mode)) {
     if (run.flags.bom)
       file.output.file =
@@ -264,8 +287,12 @@ void convert(const FileRun& run, FileConversion& file) {
       file.decoder != nullptr ? &file.decodingFault : nullptr;
   ConversionOutcome& outcome = file.outcome;
   if (run.flags.csv) {
+    // A check needs the bytes only to compare them with an older output; without a file that
+    // can be read again it cannot have them, and the older output counts as differing.
+    const bool measureOnly =
+        run.flags.check && (file.comparing == nullptr || !file.input.facts.isRegular);
     file.csv->convert(*file.input.reader, *file.output.file, file.latch, file.outName,
-                      file.like ? &*file.like : nullptr, outcome);
+                      file.like ? &*file.like : nullptr, outcome, file.input.facts, measureOnly);
     settleDecodingFault(outcome, decodingFault);
   } else {
     convertStreamed(*file.input.reader, *file.output.file, file.latch, file.outName,
@@ -283,7 +310,8 @@ FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOut
   const bool unencodable = file.encoder != nullptr && file.encoder->fault();
   const bool converted =
       !file.latch.isSet() && outcome.converted() && !warningsRefuse(run, outcome.warnings);
-  if (converted) {
+  const bool holdsNewer = converted && file.comparing != nullptr && file.comparing->differs();
+  if (converted && !holdsNewer) {
     if (int error = file.output.file->commit(); error != 0) {
       FileError failed = outputError(run, file, error);
       // At the commit a file that holds the name was not there when the output was made.
@@ -298,11 +326,12 @@ FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOut
       }
     }
   }
-  file.waitLine->finish(converted && !file.latch.isSet());
+  file.waitLine->finish(converted && !holdsNewer && !file.latch.isSet());
   // An output that was not committed is removed here, leaving an older file as it was.
   file.output.file.reset();
   if (file.latch.isSet() && !unencodable) return outcome::FileFailed{*file.latch.error()};
   if (!converted) return outcome::ContentRefused{outcome};
+  if (holdsNewer) return outcome::OutputHoldsNewer{file.outName};
   return outcome::Converted{outcome.warnings};
 }
 

@@ -313,7 +313,7 @@ TEST(ProgramCommandLineTest, ARefusalThroughStandardOutputWritesNoMore) {
        "-:3:2: error: invalid UTF-8"},
       {{"--csv", "--like=T.DBF", "/td", "-"},
        "Name,Age\r\nIvan,1234\r\n",
-       "-:2:9: error: the value is longer"},
+       "-:2:9: error: the value of Age is longer"},
       {{"--utf8", "--csv", "--like=T.DBF", "/td", "-"},
        "Name,Age\r\nI\xC0,1\r\n",
        "-:2:2: error: invalid UTF-8"},
