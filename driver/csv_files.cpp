@@ -6,7 +6,6 @@
 
 #include "convert/conversions.h"
 #include "convert/utf8_sniff.h"
-#include "driver/exit_status.h"
 #include "platform/memory_files.h"
 
 namespace tc {
@@ -100,37 +99,6 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
     table.refused = ContentError{.problem = ContentProblem::HeaderUnterminated, .line = 1};
   if (table.refused) table.verdict = InputVerdict::Invalid;
   return table;
-}
-
-int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& inputName,
-                     const std::string& likeName) {
-  int status = ExitInvalidInput;
-  console.nameFile(likeName);
-  switch (table.verdict) {
-    case InputVerdict::NotFound:
-      console.errorRow(Row::NotFound);
-      console.fileLine(Detail::NoSuchFile);
-      break;
-    case InputVerdict::FileFailure:
-      console.errorRow(Row::FileError);
-      console.fileDetail(*table.fileError);
-      status = ExitFileFailure;
-      break;
-    case InputVerdict::Invalid:
-    case InputVerdict::Accepted:
-      console.errorRow(Row::InvalidInput);
-      if (table.fault)
-        console.encodingDetail(*table.fault, *table.utf8);
-      else if (table.refused)
-        console.contentDetail(*table.refused, table.utf8);
-      else
-        console.invalidInputDetail(table.invalid);
-      break;
-  }
-  console.fileLine(Detail::LikeTable);
-  console.lineEnd();
-  console.nameFile(inputName);
-  return status;
 }
 
 CsvConversion::CsvConversion(Platform& platform, std::string name, ConversionMode mode,

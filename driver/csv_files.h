@@ -11,7 +11,6 @@
 #include "convert/csv_conversions.h"
 #include "convert/streamed_conversion.h"
 #include "convert/utf8_text.h"
-#include "driver/console_rows.h"
 #include "driver/input_check.h"
 #include "driver/options.h"
 #include "platform/platform.h"
@@ -31,11 +30,6 @@ struct LikeTable {
 
 // Reads the header of a database, pattern or text table file (UTF-8 over `utf8` when given).
 LikeTable readLikeTable(Platform& platform, const std::string& name, std::optional<CodePage> utf8);
-
-// Tells why the table of --like could not be read, its places naming it; returns the exit
-// status.
-int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& inputName,
-                     const std::string& likeName);
 
 class CsvConversion {
  public:
