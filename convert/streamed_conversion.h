@@ -21,7 +21,8 @@ struct ConversionOutcome {
   ConversionResult refused;                    // what the conversion refused
   std::optional<EncodingError> encodingFault;  // what ended a UTF-8 text before that
   ContentWarnings warnings;                    // what it converted but warns of
-  bool converted() const { return !refused && !encodingFault; }
+  bool changedWhileRead = false;  // an input read twice was not the same file the second time
+  bool converted() const { return !refused && !encodingFault && !changedWhileRead; }
 };
 
 // The decoder's fault over what the conversion refused: the text ended at the fault, so a

@@ -13,14 +13,17 @@
 #include "driver/console_rows.h"
 #include "driver/console_text.h"
 #include "driver/csv_files.h"
+#include "driver/file_outcome.h"
 #include "driver/held_outputs.h"
 #include "driver/input_check.h"
+#include "driver/newer_output.h"
 #include "driver/options.h"
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
 #include "driver/table_listing.h"
 #include "driver/wait_line.h"
 #include "formats/table_format.h"
+#include "platform/memory_files.h"
 #include "platform/memory_reserve.h"
 
 namespace tc {
@@ -99,32 +102,13 @@ DetailText helpText(const MessageCatalog& catalog, std::string_view program) {
   return text;
 }
 
-// A pipe whose reader has gone, as `| head` leaves it: nobody is left to want the rest.
-bool outputClosed(const FileError& error) {
-  return error.role == FileRole::StandardOutput && error.code == EPIPE;
-}
-
-int fileFailure(ConsoleRows& console, const FileError& error) {
-  if (outputClosed(error)) return ExitOutputClosed;
-  console.errorRow(Row::FileError);
-  console.fileDetail(error);
-  console.lineEnd();
-  return ExitFileFailure;
-}
-
-int plainEnding(ConsoleRows& console, Row row, int status) {
-  console.errorRow(row);
-  console.lineEnd();
-  return status;
-}
-
 // The help, the version or the code pages on standard output; a failed write is told on the
 // console.
 int toStandardOutput(Platform& platform, ConsoleRows& console, const DetailText& text) {
   std::vector<ConsolePiece> pieces;
   for (const DetailText::Piece& piece : text.pieces()) pieces.push_back({piece.text, piece.kind});
   if (int error = platform.writeStandardOutput(pieces); error != 0)
-    return fileFailure(console, FileError{"", error, FileRole::StandardOutput});
+    return tellFileFailure(console, FileError{"", error, FileRole::StandardOutput});
   return ExitConverted;
 }
 
@@ -133,17 +117,6 @@ int invalidOption(ConsoleRows& console, const CommandLine& command) {
   console.invalidOptionDetail(command.invalidArgument, command.invalidReason);
   console.lineEnd();
   return ExitInvalidOption;
-}
-
-// An output that may not be written; `outName` empty for standard output.
-int outputRefusal(ConsoleRows& console, OutputClash clash, const std::string& outName) {
-  if (clash == OutputClash::ReplacesInput)
-    return plainEnding(console, Row::SameFile, ExitFileFailure);
-  console.errorRow(clash == OutputClash::WrittenBefore ? Row::OutputWrittenBefore
-                                                       : Row::OutputIsStandardOutput);
-  console.outputDetail(outName);
-  console.lineEnd();
-  return ExitFileFailure;
 }
 
 // A new output may be read by whom the input may be read, never by more; its owner may
@@ -158,119 +131,6 @@ class DiscardedOutput : public OutputFile {
   int write(const std::uint8_t*, std::size_t) override { return 0; }
   int commit() override { return 0; }
 };
-
-// One file's run: its name, what the command line asks, and where it reports.
-struct FileRun {
-  const std::string& name;
-  ConversionMode mode;
-  const RunFlags& flags;
-  Platform& platform;
-  ConsoleRows& console;
-  RunOutputs& outputs;
-
-  bool standardStreams() const { return name == StandardStreamName; }
-  // The output is standard output: for "-", and for each name under -c.
-  bool toStandardOutput() const { return standardStreams() || flags.toStandardOutput; }
-  // The text side is UTF-8 over this code page: the input of /td and /tp, the output of
-  // /dt and /pt.
-  std::optional<CodePage> textInUtf8() const {
-    return readsBinary(mode) ? std::nullopt : flags.utf8;
-  }
-};
-
-// The name of the output beside a named input.
-std::string namedOutput(const FileRun& run) {
-  const NameStyle style = run.platform.nameStyle();
-  return run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
-                                                : outputName(run.name, run.mode, style);
-}
-
-// Whether the start of a named regular input reads as Cyrillic of a Windows code page: most
-// of its high bytes 0xC0 to 0xFF, where code page 866 has its box drawing and half of its
-// lower case, and the Windows pages all of their letters.
-bool looksLikeWindowsText(const FileRun& run) {
-  if (run.standardStreams() || !run.platform.lookUp(run.name).isRegular) return false;
-  Opened<InputFile> input = run.platform.openInputNow(run.name);
-  if (!input.file) return false;
-  std::uint8_t start[65536];
-  std::size_t length = 0;
-  for (ReadResult read; length < sizeof start; length += read.count) {
-    read = input.file->read(start + length, sizeof start - length);
-    if (read.count == 0) break;
-  }
-  std::size_t upper = 0;  // 0xC0 to 0xFF
-  std::size_t lower = 0;  // 0x80 to 0xBF
-  for (std::size_t at = 0; at < length; ++at) {
-    if (start[at] >= 0xC0)
-      ++upper;
-    else if (start[at] >= 0x80)
-      ++lower;
-  }
-  constexpr std::size_t Many = 16;
-  return upper >= Many && upper >= 4 * lower;
-}
-
-// A byte the format keeps for its markers, in a text read as code page 866, that may be a
-// letter of a Windows text.
-bool markerByteRefused(const FileRun& run, const ConversionOutcome& outcome) {
-  return outcome.refused && outcome.refused->problem == ContentProblem::UnstorableByte &&
-         outcome.refused->byte >= RecordMark && !run.textInUtf8();
-}
-
-// A UTF-8 text read as code page bytes without --utf8, where that damages the table: its
-// byte order mark would become part of the first name, or, looking like UTF-8, it loses
-// text, a letter's bytes having moved it out of its columns. A UTF-8-looking text that loses
-// nothing converts with its warning: /dt writes such texts of tables that hold those bytes.
-bool misreadUtf8(const FileRun& run, const ContentWarnings& warnings) {
-  if (readsBinary(run.mode) || run.textInUtf8()) return false;
-  return warnings.has(ContentNotice::ByteOrderMark) ||
-         (warnings.has(ContentNotice::LooksLikeUtf8) &&
-          (warnings.has(ContentNotice::SeparatorDropped) ||
-           warnings.has(ContentNotice::TextPastLastField)));
-}
-
-// Whether the warnings refuse the file: any under --strict, and a UTF-8 misread.
-bool warningsRefuse(const FileRun& run, const ContentWarnings& warnings) {
-  return (run.flags.strict && !warnings.empty()) || misreadUtf8(run, warnings);
-}
-
-// A refusal of the content: the decoder's or encoder's fault, else the conversion's; else
-// the warnings that refuse a conversion that went through, shown as its reasons, a UTF-8
-// misread with the hint to read it with --utf8.
-int refusal(const FileRun& run, const ConversionOutcome& outcome) {
-  run.console.errorRow(Row::InvalidInput);
-  if (outcome.encodingFault) {
-    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
-                               run.toStandardOutput() ? StandardStreamName : namedOutput(run));
-  } else if (outcome.refused) {
-    run.console.contentDetail(*outcome.refused, run.textInUtf8());
-  } else {
-    run.console.warnings(outcome.warnings, run.textInUtf8(), true);
-    if (misreadUtf8(run, outcome.warnings) && !outcome.warnings.has(ContentNotice::LooksLikeUtf8)) {
-      ContentWarnings hint;
-      hint.add(ContentWarning{ContentNotice::LooksLikeUtf8});
-      run.console.warnings(hint, std::nullopt, true);
-    }
-  }
-  if (markerByteRefused(run, outcome) && looksLikeWindowsText(run))
-    run.console.fileLine(Detail::WindowsCodePageHint);
-  run.console.lineEnd();
-  return ExitInvalidInput;
-}
-
-int notFound(const FileRun& run) {
-  run.console.errorRow(Row::NotFound);
-  // "--utf8 866" takes 866 as a file, as an optional value must; the user meant the page.
-  if (!run.name.empty())
-    run.console.fileLine(run.flags.utf8PageImplied && codePageNamed(run.name)
-                             ? Detail::CodePageAsName
-                             : Detail::NoSuchFile);
-  else
-    run.console.fileLine(run.platform.standardInputIsTerminal() ? Detail::NoInputName
-                                                                : Detail::StandardInputHint);
-  run.console.lineEnd();
-  return ExitInvalidInput;
-}
 
 // One file's conversion as it goes: what each step opens, for the steps after it.
 struct FileConversion {
@@ -289,6 +149,10 @@ struct FileConversion {
   Opened<OutputFile> output;
   // The platform's output itself, under any layer in front of it.
   OutputFile* platformOutput = nullptr;
+  // What had the output's name when it was looked at, and, when that may hold newer work
+  // than the input, the comparison of it with what is written.
+  FileFacts olderOutput;
+  ComparingOutput* comparing = nullptr;
   // What the conversion found, as it goes: the output takes nothing more once it refuses.
   ConversionOutcome outcome;
 
@@ -302,13 +166,14 @@ FileError outputError(const FileRun& run, const FileConversion& file, int code) 
                    run.toStandardOutput() ? FileRole::StandardOutput : FileRole::Named};
 }
 
-// Opens and checks the input, a text decoded on its way in with --utf8; the ending status
+// Opens and checks the input, a text decoded on its way in with --utf8; how the file ends
 // when there is nothing to convert.
-std::optional<int> openInput(const FileRun& run, FileConversion& file) {
-  if (run.toStandardOutput() && !run.flags.check) {
-    // Before a byte is read, so that a refused run leaves standard input as it was.
+std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
+  if (run.toStandardOutput()) {
+    // Before a byte is read, so that a refused run leaves standard input as it was; a check
+    // refuses what the real run would.
     if (OutputClash clash = run.outputs.checkStandardStreams(); clash != OutputClash::None)
-      return outputRefusal(run.console, clash, {});
+      return outcome::OutputRefused{clash, {}};
   }
   InputLayer decoding;
   if (std::optional<CodePage> page = run.textInUtf8()) {
@@ -321,8 +186,7 @@ std::optional<int> openInput(const FileRun& run, FileConversion& file) {
   }
   if (run.flags.like) {
     LikeTable table = readLikeTable(run.platform, *run.flags.like, run.flags.utf8);
-    if (table.verdict != InputVerdict::Accepted)
-      return likeTableFailure(run.console, table, run.name, *run.flags.like);
+    if (table.verdict != InputVerdict::Accepted) return outcome::LikeTableRefused{std::move(table)};
     file.like = std::move(table.columns);
   }
   if (run.flags.csv) {
@@ -334,62 +198,70 @@ std::optional<int> openInput(const FileRun& run, FileConversion& file) {
     case InputVerdict::Accepted:
       return std::nullopt;
     case InputVerdict::NotFound:
-      return notFound(run);
+      return outcome::NotFound{};
     case InputVerdict::FileFailure:
-      return fileFailure(run.console, *file.latch.error());
+      return outcome::FileFailed{*file.latch.error()};
     case InputVerdict::Invalid:
       break;
   }
   // A text whose decoder met a fault while the check looked at its start.
   if (file.decodingFault) {
-    ConversionOutcome outcome;
-    outcome.encodingFault = file.decodingFault;
-    return refusal(run, outcome);
+    ConversionOutcome refused;
+    refused.encodingFault = file.decodingFault;
+    return outcome::ContentRefused{std::move(refused)};
   }
-  run.console.errorRow(Row::InvalidInput);
-  run.console.invalidInputDetail(file.input.invalid);
-  run.console.lineEnd();
-  return ExitInvalidInput;
+  return outcome::InputRefused{file.input.invalid};
 }
 
 // Refusals of the output before anything is converted: a named output that would replace
 // the input, or one this run has written; a table for a terminal.
-std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
-  if (run.flags.check) return std::nullopt;
+std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file) {
   if (run.toStandardOutput()) {
-    if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal()) {
-      run.console.errorRow(Row::FileError);
-      run.console.fileLine(Detail::OutputTerminal);
-      run.console.lineEnd();
-      return ExitFileFailure;
-    }
+    if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal())
+      return outcome::OutputTerminal{};
     return std::nullopt;
   }
   file.outName = namedOutput(run);
-  FileFacts existing = run.platform.lookUp(file.outName);
+  const FileFacts existing = run.platform.lookUp(file.outName);
+  file.olderOutput = existing;
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);
   if (clash == OutputClash::None) return std::nullopt;
-  return outputRefusal(run.console, clash, file.outName);
+  return outcome::OutputRefused{clash, file.outName};
 }
 
 // Opens the output beside the input, or standard output, or none for a check; a text
-// encoded on its way out with --utf8. The ending status when it may not or cannot be written.
-std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
-  if (std::optional<int> refused = refuseOutput(run, file)) return refused;
-  if (run.flags.check) {
-    file.output.file = std::make_unique<DiscardedOutput>();
-  } else if (run.toStandardOutput()) {
-    file.output = run.platform.openStandardOutput();
-    if (file.output.file) run.outputs.wroteStandardOutput();
+// encoded on its way out with --utf8. How the file ends when it may not or cannot be written.
+std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) {
+  if (std::optional<FileOutcome> refused = refuseOutput(run, file)) return refused;
+  if (run.toStandardOutput()) {
+    if (run.flags.check) {
+      file.output.file = std::make_unique<DiscardedOutput>();
+    } else {
+      file.output = run.platform.openStandardOutput();
+      if (file.output.file) run.outputs.wroteStandardOutput();
+    }
   } else {
-    // The output takes its input's time, so that an output edited since shows it.
+    // The output takes its input's time, so that an output edited since shows it. A check
+    // looks at the output as the real run does, and makes nothing.
     file.output = run.platform.createOutput(
         file.outName, OutputRules{.newFileMode = newOutputMode(file.input.facts),
-                                  .modified = file.input.facts.modified});
+                                  .modified = file.input.facts.modified,
+                                  .checkOnly = run.flags.check});
   }
-  if (!file.output.file) return fileFailure(run.console, outputError(run, file, file.output.error));
+  if (!file.output.file) return outcome::FileFailed{outputError(run, file, file.output.error)};
   file.platformOutput = file.output.file.get();
+  if (!run.toStandardOutput() && !run.flags.force &&
+      mayHoldNewerWork(file.olderOutput, file.input.facts)) {
+    // An older output that cannot be read cannot be shown to hold the same bytes.
+    Opened<InputFile> older = run.platform.openInputNow(file.outName);
+    if (older.file && !sameFile(older.file->facts(), file.olderOutput)) older.file.reset();
+    if (!older.file) older.file = std::make_unique<MemoryInputFile>(std::string(), 0, 0);
+    auto comparing =
+        std::make_unique<ComparingOutput>(std::move(file.output.file), std::move(older.file));
+    file.comparing = comparing.get();
+    file.output.file = std::move(comparing);
+  }
   if (run.flags.utf8 && readsBinary(run.mode)) {
     if (run.flags.bom)
       file.output.file =
@@ -416,8 +288,12 @@ void convert(const FileRun& run, FileConversion& file) {
       file.decoder != nullptr ? &file.decodingFault : nullptr;
   ConversionOutcome& outcome = file.outcome;
   if (run.flags.csv) {
+    // A check needs the bytes only to compare them with an older output; without a file that
+    // can be read again it cannot have them, and the older output counts as differing.
+    const bool measureOnly =
+        run.flags.check && (file.comparing == nullptr || !file.input.facts.isRegular);
     file.csv->convert(*file.input.reader, *file.output.file, file.latch, file.outName,
-                      file.like ? &*file.like : nullptr, outcome);
+                      file.like ? &*file.like : nullptr, outcome, file.input.facts, measureOnly);
     settleDecodingFault(outcome, decodingFault);
   } else {
     convertStreamed(*file.input.reader, *file.output.file, file.latch, file.outName,
@@ -430,46 +306,13 @@ void convert(const FileRun& run, FileConversion& file) {
   if (file.decoder != nullptr) outcome.warnings.drop(ContentNotice::LooksLikeUtf8);
 }
 
-// --info: the table's listing on standard output, nothing converted. The status is that of a
-// check: a table cut short is listed as such, refused only under --strict; one with more
-// fields than a table may have is refused.
-int describeTable(const FileRun& run, FileConversion& file) {
-  const TableKind kind =
-      file.input.invalid.signature[0] == DatabaseLetter ? TableKind::Database : TableKind::Pattern;
-  const TableListing listing = listTable(*file.input.reader, kind);
-  if (file.latch.isSet()) return fileFailure(run.console, *file.latch.error());
-  const std::string& shown = run.standardStreams() && run.flags.label ? *run.flags.label : run.name;
-  DetailText text;
-  if (run.flags.csv)
-    text.native(listingCsv(listing, shown, run.flags.utf8));
-  else
-    text = listingText(run.console.catalog(), listing, shown, run.flags.utf8);
-  if (int status = toStandardOutput(run.platform, run.console, text); status != ExitConverted)
-    return status;
-  const bool tooMany = listing.ending == TableListing::Ending::TooManyFields;
-  if (listing.whole() || (!tooMany && !run.flags.strict)) return ExitConverted;
-  run.console.errorRow(Row::InvalidInput);
-  if (tooMany) {
-    ContentError error{ContentProblem::TooManyFields, listing.endOffset};
-    run.console.contentDetail(error);
-  } else {
-    ContentWarnings cut;
-    cut.add(ContentWarning{listing.ending == TableListing::Ending::CutShort
-                               ? ContentNotice::DataCutShort
-                               : ContentNotice::HeaderCutShort,
-                           listing.endOffset});
-    run.console.warnings(cut, std::nullopt, true);
-  }
-  run.console.lineEnd();
-  return ExitInvalidInput;
-}
-
-// Names the output of a conversion that went through and tells the outcome.
-int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& outcome) {
+// Names the output of a conversion that went through; how the file ended.
+FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOutcome& outcome) {
   const bool unencodable = file.encoder != nullptr && file.encoder->fault();
   const bool converted =
       !file.latch.isSet() && outcome.converted() && !warningsRefuse(run, outcome.warnings);
-  if (converted) {
+  const bool holdsNewer = converted && file.comparing != nullptr && file.comparing->differs();
+  if (converted && !holdsNewer) {
     if (int error = file.output.file->commit(); error != 0) {
       FileError failed = outputError(run, file, error);
       // At the commit a file that holds the name was not there when the output was made.
@@ -484,29 +327,60 @@ int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& ou
       }
     }
   }
-  file.waitLine->finish(converted && !file.latch.isSet());
+  file.waitLine->finish(converted && !holdsNewer && !file.latch.isSet());
   // An output that was not committed is removed here, leaving an older file as it was.
   file.output.file.reset();
-  if (file.latch.isSet() && !unencodable) return fileFailure(run.console, *file.latch.error());
-  if (!converted) return refusal(run, outcome);
-  if (!run.flags.quiet) run.console.line(Row::DoneNote);
-  run.console.warnings(outcome.warnings, run.textInUtf8());
-  return ExitConverted;
+  if (file.latch.isSet() && !unencodable) return outcome::FileFailed{*file.latch.error()};
+  if (!converted) return outcome::ContentRefused{outcome};
+  if (holdsNewer) return outcome::OutputHoldsNewer{file.outName};
+  return outcome::Converted{outcome.warnings};
+}
+
+// --info: the table's listing on standard output, nothing converted. The ending is that of a
+// check: a table cut short is listed as such, refused only under --strict; one with more
+// fields than a table may have is refused.
+FileOutcome describeTable(const FileRun& run, FileConversion& file) {
+  const TableKind kind =
+      file.input.invalid.signature[0] == DatabaseLetter ? TableKind::Database : TableKind::Pattern;
+  const TableListing listing = listTable(*file.input.reader, kind);
+  if (file.latch.isSet()) return outcome::FileFailed{*file.latch.error()};
+  const std::string& shown = run.standardStreams() && run.flags.label ? *run.flags.label : run.name;
+  DetailText text;
+  if (run.flags.csv)
+    text.native(listingCsv(listing, shown, run.flags.utf8));
+  else
+    text = listingText(run.console.catalog(), listing, shown, run.flags.utf8);
+  std::vector<ConsolePiece> pieces;
+  for (const DetailText::Piece& piece : text.pieces()) pieces.push_back({piece.text, piece.kind});
+  if (int error = run.platform.writeStandardOutput(pieces); error != 0)
+    return outcome::FileFailed{FileError{"", error, FileRole::StandardOutput}};
+  ConversionOutcome refused;
+  if (listing.ending == TableListing::Ending::TooManyFields) {
+    refused.refused = ContentError{ContentProblem::TooManyFields, listing.endOffset};
+  } else if (!listing.whole() && run.flags.strict) {
+    refused.warnings.add(ContentWarning{listing.ending == TableListing::Ending::CutShort
+                                            ? ContentNotice::DataCutShort
+                                            : ContentNotice::HeaderCutShort,
+                                        listing.endOffset});
+  } else {
+    return outcome::Listed{};
+  }
+  return outcome::ContentRefused{std::move(refused)};
 }
 
 // Converts one file; never pauses. With --utf8 the text is UTF-8 over that code page: a text
 // input is decoded on its way in, a text output encoded on its way out.
-int convertFileOrThrow(const FileRun& run) {
+FileOutcome convertFileOrThrow(const FileRun& run) {
   FileConversion file;
-  if (std::optional<int> ended = openInput(run, file)) return *ended;
+  if (std::optional<FileOutcome> ended = openInput(run, file)) return std::move(*ended);
   if (run.flags.info) return describeTable(run, file);
   // Standard input has a size to show progress against when it is a regular file.
   const bool sized = !run.standardStreams() || file.input.facts.isRegular;
   file.waitLine.emplace(run.platform, run.console, sized ? file.input.facts.size : 0,
                         run.flags.quiet);
-  if (std::optional<int> ended = openOutput(run, file)) {
+  if (std::optional<FileOutcome> ended = openOutput(run, file)) {
     file.waitLine->finish(false);
-    return *ended;
+    return std::move(*ended);
   }
   convert(run, file);
   return finish(run, file, file.outcome);
@@ -515,15 +389,17 @@ int convertFileOrThrow(const FileRun& run) {
 // A buffer that cannot be allocated fails this file alone, as a file error; the output's
 // temporary file is gone by the time the exception arrives here.
 int convertFile(const FileRun& run) {
+  FileOutcome ending;
   try {
-    return convertFileOrThrow(run);
+    ending = convertFileOrThrow(run);
   } catch (const std::bad_alloc&) {
     // The reserve that made the report possible, taken again for the next file.
     holdMemoryReserve();
-    return fileFailure(
-        run.console, FileError{run.standardStreams() ? std::string() : run.name, ENOMEM,
-                               run.standardStreams() ? FileRole::StandardInput : FileRole::Named});
+    ending = outcome::FileFailed{
+        FileError{run.standardStreams() ? std::string() : run.name, ENOMEM,
+                  run.standardStreams() ? FileRole::StandardInput : FileRole::Named}};
   }
+  return tellOutcome(run, ending);
 }
 
 int convertAll(const CommandLine& command, const std::vector<std::string>& names,

@@ -108,7 +108,7 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
     dir.write("T.TXT", "Name |Age|\r\n\r\nIvan  12\r\nPetr  7  4\r\n");
     dir.write("CLEAN.TXT", ExampleText);
     dir.write("BAD.TXT", "Name |\r\nIv\xFCn\r\n");
-    dir.write("T.dbf", "old");
+    dir.writeOlder("T.dbf", "old");
     std::vector<std::string> arguments = {"-q"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     ProgramRun run{Tessmore, arguments, dir.path()};
