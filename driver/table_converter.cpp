@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -224,8 +225,9 @@ std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file
   file.outName = namedOutput(run);
   const FileFacts existing = run.platform.lookUp(file.outName);
   file.olderOutput = existing;
-  OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
-                                                           : run.outputs.checkNamed(existing);
+  OutputClash clash = sameFile(existing, file.input.facts)
+                          ? OutputClash::ReplacesInput
+                          : run.outputs.checkNamed(existing, file.outName);
   if (clash == OutputClash::None) return std::nullopt;
   return outcome::OutputRefused{clash, file.outName};
 }
@@ -277,13 +279,14 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
 }
 
 void convert(const FileRun& run, FileConversion& file) {
-  if (file.decoder != nullptr) {
-    Utf8DecodingInput* decoder = file.decoder;
-    file.waitLine->follow(*file.input.reader,
-                          [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
-  } else {
-    file.waitLine->follow(*file.input.reader);
-  }
+  // The line follows every pass; a decoder made for a later pass takes the place of the
+  // first in `file.decoder`.
+  std::function<std::uint64_t(std::uint64_t)> inputOffset;
+  if (file.decoder != nullptr)
+    inputOffset = [&file](std::uint64_t) { return file.decoder->bytesDecoded(); };
+  file.waitLine->follow(*file.input.reader, inputOffset, file.csv ? file.csv->passes() : 1);
+  if (file.csv)
+    file.csv->followPasses([&file](ByteReader& reader) { file.waitLine->followNextPass(reader); });
   const std::optional<EncodingError>* decodingFault =
       file.decoder != nullptr ? &file.decodingFault : nullptr;
   ConversionOutcome& outcome = file.outcome;
@@ -318,7 +321,10 @@ FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOut
       // At the commit a file that holds the name was not there when the output was made.
       if (error == EEXIST && !run.toStandardOutput()) failed.fault = FileFault::CameByName;
       file.latch.set(failed);
-    } else if (!run.toStandardOutput() && !run.flags.check) {
+    } else if (run.flags.check && !run.toStandardOutput()) {
+      // A check writes nothing, but the real run would have written this output.
+      run.outputs.wrote(run.platform.lookUp(file.outName), file.outName);
+    } else if (!run.toStandardOutput()) {
       run.outputs.wrote(run.platform.lookUp(file.outName));
       if (int unsynced = file.platformOutput->directorySyncError(); unsynced != 0) {
         FileError failed = outputError(run, file, unsynced);
