@@ -31,13 +31,17 @@ OutputClash RunOutputs::checkStandardStreams() const {
   return OutputClash::None;
 }
 
-void RunOutputs::wrote(const FileFacts& output) {
-  if (output.exists) written_.emplace(output.device, output.inode);
+void RunOutputs::wrote(const FileFacts& output, const std::string& checkedName) {
+  if (output.exists)
+    written_.emplace(output.device, output.inode);
+  else if (!checkedName.empty())
+    checkedNew_.insert(checkedName);
 }
 
-OutputClash RunOutputs::checkNamed(const FileFacts& output) const {
+OutputClash RunOutputs::checkNamed(const FileFacts& output, const std::string& name) const {
   if (output.exists && written_.count({output.device, output.inode}) != 0)
     return OutputClash::WrittenBefore;
+  if (!output.exists && checkedNew_.count(name) != 0) return OutputClash::WrittenBefore;
   if (sameFile(output, standardOutput_)) return OutputClash::StandardOutput;
   return OutputClash::None;
 }

@@ -30,10 +30,11 @@ class RunOutputs {
 
   // For "-", before anything is read.
   OutputClash checkStandardStreams() const;
-  // For a named output, as it is now (`output` does not exist for a new file).
-  OutputClash checkNamed(const FileFacts& output) const;
-  // The output committed under a name, as it is then.
-  void wrote(const FileFacts& output);
+  // For the output named `name`, as it is now (`output` does not exist for a new file).
+  OutputClash checkNamed(const FileFacts& output, const std::string& name) const;
+  // The output committed under a name, as it is then. A check commits nothing: the output it
+  // would have written is known by the file it would replace, or else by its name.
+  void wrote(const FileFacts& output, const std::string& checkedName = {});
   void wroteStandardOutput() { standardOutputWritten_ = true; }
 
  private:
@@ -43,6 +44,7 @@ class RunOutputs {
   std::vector<FileFacts> namedInputs_;
   // Device and inode of each output written, for runs of many thousand files.
   std::set<std::pair<std::uint64_t, std::uint64_t>> written_;
+  std::set<std::string> checkedNew_;  // new outputs a check would have written
   bool standardOutputWritten_ = false;
 };
 

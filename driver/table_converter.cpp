@@ -215,8 +215,9 @@ std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file
   file.outName = namedOutput(run);
   const FileFacts existing = run.platform.lookUp(file.outName);
   file.olderOutput = existing;
-  OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
-                                                           : run.outputs.checkNamed(existing);
+  OutputClash clash = sameFile(existing, file.input.facts)
+                          ? OutputClash::ReplacesInput
+                          : run.outputs.checkNamed(existing, file.outName);
   if (clash == OutputClash::None) return std::nullopt;
   return outcome::OutputRefused{clash, file.outName};
 }
@@ -304,7 +305,10 @@ FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOut
       // At the commit a file that holds the name was not there when the output was made.
       if (error == EEXIST && !run.standardStreams()) failed.fault = FileFault::CameByName;
       file.latch.set(failed);
-    } else if (!run.standardStreams() && !run.flags.check) {
+    } else if (run.flags.check && !run.standardStreams()) {
+      // A check writes nothing, but the real run would have written this output.
+      run.outputs.wrote(run.platform.lookUp(file.outName), file.outName);
+    } else if (!run.standardStreams()) {
       run.outputs.wrote(run.platform.lookUp(file.outName));
       if (int unsynced = file.platformOutput->directorySyncError(); unsynced != 0) {
         FileError failed = outputError(run, file, unsynced);
