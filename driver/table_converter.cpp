@@ -22,6 +22,7 @@
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
 #include "driver/table_listing.h"
+#include "driver/utf8_codec.h"
 #include "driver/wait_line.h"
 #include "formats/table_format.h"
 #include "platform/memory_files.h"
@@ -136,11 +137,8 @@ class DiscardedOutput : public OutputFile {
 // One file's conversion as it goes: what each step opens, for the steps after it.
 struct FileConversion {
   FileErrorLatch latch;
-  // With --utf8, a text input's decoder and the fault that ends its text; a text output's
-  // encoder.
-  Utf8DecodingInput* decoder = nullptr;
-  std::optional<EncodingError> decodingFault;
-  Utf8EncodingOutput* encoder = nullptr;
+  // With --utf8, a text input's decoders or a text output's encoder, and their fault.
+  Utf8Codec utf8;
   // With --csv, the columns of --like and the second reading of the input.
   std::optional<TableColumns> like;
   std::optional<CsvConversion> csv;
@@ -158,7 +156,7 @@ struct FileConversion {
   ConversionOutcome outcome;
 
   bool refusedSoFar(const FileRun& run) const {
-    return decodingFault || !outcome.converted() || warningsRefuse(run, outcome.warnings);
+    return utf8.fault() || !outcome.converted() || warningsRefuse(run, outcome.warnings);
   }
 };
 
@@ -177,14 +175,7 @@ std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
       return outcome::OutputRefused{clash, {}};
   }
   InputLayer decoding;
-  if (std::optional<CodePage> page = run.textInUtf8()) {
-    decoding = [&file, page](std::unique_ptr<InputFile> opened) -> std::unique_ptr<InputFile> {
-      auto decoded =
-          std::make_unique<Utf8DecodingInput>(std::move(opened), *page, file.decodingFault);
-      file.decoder = decoded.get();
-      return decoded;
-    };
-  }
+  if (std::optional<CodePage> page = run.textInUtf8()) decoding = file.utf8.decoding(*page);
   if (run.flags.like) {
     LikeTable table = readLikeTable(run.platform, *run.flags.like, run.flags.utf8);
     if (table.verdict != InputVerdict::Accepted) return outcome::LikeTableRefused{std::move(table)};
@@ -206,9 +197,9 @@ std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
       break;
   }
   // A text whose decoder met a fault while the check looked at its start.
-  if (file.decodingFault) {
+  if (std::optional<EncodingError> fault = file.utf8.fault()) {
     ConversionOutcome refused;
-    refused.encodingFault = file.decodingFault;
+    refused.encodingFault = fault;
     return outcome::ContentRefused{std::move(refused)};
   }
   return outcome::InputRefused{file.input.invalid};
@@ -268,10 +259,7 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
     if (run.flags.bom)
       file.output.file =
           std::make_unique<MarkedOutput>(std::move(file.output.file), Utf8ByteOrderMark);
-    auto encoded =
-        std::make_unique<Utf8EncodingOutput>(std::move(file.output.file), *run.flags.utf8);
-    file.encoder = encoded.get();
-    file.output.file = std::move(encoded);
+    file.utf8.encode(file.output.file, *run.flags.utf8);
   }
   file.output.file = std::make_unique<RefusableOutput>(
       std::move(file.output.file), [&run, &file] { return file.refusedSoFar(run); });
@@ -279,16 +267,14 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
 }
 
 void convert(const FileRun& run, FileConversion& file) {
-  // The line follows every pass; a decoder made for a later pass takes the place of the
-  // first in `file.decoder`.
+  // The line follows every pass, through the decoder of each when the text is decoded.
   std::function<std::uint64_t(std::uint64_t)> inputOffset;
-  if (file.decoder != nullptr)
-    inputOffset = [&file](std::uint64_t) { return file.decoder->bytesDecoded(); };
+  if (file.utf8.decodes())
+    inputOffset = [&file](std::uint64_t) { return file.utf8.bytesDecoded(); };
   file.waitLine->follow(*file.input.reader, inputOffset, file.csv ? file.csv->passes() : 1);
   if (file.csv)
     file.csv->followPasses([&file](ByteReader& reader) { file.waitLine->followNextPass(reader); });
-  const std::optional<EncodingError>* decodingFault =
-      file.decoder != nullptr ? &file.decodingFault : nullptr;
+  const std::optional<EncodingError>* decodingFault = file.utf8.decodingFault();
   ConversionOutcome& outcome = file.outcome;
   if (run.flags.csv) {
     // A check needs the bytes only to compare them with an older output; without a file that
@@ -303,15 +289,14 @@ void convert(const FileRun& run, FileConversion& file) {
                     readsBinary(run.mode), tableKind(run.mode), outcome, decodingFault);
   }
   // A table byte the code page has no character for stops the writes: not a file error.
-  if (file.encoder != nullptr && file.encoder->fault() && !outcome.refused)
-    outcome.encodingFault = file.encoder->fault();
+  if (file.utf8.unencodable() && !outcome.refused) outcome.encodingFault = file.utf8.fault();
   // Decoded from UTF-8, the text is in the code page: any likeness to UTF-8 is by chance.
-  if (file.decoder != nullptr) outcome.warnings.drop(ContentNotice::LooksLikeUtf8);
+  if (file.utf8.decodes()) outcome.warnings.drop(ContentNotice::LooksLikeUtf8);
 }
 
 // Names the output of a conversion that went through; how the file ended.
 FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOutcome& outcome) {
-  const bool unencodable = file.encoder != nullptr && file.encoder->fault();
+  const bool unencodable = file.utf8.unencodable();
   const bool converted =
       !file.latch.isSet() && outcome.converted() && !warningsRefuse(run, outcome.warnings);
   const bool holdsNewer = converted && file.comparing != nullptr && file.comparing->differs();
