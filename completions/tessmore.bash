@@ -1,6 +1,8 @@
 # Bash completion for tessmore and kolvarin: the direction, the flags, the code pages of
-# --utf8= and, once the direction is known, the files it reads. Plain bash: it needs no
-# completion package. Load it by hand with "source completions/tessmore.bash".
+# --utf8=, the separators of --csv=, the table of --like and, once the direction is known,
+# the files it reads. Plain bash: it needs no completion package. Load it by hand with
+# "source completions/tessmore.bash"; zsh loads it too, after "autoload -U bashcompinit &&
+# bashcompinit".
 
 # Sets REPLY to the word as the program will get it: the typed quotes and backslashes removed.
 _tessmore_unquote() {
@@ -77,7 +79,7 @@ _tessmore() {
   local kept=$REPLY
 
   # The words before: the direction, the flags given, and whether the names have begun.
-  local direction='' names=0 csv=0 given=' '
+  local direction='' names=0 csv=0 like=0 label=0 given=' '
   for ((i = 1; i < n; i++)); do
     _tessmore_unquote "${words[i]}"
     case $REPLY in
@@ -86,9 +88,18 @@ _tessmore() {
         if [[ -z $direction ]]; then direction=${REPLY,,}; else names=1; fi ;;
       -q | --quiet) given+='-q --quiet ' ;;
       -t | --check) given+='-t --check ' ;;
+      -f | --force) given+='-f --force ' ;;
       --utf8 | --utf8=*) given+='--utf8 --utf8= ' ;;
       --like=*) given+='--like= ' ;;
-      --csv) given+='--csv ' csv=1 ;;
+      --like)
+        given+='--like= '
+        if ((i + 1 == n)); then like=1; else ((i++)); fi ;;
+      --csv | --csv=*) given+='--csv --csv= ' csv=1 ;;
+      -c | --stdout) given+='-c --stdout ' ;;
+      --label=*) given+='--label= ' ;;
+      --label)
+        given+='--label= '
+        if ((i + 1 == n)); then label=1; else ((i++)); fi ;;
       -?*) given+="$REPLY " ;;
       *) names=1 ;;
     esac
@@ -97,25 +108,37 @@ _tessmore() {
 
   COMPREPLY=()
   local offer=() option
-  if ((names)); then
+  # The table whose names and widths --like takes: a database, pattern or text table.
+  if ((like)); then
     _tessmore_unquote "$cur"
-    _tessmore_names "$direction" "$csv" "$REPLY"
+    _tessmore_files "$REPLY" dbf pbf txt
+  elif ((names || label)); then
+    # A label is any name; the names, those the direction reads.
+    _tessmore_unquote "$cur"
+    if ((label)); then _tessmore_names '' 0 "$REPLY"; else _tessmore_names "$direction" "$csv" "$REPLY"; fi
   elif [[ $cur == --utf8=* ]]; then
     for option in 437 737 775 850 852 855 857 860 861 862 863 865 866 869 1125 list; do
       [[ --utf8=$option == "$cur"* ]] && COMPREPLY+=("--utf8=$option")
     done
+  elif [[ $cur == --csv=* ]]; then
+    _tessmore_unquote "$cur"
+    # The semicolon quoted, or the shell would end the command there.
+    for option in , ';' tab; do
+      [[ --csv=$option == "$REPLY"* ]] && COMPREPLY+=("--csv=${option/;/\\;}")
+    done
   elif [[ $cur == --like=* ]]; then
     _tessmore_unquote "${cur#--like=}"
-    _tessmore_files "$REPLY" dbf pbf txt csv
+    _tessmore_files "$REPLY" dbf pbf txt
     COMPREPLY=("${COMPREPLY[@]/#/--like=}")
   elif [[ $cur == -* ]]; then
-    offer=(-q --quiet --no-wait -t --check --strict --sync --csv --bom --like= --utf8 --utf8=)
+    offer=(-q --quiet --no-wait -t --check -f --force --strict --sync --csv --csv= --bom --like=
+      --utf8 --utf8= -c --stdout --label= --info)
     [[ -z $direction ]] && offer+=(-h --help --version)
     for option in "${offer[@]}"; do
       [[ $option == "$cur"* && $given != *" $option "* ]] && COMPREPLY+=("$option")
     done
-  elif [[ -z $direction && $cur == /* ]]; then
-    # Typed in capitals or not, the direction is offered in lower case.
+  elif [[ -z $direction && ($cur == /* || -z $cur) ]]; then
+    # The direction comes first; typed in capitals or not, it is offered in lower case.
     for option in /dt /pt /td /tp; do
       [[ $option == "${cur,,}"* ]] && COMPREPLY+=("$option")
     done
@@ -130,7 +153,7 @@ _tessmore() {
 
   # Only what follows the break is replaced, so the text before it is taken off.
   [[ -n $kept ]] && COMPREPLY=("${COMPREPLY[@]#"$kept"}")
-  # "--like=" and "--utf8=" go on with their value, without a blank.
+  # "--like=", "--csv=" and "--utf8=" go on with their value, without a blank.
   [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
   return 0
 }

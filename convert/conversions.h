@@ -1,5 +1,6 @@
-// The two conversions. Each reads its whole input through `input` and writes the converted
-// table through `output`; neither opens, closes or renames anything.
+// The conversions of the fixed-width text form, one each way (CSV's are in csv_conversions.h).
+// Each reads its whole input through `input` and writes the converted table through
+// `output`; neither opens, closes or renames anything.
 #pragma once
 
 #include <cstdint>

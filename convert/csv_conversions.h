@@ -1,5 +1,6 @@
-// Tables to CSV and back. The CSV is RFC 4180: fields separated by commas, records ended by
-// CR LF, a field quoted when it must be; the first row names the fields. Values are stored
+// Tables to CSV and back. The CSV is RFC 4180: fields separated by commas (or semicolons or
+// tabs when read), records ended by CR LF, a field quoted when it must be; the first row
+// names the fields. Values are stored
 // without the trailing spaces that pad them to their columns, and padded again on the way
 // back, so that the widths come from the data or from a table given for them.
 #pragma once
@@ -11,6 +12,7 @@
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
 #include "convert/content_warning.h"
+#include "formats/csv_format.h"
 #include "formats/table_format.h"
 
 namespace tc {
@@ -30,7 +32,9 @@ struct TableColumns {
 
 // The widths pass over a CSV: each column as wide as its widest name or value, trailing
 // spaces not counted. Refuses what the conversion would refuse of the CSV's form.
-ConversionResult measureCsvColumns(ByteReader& input, TableColumns& columns);
+// `separator` is the one named, if any; the one found is put there for the second pass.
+ConversionResult measureCsvColumns(ByteReader& input, TableColumns& columns,
+                                   std::optional<CsvSeparator>& separator);
 
 // The columns a pattern file's header gives, from its signature on; false when `pattern`
 // is not a complete one.
@@ -39,9 +43,10 @@ bool columnsOfPattern(const std::string& pattern, TableColumns& columns);
 // A CSV, from its first character, to a database or pattern file of `kind` with `columns`.
 // With `namesMustMatch` the header row must name the columns in their order, and a value
 // longer than its column is refused; else the columns are those the widths pass measured,
-// by field number.
+// by field number. Without a `separator` the header row's is taken.
 ConversionResult convertCsvToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
                                     const TableColumns& columns, bool namesMustMatch,
+                                    std::optional<CsvSeparator> separator,
                                     ContentWarnings* warnings = nullptr);
 
 }  // namespace tc

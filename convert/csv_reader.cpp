@@ -4,10 +4,53 @@
 namespace tc {
 namespace {
 
-constexpr std::uint8_t Comma = ',';
 constexpr std::uint8_t Quote = '"';
 
+enum class Sighting { Found, NotInRow, Unknown };
+
+// Whether `separator` stands outside quotes in the row that starts `ahead`, read as next()
+// reads fields; Unknown when the row goes on behind `ahead` and `whole` says it may.
+Sighting sight(std::span<const std::uint8_t> ahead, bool whole, std::uint8_t separator) {
+  const Sighting cut = whole ? Sighting::NotInRow : Sighting::Unknown;
+  std::size_t at = 0;
+  for (;;) {
+    if (at < ahead.size() && ahead[at] == Quote) {
+      for (++at;; ++at) {
+        if (at + 1 >= ahead.size()) return cut;
+        if (ahead[at] == Quote) {
+          if (ahead[at + 1] != Quote) break;
+          ++at;
+        }
+      }
+      ++at;
+    }
+    for (;; ++at) {
+      if (at == ahead.size()) return cut;
+      if (ahead[at] == separator) break;
+      if (isLineEnd(ahead[at])) return Sighting::NotInRow;
+    }
+    return Sighting::Found;
+  }
+}
+
+// A header row is read whole to find its separator; a longer one is refused anyway.
+constexpr std::size_t LongestLookedAt = std::size_t{256} * 1024;
+
 }  // namespace
+
+CsvSeparator CsvReader::findSeparator() {
+  for (std::size_t least = ByteReader::CarriedBytes;; least *= 2) {
+    const std::span<const std::uint8_t> ahead = input_.window(least);
+    const bool whole = ahead.size() < least || least >= LongestLookedAt;
+    bool unknown = false;
+    for (CsvSeparator candidate : FoundSeparators) {
+      const Sighting sighting = sight(ahead, whole, separatorByte(candidate));
+      if (sighting == Sighting::Found && !unknown) return candidate;
+      unknown = unknown || sighting == Sighting::Unknown;
+    }
+    if (!unknown) return CsvSeparator::Comma;
+  }
+}
 
 bool CsvReader::append(std::uint8_t byte, std::size_t limit) {
   if (isMarker(byte)) {
@@ -31,6 +74,10 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
   if (rowStart_) {
     while (!input_.atEnd() && isLineEnd(input_.window()[0])) takeLineEnd();
     if (input_.atEnd()) return Next::End;
+    if (!separator_) {
+      separator_ = findSeparator();
+      separatorByte_ = separatorByte(*separator_);
+    }
     nextIndex_ = 0;
   }
   field_.length = 0;
@@ -61,10 +108,10 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
       break;
     }
     const std::uint8_t byte = input_.window()[0];
-    if (byte == Comma || isLineEnd(byte)) {
+    if (byte == separatorByte_ || isLineEnd(byte)) {
       field_.end = place();
-      field_.lastInRow = byte != Comma;
-      if (byte == Comma)
+      field_.lastInRow = byte != separatorByte_;
+      if (byte == separatorByte_)
         take();
       else
         takeLineEnd();

@@ -1,4 +1,5 @@
-// Reading a CSV field by field: RFC 4180 and the common variants. A field is quoted when it
+// Reading a CSV field by field: RFC 4180 and the common variants. Fields are separated by a
+// comma, a semicolon or a tab, named or found in the header row. A field is quoted when it
 // starts with '"', and a doubled '"' inside stands for one; CR LF, a lone LF and a lone CR
 // each end a row, also the last row without one; empty lines are skipped. Characters behind
 // a closing quote, and quotes inside a field that does not start with one, are taken as
@@ -11,6 +12,7 @@
 
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
+#include "formats/csv_format.h"
 #include "formats/table_format.h"
 
 namespace tc {
@@ -29,7 +31,7 @@ struct CsvField {
   std::uint64_t trimmed = 0;  // without its trailing spaces
   CsvPlace start;             // of its first character, the opening quote of a quoted field
   CsvPlace beyond;            // of the character behind the limit, when it has one
-  CsvPlace end;               // of the comma or the line end behind it, or of the input's end
+  CsvPlace end;               // of the separator or line end behind it, or of the input's end
   std::size_t index = 0;      // in its row, from 0
   bool lastInRow = false;
   // Where kept bytes behind the trimmed length are spaces.
@@ -40,7 +42,10 @@ struct CsvField {
 
 class CsvReader {
  public:
-  explicit CsvReader(ByteReader& input) : input_(input) {}
+  // Without a separator, the first row's is taken: the first of FoundSeparators that stands
+  // in it outside quotes; a row with none is one field.
+  CsvReader(ByteReader& input, std::optional<CsvSeparator> separator)
+      : input_(input), separator_(separator) {}
 
   enum class Next { Field, End, Refused };
   // Reads the next field; `limit` is the length behind which its `beyond` is noted. End
@@ -49,6 +54,8 @@ class CsvReader {
   Next next(std::size_t limit = CsvField::Kept);
   const CsvField& field() const { return field_; }
   const ContentError& error() const { return error_; }
+  // The separator named or found; a comma before the first row has been looked at.
+  CsvSeparator separator() const { return separator_.value_or(CsvSeparator::Comma); }
   // Where the next character stands.
   CsvPlace place() const {
     const std::uint64_t offset = input_.offset();
@@ -76,8 +83,12 @@ class CsvReader {
   bool append(std::uint8_t byte, std::size_t limit);
   // Takes a line end, CR LF as one.
   void takeLineEnd();
+  // The separator of the row that starts here, looked at without taking it.
+  CsvSeparator findSeparator();
 
   ByteReader& input_;
+  std::optional<CsvSeparator> separator_;
+  std::uint8_t separatorByte_ = separatorByte(separator());
   CsvField field_;
   ContentError error_;
   std::uint64_t line_ = 1;

@@ -16,10 +16,10 @@ namespace {
 class CsvToBinary {
  public:
   CsvToBinary(ByteReader& input, ByteWriter& output, const TableColumns& columns,
-              bool namesMustMatch, ContentWarnings* warnings)
+              bool namesMustMatch, std::optional<CsvSeparator> separator, ContentWarnings* warnings)
       : input_(input),
         output_(output),
-        reader_(input),
+        reader_(input, separator),
         columns_(columns),
         namesMustMatch_(namesMustMatch),
         warnings_(warnings) {}
@@ -61,6 +61,7 @@ class CsvToBinary {
       if (field >= count || name.size() > columns_.widths[field]) {
         ContentError error = reader_.errorAt(ContentProblem::ValueTooLong, header[field].start);
         error.count = field < count ? columns_.widths[field] : 0;
+        error.name.assign(name.begin(), name.end());
         return error;
       }
       if (field > 0) output_.put(DescriptorSeparator);
@@ -115,6 +116,7 @@ class CsvToBinary {
       if (value.trimmed > width) {
         ContentError error = reader_.errorAt(ContentProblem::ValueTooLong, value.beyond);
         error.count = width;
+        if (field < columns_.names.size()) error.name = columns_.names[field];
         return error;
       }
       if (anyWidth_) {
@@ -174,8 +176,9 @@ class CsvToBinary {
 
 ConversionResult convertCsvToBinary(ByteReader& input, ByteWriter& output, TableKind kind,
                                     const TableColumns& columns, bool namesMustMatch,
+                                    std::optional<CsvSeparator> separator,
                                     ContentWarnings* warnings) {
-  return CsvToBinary(input, output, columns, namesMustMatch, warnings).run(kind);
+  return CsvToBinary(input, output, columns, namesMustMatch, separator, warnings).run(kind);
 }
 
 }  // namespace tc

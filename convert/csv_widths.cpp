@@ -7,8 +7,9 @@
 
 namespace tc {
 
-ConversionResult measureCsvColumns(ByteReader& input, TableColumns& columns) {
-  CsvReader reader(input);
+ConversionResult measureCsvColumns(ByteReader& input, TableColumns& columns,
+                                   std::optional<CsvSeparator>& separator) {
+  CsvReader reader(input, separator);
   columns = TableColumns{};
   bool header = true;
   for (;;) {
@@ -37,6 +38,7 @@ ConversionResult measureCsvColumns(ByteReader& input, TableColumns& columns) {
     if (field.lastInRow) header = false;
   }
   if (header) return reader.errorAt(ContentProblem::NoHeaderRow, reader.place());
+  separator = reader.separator();
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
-// A whole conversion over the program's streams, as the driver runs it: one output buffer,
-// flushed at the end unless the conversion was refused, the output not committed.
+// The text route's conversion of one file, as the driver runs it: a reader and an output in,
+// the outcome out. Also the rule, shared with the CSV route, that settles a UTF-8 decoder's
+// fault against what the conversion refused.
 #pragma once
 
 #include <optional>
@@ -20,21 +21,23 @@ struct ConversionOutcome {
   ConversionResult refused;                    // what the conversion refused
   std::optional<EncodingError> encodingFault;  // what ended a UTF-8 text before that
   ContentWarnings warnings;                    // what it converted but warns of
-  bool converted() const { return !refused && !encodingFault; }
+  bool changedWhileRead = false;  // an input read twice was not the same file the second time
+  bool converted() const { return !refused && !encodingFault && !changedWhileRead; }
 };
 
-// `toText` picks the direction; file errors go to `latch`, as the streams report them. With
-// `decodingFault`, the input is a UTF-8 text whose decoder puts its fault there: the text
-// ends at the fault, so what the conversion refused before it comes first, unless that is
-// that the text ended, which is the fault's doing. A buffer that cannot be allocated throws
-// std::bad_alloc.
 // The decoder's fault over what the conversion refused: the text ended at the fault, so a
 // refusal before it comes first, unless that refusal is that the text ended.
 void settleDecodingFault(ConversionOutcome& outcome,
                          const std::optional<EncodingError>* decodingFault);
 
-ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                  const std::string& outputName, bool toText, TableKind kind,
-                                  const std::optional<EncodingError>* decodingFault = nullptr);
+// `toText` picks the direction; file errors go to `latch`, as the streams report them. The
+// warnings go to `outcome` as they are found, and what was refused before the last write.
+// With `decodingFault`, the input is a UTF-8 text whose decoder puts its fault there,
+// settled as above. A refused conversion leaves what its buffer holds unwritten. A buffer
+// that cannot be allocated throws std::bad_alloc.
+void convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                     const std::string& outputName, bool toText, TableKind kind,
+                     ConversionOutcome& outcome,
+                     const std::optional<EncodingError>* decodingFault = nullptr);
 
 }  // namespace tc

@@ -13,29 +13,6 @@
 namespace tc {
 namespace {
 
-constexpr std::size_t encode(char32_t point, std::uint8_t* out) {
-  if (point < 0x80) {
-    out[0] = static_cast<std::uint8_t>(point);
-    return 1;
-  }
-  if (point < 0x800) {
-    out[0] = static_cast<std::uint8_t>(0xC0 | (point >> 6));
-    out[1] = static_cast<std::uint8_t>(0x80 | (point & 0x3F));
-    return 2;
-  }
-  if (point < 0x10000) {
-    out[0] = static_cast<std::uint8_t>(0xE0 | (point >> 12));
-    out[1] = static_cast<std::uint8_t>(0x80 | ((point >> 6) & 0x3F));
-    out[2] = static_cast<std::uint8_t>(0x80 | (point & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<std::uint8_t>(0xF0 | (point >> 18));
-  out[1] = static_cast<std::uint8_t>(0x80 | ((point >> 12) & 0x3F));
-  out[2] = static_cast<std::uint8_t>(0x80 | ((point >> 6) & 0x3F));
-  out[3] = static_cast<std::uint8_t>(0x80 | (point & 0x3F));
-  return 4;
-}
-
 // Each byte's UTF-8 form as four bytes in memory order, the last its length: the characters
 // of every code page take at most three bytes. One load gives a form and its length, and
 // one store writes it. A byte without a character makes 0xFF, which no UTF-8 text holds, so
@@ -62,7 +39,7 @@ constexpr Forms makeForms(CodePage page) {
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t point = toUnicode(page, static_cast<std::uint8_t>(byte));
     std::uint8_t bytes[4] = {NoForm, 0, 0, 1};
-    if (point != 0 || byte == 0) bytes[3] = static_cast<std::uint8_t>(encode(point, bytes));
+    if (point != 0 || byte == 0) bytes[3] = static_cast<std::uint8_t>(encodeUtf8(point, bytes));
     forms[static_cast<std::size_t>(byte)] = inMemoryOrder(bytes);
   }
   return forms;
@@ -254,10 +231,6 @@ Utf8Sequence readUtf8Sequence(const std::uint8_t* bytes, std::size_t available) 
     point = (point << 6) | (next & 0x3Fu);
   }
   return {Utf8Step::Character, length, point};
-}
-
-std::size_t encodeUtf8(char32_t point, std::uint8_t* out) {
-  return encode(point, out);
 }
 
 std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point) {

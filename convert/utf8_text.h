@@ -12,11 +12,10 @@
 
 #include "convert/byte_stream.h"
 #include "formats/code_pages.h"
+#include "formats/utf8_form.h"
 #include "platform/platform.h"
 
 namespace tc {
-
-inline constexpr std::size_t MaxUtf8Length = 4;
 
 enum class EncodingProblem {
   InvalidUtf8,    // bytes that are no UTF-8 character: `sequence`
@@ -60,9 +59,6 @@ struct Utf8Sequence {
 // Overlong forms, surrogates and points above 0x10FFFF are invalid; an invalid sequence is as
 // long as its bytes that could begin a character, at least one.
 Utf8Sequence readUtf8Sequence(const std::uint8_t* bytes, std::size_t available);
-
-// Writes the UTF-8 form of `point` (below 0x110000) to `out`; returns its length.
-std::size_t encodeUtf8(char32_t point, std::uint8_t* out);
 
 // The code page byte of a character above 0x7F, or nothing.
 std::optional<std::uint8_t> codePageByte(CodePage page, char32_t point);

@@ -26,6 +26,7 @@ bool startsWithInAnyCase(std::string_view text, std::string_view prefix) {
 
 // "--utf8" is code page 866, the tables of most users; "--utf8=CP" names another.
 bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
+  flags.utf8PageImplied = !value;
   if (!value) {
     flags.utf8 = CodePage::Cp866;
     return true;
@@ -34,22 +35,40 @@ bool setUtf8(RunFlags& flags, std::optional<std::string_view> value) {
   return flags.utf8.has_value();
 }
 
+// "--csv" alone, or "--csv=SEP" with the separator.
+bool setCsv(RunFlags& flags, std::optional<std::string_view> value) {
+  flags.csv = true;
+  if (!value) return true;
+  flags.csvSeparator = csvSeparatorNamed(*value);
+  return flags.csvSeparator.has_value();
+}
+
 bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
   if (!value || value->empty()) return false;
   flags.like = std::string(*value);
   return true;
 }
 
-constexpr std::array<FlagForm, 9> Flags{{
-    {"-q", "--quiet", Row::OptionQuiet, setSwitch<&RunFlags::quiet>},
-    {"", "--no-wait", Row::OptionNoWait, setSwitch<&RunFlags::noWait>},
-    {"", "--utf8", Row::OptionUtf8, setUtf8},
-    {"-t", "--check", Row::OptionCheck, setSwitch<&RunFlags::check>},
-    {"", "--strict", Row::OptionStrict, setSwitch<&RunFlags::strict>},
-    {"", "--sync", Row::OptionSync, setSwitch<&RunFlags::sync>},
-    {"", "--csv", Row::OptionCsv, setSwitch<&RunFlags::csv>},
-    {"", "--like", Row::OptionLike, setLike},
-    {"", "--bom", Row::OptionBom, setSwitch<&RunFlags::bom>},
+bool setLabel(RunFlags& flags, std::optional<std::string_view> value) {
+  if (!value || value->empty()) return false;
+  flags.label = std::string(*value);
+  return true;
+}
+
+constexpr std::array<FlagForm, 13> Flags{{
+    {"-q", "--quiet", Row::OptionQuiet, false, setSwitch<&RunFlags::quiet>},
+    {"", "--no-wait", Row::OptionNoWait, false, setSwitch<&RunFlags::noWait>},
+    {"", "--utf8", Row::OptionUtf8, false, setUtf8},
+    {"-t", "--check", Row::OptionCheck, false, setSwitch<&RunFlags::check>},
+    {"", "--strict", Row::OptionStrict, false, setSwitch<&RunFlags::strict>},
+    {"", "--sync", Row::OptionSync, false, setSwitch<&RunFlags::sync>},
+    {"-f", "--force", Row::OptionForce, false, setSwitch<&RunFlags::force>},
+    {"", "--csv", Row::OptionCsv, false, setCsv},
+    {"", "--like", Row::OptionLike, true, setLike},
+    {"", "--bom", Row::OptionBom, false, setSwitch<&RunFlags::bom>},
+    {"-c", "--stdout", Row::OptionStdout, false, setSwitch<&RunFlags::toStandardOutput>},
+    {"", "--label", Row::OptionLabel, true, setLabel},
+    {"", "--info", Row::OptionInfo, false, setSwitch<&RunFlags::info>},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {
@@ -62,9 +81,12 @@ std::optional<Action> parseAction(std::string_view argument) {
   return std::nullopt;
 }
 
-enum class FlagMatch { None, Set, Refused, UnknownCodePage };
+enum class FlagMatch { None, Set, Refused, UnknownCodePage, MissingValue };
 
-FlagMatch applyFlag(std::string_view argument, RunFlags& flags) {
+// Applies the flag `arguments[next]` names, if it names one; a required value given as the
+// next argument moves `next` onto it.
+FlagMatch applyFlag(const std::vector<std::string>& arguments, std::size_t& next, RunFlags& flags) {
+  const std::string_view argument = arguments[next];
   std::string_view name = argument;
   std::optional<std::string_view> value;
   if (argument.starts_with("--")) {
@@ -75,7 +97,12 @@ FlagMatch applyFlag(std::string_view argument, RunFlags& flags) {
   }
   for (const FlagForm& form : Flags) {
     if (name == form.longName || (!value && !form.shortName.empty() && name == form.shortName)) {
+      if (form.valueRequired && !value) {
+        if (next + 1 >= arguments.size()) return FlagMatch::MissingValue;
+        value = arguments[++next];
+      }
       if (form.set(flags, value)) return FlagMatch::Set;
+      if (form.valueRequired && value->empty()) return FlagMatch::MissingValue;
       return form.set == setUtf8 ? FlagMatch::UnknownCodePage : FlagMatch::Refused;
     }
   }
@@ -129,12 +156,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   std::optional<ConversionMode> mode;
   std::size_t next = 0;
-  auto invalid = [&](std::optional<std::string> argument) {
+  auto invalid = [&](std::optional<std::string> argument, Detail reason = Detail::UnknownOption) {
     line.action = Action::InvalidOption;
     line.invalidArgument = std::move(argument);
+    line.invalidReason = reason;
     return line;
   };
-  std::optional<std::string> likeArgument;
+  std::optional<std::string> separatorArgument;
   for (; next < arguments.size(); ++next) {
     const std::string& argument = arguments[next];
     if (argument == EndOfFlags) {
@@ -146,18 +174,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       line.action = *action;
       return line;
     }
-    FlagMatch flag = applyFlag(argument, line.flags);
-    if (flag == FlagMatch::Set) {
-      if (argument.starts_with("--like=")) likeArgument = argument;
-      continue;
-    }
-    if (flag == FlagMatch::Refused) return invalid(argument);
-    if (flag == FlagMatch::UnknownCodePage) {
-      line.unknownCodePage = true;
-      return invalid(argument);
+    switch (applyFlag(arguments, next, line.flags)) {
+      case FlagMatch::Set:
+        if (argument.starts_with("--csv=")) separatorArgument = argument;
+        continue;
+      case FlagMatch::Refused:
+        return invalid(argument);
+      case FlagMatch::UnknownCodePage:
+        return invalid(argument, Detail::UnknownCodePage);
+      case FlagMatch::MissingValue:
+        return invalid(argument, Detail::ValueMissing);
+      case FlagMatch::None:
+        break;
     }
     if (!mode) {
       mode = parseDirection(argument);
+      // "--utf8 866": an optional value only ever follows '='.
+      if (!mode && next > 0 && arguments[next - 1] == "--utf8" && codePageNamed(argument))
+        return invalid(argument, Detail::CodePageAsOption);
       if (!mode) return invalid(argument);
       continue;
     }
@@ -167,10 +201,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   if (!mode) return invalid(std::nullopt);
   // Names and widths from another table are only for reading CSV; elsewhere the flag would
   // be ignored without a word.
-  if (likeArgument && (!line.flags.csv || readsBinary(*mode))) return invalid(likeArgument);
+  if (line.flags.like && (!line.flags.csv || readsBinary(*mode)))
+    return invalid("--like", Detail::LikeNeedsCsv);
+  // The CSV writer puts commas only, so far; another separator would be ignored.
+  if (separatorArgument && readsBinary(*mode) && line.flags.csvSeparator != CsvSeparator::Comma)
+    return invalid(separatorArgument);
+  // Only a UTF-8 text that is written starts with the mark.
+  if (line.flags.bom && (!line.flags.utf8 || !readsBinary(*mode)))
+    return invalid("--bom", Detail::BomNeedsUtf8);
+  line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+  // Texts follow each other on standard output; tables would not be one table.
+  if (line.flags.toStandardOutput && !readsBinary(*mode) && line.names.size() > 1)
+    return invalid("-c", Detail::StdoutNeedsOneTable);
+  // A listing reads table files and writes nothing else.
+  if (line.flags.info && !readsBinary(*mode)) return invalid("--info", Detail::InfoNeedsTable);
   line.action = Action::Convert;
   line.mode = *mode;
-  line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
   return line;
 }
 

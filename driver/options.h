@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/code_pages.h"
+#include "formats/csv_format.h"
 #include "formats/table_format.h"
 #include "messages/catalog.h"
 
@@ -29,12 +30,24 @@ struct RunFlags {
   bool check = false;   // convert and report, but write no output
   bool strict = false;  // a warning refuses the file
   bool sync = false;    // every output durable before it is named
+  bool force = false;   // an output changed after its input is replaced all the same
   // The text side in UTF-8 over this code page, the table's bytes in it.
   std::optional<CodePage> utf8;
-  bool csv = false;  // the text side is CSV
+  bool utf8PageImplied = false;  // "--utf8" without "=CP"
+  bool csv = false;              // the text side is CSV
+  // The separator "--csv=SEP" names. Without one a CSV is written with commas, and one read
+  // takes the separator its header row holds.
+  std::optional<CsvSeparator> csvSeparator;
   bool bom = false;  // a UTF-8 text written starts with a byte order mark
   // CSV to table: the names and widths are those of this table file.
   std::optional<std::string> like;
+  // -c: the conversion of each named input to standard output, as for "-".
+  bool toStandardOutput = false;
+  // The name standard input goes by in messages.
+  std::optional<std::string> label;
+  // A listing of each table's fields and records on standard output, in place of a
+  // conversion.
+  bool info = false;
 };
 
 // A flag is one entry of the table flagForms() returns: its spellings, the row that
@@ -43,6 +56,9 @@ struct FlagForm {
   std::string_view shortName;  // "-q"; empty when there is none
   std::string_view longName;   // "--quiet"
   Row helpRow;
+  // A flag whose value is required takes it after '=' or as the next argument, as getopt
+  // does; an optional value only ever follows '='.
+  bool valueRequired = false;
   // Sets the flag. `value` is the text after '=' of "--name=value", absent without one;
   // false refuses it (or its absence), and the argument is then an invalid option.
   bool (*set)(RunFlags& flags, std::optional<std::string_view> value);
@@ -59,9 +75,10 @@ struct CommandLine {
   RunFlags flags;
   std::vector<std::string> names;  // for Action::Convert; may be empty
   // For Action::InvalidOption: the argument as typed, or none when no option was given,
-  // and whether it is "--utf8=" with a code page this program does not know.
+  // and what is wrong with it: no option, a code page this program does not know, a value
+  // missing, or a flag that cannot act in this run.
   std::optional<std::string> invalidArgument;
-  bool unknownCodePage = false;
+  Detail invalidReason = Detail::UnknownOption;
 };
 
 // The argument that ends the flags.

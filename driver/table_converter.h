@@ -7,17 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/exit_status.h"
 #include "messages/catalog.h"
 #include "platform/platform.h"
 
 namespace tc {
-
-enum ExitStatus : int {
-  ExitConverted = 0,      // every file converted, or help or version shown
-  ExitInvalidOption = 1,  // an argument before the names is no option or flag, or none is given
-  ExitInvalidInput = 2,   // an input missing, too small, wrongly signed or refused
-  ExitFileFailure = 3,    // a file operation failed, or the output would replace the input
-};
 
 inline constexpr std::chrono::milliseconds EndingPause{5000};
 

@@ -57,15 +57,16 @@ Converted toCsv(const std::string& table, tc::TableKind kind, std::size_t piece,
 
 Converted fromCsv(const std::string& csv, tc::TableKind kind, std::size_t piece, std::size_t buffer,
                   tc::TableColumns& columns, bool measure) {
+  std::optional<tc::CsvSeparator> separator;
   if (measure) {
     tc::MemoryInputFile in(csv, piece);
     tc::FileErrorLatch latch;
     tc::ByteReader reader(in, latch, "in", buffer);
-    if (tc::ConversionResult refused = tc::measureCsvColumns(reader, columns))
+    if (tc::ConversionResult refused = tc::measureCsvColumns(reader, columns, separator))
       return Converted{"", refused};
   }
   return run(csv, piece, buffer, [&](tc::ByteReader& in, tc::ByteWriter& out) {
-    return tc::convertCsvToBinary(in, out, kind, columns, !measure);
+    return tc::convertCsvToBinary(in, out, kind, columns, !measure, separator);
   });
 }
 

@@ -44,6 +44,11 @@ enum class Row {
   OptionCsv,
   OptionLike,
   OptionBom,
+  OptionForce,  // a flag row
+  OptionStdout,
+  OptionLabel,
+  OptionInfo,
+  OutputHoldsNewer,  // an output changed after its input, which this run would lose
   Count
 };
 
@@ -88,7 +93,7 @@ enum class Detail {
   HelpUsage,            // {program}: the first line of -h
   HelpSummary,
   ProgramName,      // the help's name for the program when it cannot tell how it was called
-  NoCharacter,      // {line} {column} {bytes} {codepage}: a table byte without one
+  NoCharacter,      // {bytes} {codepage}: a table byte without one, placed in the text
   UnknownCodePage,  // {name} {list}
   // The region each code page serves, in the order of CodePage.
   Region437,
@@ -111,10 +116,30 @@ enum class Detail {
   FieldBeyondHeader,  // {count}
   UnclosedQuote,
   NoHeaderRow,
-  ValueTooLong,       // {count}
-  NameDiffers,        // {field} {name} {expectedname}
-  FieldCountDiffers,  // {count} {expected}
-  LikeTable,          // after what is wrong with the table of --like
+  ValueTooLong,         // {name} {count}
+  NameDiffers,          // {field} {name} {expectedname}
+  FieldCountDiffers,    // {count} {expected}
+  LikeTable,            // after what is wrong with the table of --like
+  ValueMissing,         // {name}: a flag whose value is required, given without one
+  LikeNeedsCsv,         // {name}: --like where it cannot act
+  CodePageAsName,       // an input not found, named like a code page after a bare --utf8
+  CodePageAsOption,     // {name}: an argument before the direction, the same
+  BomNeedsUtf8,         // {name}: --bom where it cannot act
+  CameByName,           // after an output's name: another file took the name during the run
+  NewerOutput,          // {output} {input}: an output changed after its input, and different
+  ChangedWhileRead,     // after an input's name: its second reading is not the file of the first
+  DirectoryNotSynced,   // {reason}: after an output's name, under --sync
+  ScratchFile,          // {directory}: a scratch file there, in place of a file name
+  ControlEndsHeader,    // {byte}: a warning
+  SeeManual,            // the last line of the helps
+  ErrorLabel,           // put before the text of a refusal that has a place
+  StdoutNeedsOneTable,  // {name}: -c with several names for a table
+  InfoNeedsTable,       // {name}: --info with a text direction
+  InfoDatabase,         // {fields} {records}: the kind and the counts of --info
+  InfoPattern,          // {fields}
+  InfoEndMark,          // how a whole table ends
+  InfoHeaderEnd,
+  WindowsCodePageHint,  // after a marker byte refused in a text whose letters are 0xC0-0xFF
   Count
 };
 
@@ -130,6 +155,40 @@ struct MessageCatalog {
     return details[static_cast<std::size_t>(detail)];
   }
 };
+
+// A catalog's text, keyed by its row or detail, so that a catalog lists them in any order.
+struct CatalogRow {
+  Row row;
+  std::string_view text;
+};
+struct CatalogDetail {
+  Detail detail;
+  std::string_view text;
+};
+
+// The catalog of keyed texts; a key missing or given twice stops the compilation.
+template <std::size_t RowsGiven, std::size_t DetailsGiven>
+consteval MessageCatalog keyedCatalog(const CatalogRow (&rows)[RowsGiven],
+                                      const CatalogDetail (&details)[DetailsGiven]) {
+  static_assert(RowsGiven == RowCount, "a text for each row");
+  static_assert(DetailsGiven == DetailCount, "a text for each detail");
+  MessageCatalog catalog{};
+  std::array<bool, RowCount> rowGiven{};
+  for (const CatalogRow& entry : rows) {
+    const auto at = static_cast<std::size_t>(entry.row);
+    if (at >= RowCount || rowGiven[at]) throw "a row given twice";  // stops the compilation
+    rowGiven[at] = true;
+    catalog.rows[at] = entry.text;
+  }
+  std::array<bool, DetailCount> detailGiven{};
+  for (const CatalogDetail& entry : details) {
+    const auto at = static_cast<std::size_t>(entry.detail);
+    if (at >= DetailCount || detailGiven[at]) throw "a detail given twice";
+    detailGiven[at] = true;
+    catalog.details[at] = entry.text;
+  }
+  return catalog;
+}
 
 const MessageCatalog& englishCatalog();
 const MessageCatalog& russianCatalog();

@@ -8,8 +8,8 @@ namespace {
 
 constexpr auto Title = cp866("Конвертер DBF(PBF)-TXT v.1.00");
 constexpr auto Notice = cp866("Файлы таблиц в текст и обратно. Свободно для использования.");
-constexpr auto Usage = cp866("Использование: KOLVARIN.EXE [опции] [входной файл]");
-constexpr auto Example = cp866("Пример: KOLVARIN.EXE /dt EXAMPLE.DBF");
+constexpr auto Usage = cp866("Использование: {program} [опции] [входной файл]");
+constexpr auto Example = cp866("Пример: {program} /dt EXAMPLE.DBF");
 constexpr auto OptionsHeading = cp866("Опции:");
 constexpr auto OptionPt = cp866("       /pt    : файл-шаблон в текст");
 constexpr auto OptionDt = cp866("       /dt    : базу данных в текст");
@@ -95,17 +95,17 @@ constexpr auto OptionCheck =
     cp866("       -t, --check    : преобразовать и сообщить, но ничего не записывать");
 constexpr auto OptionStrict =
     cp866("       --strict       : предупреждение отвергает файл, как ошибка");
-constexpr auto OptionUtf8 =
-    cp866("       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP (иначе 866)");
+constexpr auto OptionUtf8 = cp866(
+    "       --utf8[=CP]    : текст в UTF-8, таблица в кодовой странице CP, заданной после = "
+    "(иначе 866)");
 constexpr auto OptionSync =
     cp866("       --sync         : каждый результат записан на диск прежде, чем получит имя");
 constexpr auto CodePagesHeading =
     cp866("Кодовые страницы для --utf8=CP и символы, которых таблицы в них не хранят:");
 constexpr auto CodePageExamples =
     cp866("Латиница: --utf8=850, кириллица: --utf8, греческий: --utf8=737, иврит: --utf8=862");
-constexpr auto NoCharacter = cp866(
-    "у байта {bytes} нет символа в кодовой странице {codepage} (строка {line}, позиция {column} "
-    "текста)");
+constexpr auto NoCharacter =
+    cp866("у байта {bytes} таблицы нет символа в кодовой странице {codepage}; текст не записан");
 constexpr auto UnknownCodePage =
     cp866("\"{name}\" - неизвестная кодовая страница; известны: {list} (kolvarin --utf8=list)");
 constexpr auto Region437 = cp866("английский");
@@ -127,83 +127,195 @@ constexpr auto ValueTooWide = cp866("имя или значение из 249 с�
 constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
-constexpr auto ValueTooLong = cp866("значение длиннее своего столбца из {count} символов");
+constexpr auto ValueTooLong =
+    cp866("значение поля {name} длиннее своего столбца из {count} символов");
 constexpr auto NameDiffers =
     cp866("поле {field} здесь называется \"{name}\", а в таблице --like \"{expectedname}\"");
 constexpr auto FieldCountDiffers =
     cp866("в строке заголовка полей {count}, а в таблице --like {expected}");
 constexpr auto LikeTable = cp866("таблица, указанная в --like");
+constexpr auto ValueMissing =
+    cp866("после \"{name}\" нужно значение: через = или следующим аргументом");
+constexpr auto CodePageAsOption = cp866(
+    "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
+constexpr auto ErrorLabel = cp866("ошибка: ");
+constexpr auto WindowsCodePageHint = cp866(
+    "большая часть его букв - байты от 0xC0 до 0xFF, как в кодовой странице Windows; сначала "
+    "переведите его в кодовую страницу 866: iconv -f CP1251 -t CP866");
+constexpr auto SeeManual = cp866("Подробное описание: man kolvarin");
+constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
+constexpr auto ControlEndsHeader = cp866(
+    "управляющий байт {byte} сразу после | заканчивает строку заголовка; столбцы за ним потеряны");
+constexpr auto BomNeedsUtf8 = cp866("{name} действует только с --utf8 и /dt или /pt");
+constexpr auto CodePageAsName =
+    cp866("нет такого файла; кодовая страница задаётся в --utf8 после =, например --utf8=866");
 constexpr auto OptionCsv =
-    cp866("       --csv          : текст в виде CSV (T.csv), имена полей в первой строке");
+    cp866("       --csv[=РАЗД]   : текст CSV (T.csv), РАЗД , ; или tab; имена в строке 1");
 constexpr auto OptionLike =
-    cp866("       --like=ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
+    cp866("       --like ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
 constexpr auto OptionBom =
     cp866("       --bom          : текст в UTF-8 начинается с метки порядка байтов");
+
+constexpr auto OptionStdout =
+    cp866("       -c, --stdout   : результат в стандартный вывод, вход по имени, как gzip -c");
+constexpr auto OptionLabel =
+    cp866("       --label ИМЯ    : стандартный ввод называется в сообщениях ИМЕНЕМ");
+constexpr auto OptionInfo =
+    cp866("       --info         : поля и записи каждой таблицы в стандартный вывод (--csv: CSV)");
+constexpr auto StdoutNeedsOneTable =
+    cp866("{name} пишет в стандартный вывод одну таблицу: для /td и /tp укажите одно имя");
+constexpr auto InfoDatabase = cp866("база данных, полей: {fields}, записей: {records}");
+constexpr auto InfoPattern = cp866("шаблон, полей: {fields}");
+constexpr auto InfoEndMark = cp866("кончается меткой конца");
+constexpr auto InfoHeaderEnd = cp866("кончается заголовком");
+constexpr auto InfoNeedsTable = cp866("{name} описывает файлы таблиц: укажите /dt или /pt");
+constexpr auto OptionForce =
+    cp866("       -f, --force    : заменить результат, измененный после входного файла");
+constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
+constexpr auto CameByName =
+    cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
+constexpr auto NewerOutput = cp866(
+    "{output} изменен позже, чем {input}, и отличается от результата этого преобразования; "
+    "он оставлен как есть, -f заменяет его");
+constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
+constexpr auto DirectoryNotSynced = cp866(
+    "файл на месте, но его каталог не удалось записать на диск, и имя может не пережить "
+    "сбой системы: {reason}");
+constexpr auto ScratchFile = cp866("временный файл в {directory}");
+
+constexpr CatalogRow Rows[] = {
+    {Row::Title, Title.view()},
+    {Row::Notice, Notice.view()},
+    {Row::Usage, Usage.view()},
+    {Row::Example, Example.view()},
+    {Row::OptionsHeading, OptionsHeading.view()},
+    {Row::OptionPt, OptionPt.view()},
+    {Row::OptionDt, OptionDt.view()},
+    {Row::OptionTp, OptionTp.view()},
+    {Row::OptionTd, OptionTd.view()},
+    {Row::OptionHelp, OptionHelp.view()},
+    {Row::WaitNote, WaitNote.view()},
+    {Row::InvalidInput, InvalidInput.view()},
+    {Row::InvalidOption, InvalidOption.view()},
+    {Row::DoneNote, DoneNote.view()},
+    {Row::NotFound, NotFound.view()},
+    {Row::SameFile, SameFile.view()},
+    {Row::FileError, FileErrorRow.view()},
+    {Row::OptionHelpOutput, OptionHelpOutput.view()},
+    {Row::OptionVersion, OptionVersion.view()},
+    {Row::OptionQuiet, OptionQuiet.view()},
+    {Row::OptionNoWait, OptionNoWait.view()},
+    {Row::OptionEndOfFlags, OptionEndOfFlags.view()},
+    {Row::NamesNote, NamesNote.view()},
+    {Row::StandardStreamNote, StandardStreamNote.view()},
+    {Row::OutputWrittenBefore, OutputWrittenBefore.view()},
+    {Row::OutputIsStandardOutput, OutputIsStandardOutput.view()},
+    {Row::OptionUtf8, OptionUtf8.view()},
+    {Row::OptionCheck, OptionCheck.view()},
+    {Row::OptionStrict, OptionStrict.view()},
+    {Row::OptionSync, OptionSync.view()},
+    {Row::CodePagesHeading, CodePagesHeading.view()},
+    {Row::CodePageExamples, CodePageExamples.view()},
+    {Row::OptionCsv, OptionCsv.view()},
+    {Row::OptionLike, OptionLike.view()},
+    {Row::OptionBom, OptionBom.view()},
+    {Row::OptionForce, OptionForce.view()},
+    {Row::OptionStdout, OptionStdout.view()},
+    {Row::OptionLabel, OptionLabel.view()},
+    {Row::OptionInfo, OptionInfo.view()},
+    {Row::OutputHoldsNewer, OutputHoldsNewer.view()},
+};
+
+constexpr CatalogDetail Details[] = {
+    {Detail::TooManyFields, TooManyFields.view()},
+    {Detail::UnstorableByte, UnstorableByte.view()},
+    {Detail::CellTooWide, CellTooWide.view()},
+    {Detail::TooManyCells, TooManyCells.view()},
+    {Detail::HeaderUnterminated, HeaderUnterminated.view()},
+    {Detail::NoBreakSpace, NoBreakSpace.view()},
+    {Detail::StandardInput, StandardInput.view()},
+    {Detail::StandardOutput, StandardOutput.view()},
+    {Detail::UnknownOption, UnknownOption.view()},
+    {Detail::MissingOption, MissingOption.view()},
+    {Detail::InputTooSmall, InputTooSmall.view()},
+    {Detail::InputDirectory, InputDirectory.view()},
+    {Detail::InputUnsigned, InputUnsigned.view()},
+    {Detail::InputTerminal, InputTerminal.view()},
+    {Detail::Version, Version.view()},
+    {Detail::SeparatorDropped, SeparatorDropped.view()},
+    {Detail::TextPastLastField, TextPastLastField.view()},
+    {Detail::ControlInLine, ControlInLine.view()},
+    {Detail::ByteOrderMark, ByteOrderMark.view()},
+    {Detail::LooksLikeUtf8, LooksLikeUtf8.view()},
+    {Detail::HeaderCutShort, HeaderCutShort.view()},
+    {Detail::DataCutShort, DataCutShort.view()},
+    {Detail::WarningsNotShown, WarningsNotShown.view()},
+    {Detail::InvalidUtf8, InvalidUtf8.view()},
+    {Detail::NotInCodePage, NotInCodePage.view()},
+    {Detail::UnstorableCharacter, UnstorableCharacter.view()},
+    {Detail::BytePlace, BytePlace.view()},
+    {Detail::WarningLabel, WarningLabel.view()},
+    {Detail::ControlInHeader, ControlInHeader.view()},
+    {Detail::NoSuchFile, NoSuchFile.view()},
+    {Detail::NoInputName, NoInputName.view()},
+    {Detail::StandardInputHint, StandardInputHint.view()},
+    {Detail::DatabaseGivenAsText, DatabaseGivenAsText.view()},
+    {Detail::PatternGivenAsText, PatternGivenAsText.view()},
+    {Detail::OutputTerminal, OutputTerminal.view()},
+    {Detail::HelpUsage, HelpUsage.view()},
+    {Detail::HelpSummary, HelpSummary.view()},
+    {Detail::ProgramName, ProgramName.view()},
+    {Detail::NoCharacter, NoCharacter.view()},
+    {Detail::UnknownCodePage, UnknownCodePage.view()},
+    {Detail::Region437, Region437.view()},
+    {Detail::Region737, Region737.view()},
+    {Detail::Region775, Region775.view()},
+    {Detail::Region850, Region850.view()},
+    {Detail::Region852, Region852.view()},
+    {Detail::Region855, Region855.view()},
+    {Detail::Region857, Region857.view()},
+    {Detail::Region860, Region860.view()},
+    {Detail::Region861, Region861.view()},
+    {Detail::Region862, Region862.view()},
+    {Detail::Region863, Region863.view()},
+    {Detail::Region865, Region865.view()},
+    {Detail::Region866, Region866.view()},
+    {Detail::Region869, Region869.view()},
+    {Detail::Region1125, Region1125.view()},
+    {Detail::ValueTooWide, ValueTooWide.view()},
+    {Detail::FieldBeyondHeader, FieldBeyondHeader.view()},
+    {Detail::UnclosedQuote, UnclosedQuote.view()},
+    {Detail::NoHeaderRow, NoHeaderRow.view()},
+    {Detail::ValueTooLong, ValueTooLong.view()},
+    {Detail::NameDiffers, NameDiffers.view()},
+    {Detail::FieldCountDiffers, FieldCountDiffers.view()},
+    {Detail::LikeTable, LikeTable.view()},
+    {Detail::ValueMissing, ValueMissing.view()},
+    {Detail::LikeNeedsCsv, LikeNeedsCsv.view()},
+    {Detail::CodePageAsName, CodePageAsName.view()},
+    {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
+    {Detail::ControlEndsHeader, ControlEndsHeader.view()},
+    {Detail::CodePageAsOption, CodePageAsOption.view()},
+    {Detail::CameByName, CameByName.view()},
+    {Detail::NewerOutput, NewerOutput.view()},
+    {Detail::ChangedWhileRead, ChangedWhileRead.view()},
+    {Detail::DirectoryNotSynced, DirectoryNotSynced.view()},
+    {Detail::ScratchFile, ScratchFile.view()},
+    {Detail::SeeManual, SeeManual.view()},
+    {Detail::ErrorLabel, ErrorLabel.view()},
+    {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
+    {Detail::StdoutNeedsOneTable, StdoutNeedsOneTable.view()},
+    {Detail::InfoNeedsTable, InfoNeedsTable.view()},
+    {Detail::InfoDatabase, InfoDatabase.view()},
+    {Detail::InfoPattern, InfoPattern.view()},
+    {Detail::InfoEndMark, InfoEndMark.view()},
+    {Detail::InfoHeaderEnd, InfoHeaderEnd.view()},
+};
 
 }  // namespace
 
 const MessageCatalog& russianCatalog() {
-  static constexpr MessageCatalog catalog{
-      {
-          Title.view(),  // the rows, in the order of Row
-          Notice.view(),
-          Usage.view(),
-          Example.view(),
-          OptionsHeading.view(),
-          OptionPt.view(),
-          OptionDt.view(),
-          OptionTp.view(),
-          OptionTd.view(),
-          OptionHelp.view(),
-          WaitNote.view(),
-          InvalidInput.view(),
-          InvalidOption.view(),
-          DoneNote.view(),
-          NotFound.view(),
-          SameFile.view(),
-          FileErrorRow.view(),
-          OptionHelpOutput.view(),
-          OptionVersion.view(),
-          OptionQuiet.view(),
-          OptionNoWait.view(),
-          OptionEndOfFlags.view(),
-          NamesNote.view(),
-          StandardStreamNote.view(),
-          OutputWrittenBefore.view(),
-          OutputIsStandardOutput.view(),
-          OptionUtf8.view(),
-          OptionCheck.view(),
-          OptionStrict.view(),
-          OptionSync.view(),
-          CodePagesHeading.view(),
-          CodePageExamples.view(),
-          OptionCsv.view(),
-          OptionLike.view(),
-          OptionBom.view(),
-      },
-      {
-          TooManyFields.view(),      UnstorableByte.view(),      CellTooWide.view(),
-          TooManyCells.view(),       HeaderUnterminated.view(),  NoBreakSpace.view(),
-          StandardInput.view(),      StandardOutput.view(),      UnknownOption.view(),
-          MissingOption.view(),      InputTooSmall.view(),       InputDirectory.view(),
-          InputUnsigned.view(),      InputTerminal.view(),       Version.view(),
-          SeparatorDropped.view(),   TextPastLastField.view(),   ControlInLine.view(),
-          ByteOrderMark.view(),      LooksLikeUtf8.view(),       HeaderCutShort.view(),
-          DataCutShort.view(),       WarningsNotShown.view(),    InvalidUtf8.view(),
-          NotInCodePage.view(),      UnstorableCharacter.view(), BytePlace.view(),
-          WarningLabel.view(),       ControlInHeader.view(),     NoSuchFile.view(),
-          NoInputName.view(),        StandardInputHint.view(),   DatabaseGivenAsText.view(),
-          PatternGivenAsText.view(), OutputTerminal.view(),      HelpUsage.view(),
-          HelpSummary.view(),        ProgramName.view(),         NoCharacter.view(),
-          UnknownCodePage.view(),    Region437.view(),           Region737.view(),
-          Region775.view(),          Region850.view(),           Region852.view(),
-          Region855.view(),          Region857.view(),           Region860.view(),
-          Region861.view(),          Region862.view(),           Region863.view(),
-          Region865.view(),          Region866.view(),           Region869.view(),
-          Region1125.view(),         ValueTooWide.view(),        FieldBeyondHeader.view(),
-          UnclosedQuote.view(),      NoHeaderRow.view(),         ValueTooLong.view(),
-          NameDiffers.view(),        FieldCountDiffers.view(),   LikeTable.view(),
-      }};
+  static constexpr MessageCatalog catalog = keyedCatalog(Rows, Details);
   return catalog;
 }
 

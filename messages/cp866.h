@@ -16,9 +16,6 @@ inline constexpr char32_t cp866ToUnicode(std::uint8_t byte) {
   return toUnicode(CodePage::Cp866, byte);
 }
 
-// Puts the UTF-8 form of one code page 866 byte at `into`: 1 to 3 bytes, their count returned.
-std::size_t putCp866AsUtf8(char byte, char* into);
-
 // Appends the UTF-8 form of code page 866 text.
 void appendCp866AsUtf8(std::string_view cp866, std::string& utf8);
 

@@ -1,6 +1,7 @@
-// Files held in memory: the fake platform's files, and the inputs and outputs of conversion
-// tests. A read may be cut into small pieces and a failure planted at a given offset, to show
-// that no conversion depends on how its input arrives.
+// Files held in memory: the fake platform's files, the header of the table of --like on its
+// way to columns, and the inputs and outputs of the conversion tests and fuzz targets. A read
+// may be cut into small pieces and a failure planted at a given offset, to show that no
+// conversion depends on how its input arrives.
 #pragma once
 
 #include <algorithm>

@@ -16,7 +16,7 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 mkdir sub
 touch A.DBF b.dbf C.Dbf 'my file.dbf' ./-odd.dbf P.PBF q.pbf T.TXT u.txt V.csv W.CSV \
-  a:b.txt notes.md sub/in.DBF sub/x.txt
+  a:b.txt notes.md notes.doc sub/in.DBF sub/x.txt
 
 # Outside a completion that readline runs the builtin refuses; this records what was asked.
 compopt() { options+="$* "; }
@@ -64,38 +64,47 @@ check() {
 breaks='=:'
 COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
 tables='-odd.dbf|A.DBF|C.Dbf|b.dbf|my file.dbf|sub'
-all='-odd.dbf|A.DBF|C.Dbf|P.PBF|T.TXT|V.csv|W.CSV|a:b.txt|b.dbf|my file.dbf|notes.md|q.pbf|sub|u.txt'
-flags='--bom|--check|--csv|--like=|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-q|-t'
+flags='--bom|--check|--csv|--csv=|--force|--info|--label=|--like=|--no-wait|--quiet|--stdout|--strict|--sync|--utf8|--utf8=|-c|-f|-q|-t'
 while IFS=$'\t' read -r line expected opts; do
   [[ -z $line || $line == '#'* ]] && continue
   check "$line" "$expected" "$opts"
 done <<EOF
-# Before the direction: files when nothing is typed, else the directions, flags and actions.
-tessmore 	$all	-o filenames
+# Before the direction: the directions first, then flags and actions.
+tessmore 	/dt|/pt|/td|/tp	
 tessmore /	/dt|/pt|/td|/tp	
 tessmore /T	/td|/tp	
 tessmore /d^ A.DBF	/dt	
 tessmore -	$flags|--help|--version|-h	
 tessmore --	$(tr '|' '\n' <<<"$flags" | grep -e -- | paste -sd '|')|--help|--version	
 tessmore --u	--utf8|--utf8=	
-tessmore --l	--like=	-o nospace
-tessmore no	notes.md	-o filenames
+tessmore --li	--like=	-o nospace
+tessmore --l	--label=|--like=	
+tessmore no	notes.doc|notes.md	-o filenames
 kolvarin -q /	/dt|/pt|/td|/tp	
 # After the direction: flags not given yet, no actions.
 tessmore /dt -	$flags	
-tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--like=|--no-wait|--strict|--sync	
-tessmore --check /tp --like=T.TXT -	--bom|--csv|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-q	
+tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--csv=|--force|--info|--label=|--like=|--no-wait|--stdout|--strict|--sync	
+tessmore --label 'my f	my file.dbf	-o filenames
+tessmore --label X /td 	T.TXT|a:b.txt|sub|u.txt	-o filenames
+tessmore --check /tp --like=T.TXT -	--bom|--csv|--csv=|--force|--info|--label=|--no-wait|--quiet|--stdout|--strict|--sync|--utf8|--utf8=|-c|-f|-q	
 # The code pages and the table to copy.
 tessmore --utf8=	1125|437|737|775|850|852|855|857|860|861|862|863|865|866|869|list	
 tessmore /dt --utf8=8	850|852|855|857|860|861|862|863|865|866|869	
 tessmore --utf8=l	list	
-tessmore /td --like=	-odd.dbf|A.DBF|C.Dbf|P.PBF|T.TXT|V.csv|W.CSV|a:b.txt|b.dbf|my file.dbf|q.pbf|sub|u.txt	-o filenames
+tessmore /td --csv=	,|\\;|tab	
+tessmore /td --csv=t	tab	
+# The table of --like: databases, patterns and text tables in any case, never notes.doc.
+tessmore /td --like=	-odd.dbf|A.DBF|C.Dbf|P.PBF|T.TXT|a:b.txt|b.dbf|my file.dbf|q.pbf|sub|u.txt	-o filenames
 tessmore /td --like=s	sub	-o filenames
+tessmore /td --csv --like 	-odd.dbf|A.DBF|C.Dbf|P.PBF|T.TXT|a:b.txt|b.dbf|my file.dbf|q.pbf|sub|u.txt	-o filenames
+tessmore /td --csv --like T.TXT 	T.TXT|V.csv|W.CSV|a:b.txt|sub|u.txt	-o filenames
+tessmore --like T.TXT -	$(tr '|' '\n' <<<"$flags" | grep -v like | paste -sd '|')|--help|--version|-h	
 # The names by direction, in any case; "-" is never offered.
 tessmore /dt 	$tables	-o filenames
 tessmore /dt A.DBF 	$tables	-o filenames
 tessmore /PT 	$tables|P.PBF|q.pbf	-o filenames
 tessmore /td 	T.TXT|a:b.txt|sub|u.txt	-o filenames
+tessmore /tp --csv=tab 	T.TXT|V.csv|W.CSV|a:b.txt|sub|u.txt	-o filenames
 tessmore /tp --csv 	T.TXT|V.csv|W.CSV|a:b.txt|sub|u.txt	-o filenames
 tessmore --csv /tp T.TXT 	T.TXT|V.csv|W.CSV|a:b.txt|sub|u.txt	-o filenames
 tessmore /dt sub/	sub/in.DBF	-o filenames
@@ -139,7 +148,7 @@ keys Enter
 wait_for 0 || { echo "bash did not start under tmux"; exit 1; }
 cases=(
   'tessmore --utf8=11'  '[tessmore][--utf8=1125][X]'
-  'tessmore --l'        '[tessmore][--like=X]'
+  'tessmore --li'       '[tessmore][--like=X]'
   'tessmore /D'         '[tessmore][/dt][X]'
   "tessmore /dt 'my f"  '[tessmore][/dt][my file.dbf][X]'
   'tessmore /dt su'     '[tessmore][/dt][sub/X]'

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/csv_conversions.h"
+#include "convert/csv_reader.h"
 #include "tests/conversion_helpers.h"
 
 namespace tc {
@@ -77,26 +78,29 @@ testing::Converted toCsv(const std::string& table, TableKind kind,
 }
 
 // The CSV to a table of `kind`: with the columns of `like` when given, else with those the
-// widths pass measures; whole reads and reads of 1 and 3 bytes must agree.
+// widths pass measures; whole reads and reads of 1 and 3 bytes must agree. Without a
+// `named` separator the header row's is taken.
 testing::Converted fromCsv(const std::string& csv, TableKind kind,
-                           const TableColumns* like = nullptr) {
+                           const TableColumns* like = nullptr,
+                           std::optional<CsvSeparator> named = std::nullopt) {
   testing::Converted first;
   for (std::size_t piece : {0, 1, 3}) {
     FileErrorLatch latch;
     TableColumns columns;
     testing::Converted converted;
+    std::optional<CsvSeparator> separator = named;
     if (like == nullptr) {
       MemoryInputFile in(csv, piece);
       ByteReader reader(in, latch, "in");
-      converted.result = measureCsvColumns(reader, columns);
+      converted.result = measureCsvColumns(reader, columns, separator);
     }
     if (!converted.result) {
       MemoryInputFile in(csv, piece);
       MemoryOutputFile out;
       ByteReader reader(in, latch, "in");
       ByteWriter writer(out, latch, "out");
-      converted.result =
-          convertCsvToBinary(reader, writer, kind, like ? *like : columns, like != nullptr);
+      converted.result = convertCsvToBinary(reader, writer, kind, like ? *like : columns,
+                                            like != nullptr, separator);
       writer.flush();
       converted.bytes = out.bytes();
     }
@@ -203,6 +207,57 @@ TEST(CsvReader, CsvFormsOfOneTable) {
     const testing::Converted converted = fromCsv(csv, TableKind::Database, &like);
     EXPECT_FALSE(converted.result.has_value());
     EXPECT_EQ(converted.bytes, Example);
+  }
+}
+
+// The separator named, or the first of comma, semicolon and tab that the header row holds
+// outside quotes; a row of none is one field.
+TEST(CsvReader, Separators) {
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::optional<CsvSeparator> named;
+    std::string table;
+  };
+  const std::string longName = "\"" + std::string(5000, ',') + "\"";
+  const std::string measured = database({{4, "Name"}, {3, "Age"}}, {{"Ivan", "12"}, {"Petr", "7"}});
+  const std::vector<Case> cases = {
+      {"semicolons found", "Name;Age\r\nIvan;12\r\nPetr;7\r\n", std::nullopt, measured},
+      {"tabs found", "Name\tAge\r\nIvan\t12\r\nPetr\t7\r\n", std::nullopt, measured},
+      {"semicolons named", "Name;Age\r\nIvan;12\r\nPetr;7\r\n", CsvSeparator::Semicolon, measured},
+      {"found behind empty lines", "\r\n\nName;Age\r\nIvan;12\r\nPetr;7\r\n", std::nullopt,
+       measured},
+      {"a comma before a semicolon", "a;b,c\r\n1;2,3\r\n", std::nullopt,
+       database({{3, "a;b"}, {1, "c"}}, {{"1;2", "3"}})},
+      {"a comma inside quotes is not one", "\"a,b\";c\r\n1,2;3\r\n", std::nullopt,
+       database({{3, "a,b"}, {1, "c"}}, {{"1,2", "3"}})},
+      {"decimal commas in the records", "Sum;N\r\n12,50;1\r\n", std::nullopt,
+       database({{5, "Sum"}, {1, "N"}}, {{"12,50", "1"}})},
+      {"a named comma over semicolons", "a;b\r\n1;2\r\n", CsvSeparator::Comma,
+       database({{3, "a;b"}}, {{"1;2"}})},
+      {"a row of none is one field", "a b\r\n1;2\r\n", std::nullopt,
+       database({{3, "a b"}}, {{"1;2"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::Converted converted = fromCsv(c.csv, TableKind::Database, nullptr, c.named);
+    EXPECT_FALSE(converted.result.has_value());
+    EXPECT_EQ(converted.bytes, c.table);
+  }
+  // With the table's names, the separator is found as well.
+  const TableColumns like = columnsOf(Example);
+  EXPECT_EQ(fromCsv("Name;Age\nIvan;12\nPetr;7\n", TableKind::Database, &like).bytes, Example);
+  // A header row longer than what is first looked at: its separator further on.
+  for (const std::string& header : {longName + ";b", "a" + std::string(5000, ';') + ",b"}) {
+    for (std::size_t piece : {0, 1, 3}) {
+      MemoryInputFile in(header, piece);
+      FileErrorLatch latch;
+      ByteReader input(in, latch, "in");
+      CsvReader reader(input, std::nullopt);
+      ASSERT_EQ(reader.next(), CsvReader::Next::Field);
+      EXPECT_EQ(reader.separator(),
+                header[0] == '"' ? CsvSeparator::Semicolon : CsvSeparator::Comma);
+    }
   }
 }
 

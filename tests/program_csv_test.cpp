@@ -1,7 +1,13 @@
 // The real programs with --csv: the files a run writes, the round trips over generated
 // tables, each refusal as the console tells it, and the table of --like that cannot be read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,8 +39,6 @@ TEST(ProgramCsvTest, NamesOfTheFilesWritten) {
   // --bom puts the mark before a UTF-8 text only.
   EXPECT_EQ(quietRun(Kolvarin, {"/dt", "--csv", "--utf8", "--bom", "T.DBF"}, dir).status, 0);
   EXPECT_EQ(dir.read("T.csv"), "\xEF\xBB\xBFName,Age\r\nIvan,12\r\nPetr,7\r\n");
-  EXPECT_EQ(quietRun(Tessmore, {"/dt", "--csv", "--bom", "T.DBF"}, dir).status, 0);
-  EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\nIvan,12\r\nPetr,7\r\n");
   // Back: the widths of the data, or of the table named.
   dir.write("E.csv", "Name,Age\r\nIvan,12\r\n");
   EXPECT_EQ(quietRun(Tessmore, {"/td", "--csv", "E.csv"}, dir).status, 0);
@@ -44,6 +48,38 @@ TEST(ProgramCsvTest, NamesOfTheFilesWritten) {
                                            31));
   EXPECT_EQ(quietRun(Tessmore, {"/tp", "--csv", "--like=T.DBF", "E.csv"}, dir).status, 0);
   EXPECT_EQ(dir.read("E.pbf"), readFile(Examples + "/EXAMPLE.PBF"));
+}
+
+// --bom marks a UTF-8 text that is written; anywhere else it would do nothing without a word,
+// and is refused, as --like is, with what it needs.
+TEST(ProgramCsvTest, ByteOrderMarkOnlyWhereAUtf8TextIsWritten) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string written;  // the file it writes, when it is not refused
+  };
+  const std::vector<Case> cases = {
+      {{"/dt", "--utf8", "--bom", "T.DBF"}, 0, "T.txt"},
+      {{"/pt", "--csv", "--utf8", "--bom", "T.DBF"}, 0, "T.csv"},
+      {{"/dt", "--csv", "--bom", "T.DBF"}, 1, ""},
+      {{"/dt", "--bom", "T.DBF"}, 1, ""},
+      {{"/td", "--utf8", "--bom", "T.TXT"}, 1, ""},
+      {{"--bom", "/tp", "--csv", "--utf8", "T.TXT"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+    ScratchDirectory run;
+    run.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+    run.write("T.TXT", readFile(Examples + "/EXAMPLE.TXT"));
+    const ProgramResult result = quietRun(Tessmore, c.arguments, run);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == 0) {
+      EXPECT_TRUE(run.read(c.written).value_or("").starts_with("\xEF\xBB\xBF"));
+    } else {
+      EXPECT_EQ(result.errors, "Error - Incorrect key!\n--bom needs --utf8 and /dt or /pt\n\n");
+      EXPECT_EQ(run.entries(), (std::vector<std::string>{"T.DBF", "T.TXT"}));
+    }
+  }
 }
 
 // Text tables in UTF-8 with Cyrillic names and values, and values that need quotes in a
@@ -125,9 +161,116 @@ TEST(ProgramCsvTest, ThroughPipes) {
   nowhere.environment = {"TMPDIR=" + dir / "missing"};
   const ProgramResult failed = runProgram(nowhere);
   EXPECT_EQ(failed.status, 3);
-  EXPECT_EQ(failed.errors,
-            "Error - File operation failed!\n$TMPDIR: No such file or directory\n\n");
+  // The message names the directory used.
+  EXPECT_EQ(failed.errors, "Error - File operation failed!\na scratch file in " + dir / "missing" +
+                               ": No such file or directory\n\n");
+  // A failed read of the copy is the scratch file's, not standard input's.
+  ProgramRun unreadable{Tessmore, {"-q", "/td", "--csv", "-"}, dir.path()};
+  unreadable.standardInput = csv;
+  unreadable.environment = {"TMPDIR=" + dir.path(), "LD_PRELOAD=" + CommitShim,
+                            "TC_SHIM_FAIL_PREAD=1"};
+  const ProgramResult unread = runProgram(unreadable);
+  EXPECT_EQ(unread.status, 3);
+  EXPECT_EQ(unread.errors, "Error - File operation failed!\na scratch file in " + dir.path() +
+                               ": Input/output error\n\n");
+  EXPECT_EQ(unread.output, "");
   EXPECT_EQ(failed.output, "");
+}
+
+// A spreadsheet in a Russian locale writes CSV with semicolons, CR LF and decimal commas,
+// here as UTF-8 with a byte order mark; the separator is found in its header row.
+// A CSV whose widths come from its data is read twice. The second reading must find the very
+// file of the first, unchanged; anything else is refused before a byte is written, and a FIFO
+// put in its place is never waited for.
+TEST(ProgramCsvTest, TheSecondReadingIsTheFileOfTheFirst) {
+  const std::string csv = "Name,Age\r\nIvan,12\r\nPetr,7\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> meanwhile;
+  };
+  const Case cases[] = {
+      {"a FIFO put in its place",
+       [](const ScratchDirectory& dir) {
+         unlink((dir / "M.csv").c_str());
+         mkfifo((dir / "M.csv").c_str(), 0644);
+       }},
+      {"a hard link to the older output",
+       [](const ScratchDirectory& dir) {
+         unlink((dir / "M.csv").c_str());
+         link((dir / "M.dbf").c_str(), (dir / "M.csv").c_str());
+       }},
+      {"a shorter file renamed in",
+       [](const ScratchDirectory& dir) {
+         dir.write("S.csv", "Name,Age\r\nIv,1\r\n");
+         std::rename((dir / "S.csv").c_str(), (dir / "M.csv").c_str());
+       }},
+      {"a longer value written in place",
+       [](const ScratchDirectory& dir) { dir.write("M.csv", "Name,Age\r\nIvanushka,12\r\n"); }},
+      {"the file removed", [](const ScratchDirectory& dir) { unlink((dir / "M.csv").c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("M.csv", csv);
+    dir.writeOlder("M.dbf", "old");
+    ProgramRun run{Tessmore, {"-q", "/td", "--csv", "M.csv"}, dir.path()};
+    run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_STOP_AT_SECOND_OPEN=M.csv"};
+    bool stopped = false;
+    run.whileRunning = [&](int pid) {
+      stopped = waitUntilStopped(pid);
+      if (stopped) c.meanwhile(dir);
+      kill(pid, SIGCONT);
+    };
+    const ProgramResult result = runProgram(run);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, Refused + "M.csv: changed while it was read\n\n");
+    EXPECT_EQ(dir.read("M.dbf"), "old");
+  }
+
+  // Standard input that is a file is read twice from its descriptor, from where it stood:
+  // no scratch file is made, so a scratch directory that is not there changes nothing.
+  ScratchDirectory dir;
+  dir.write("M.csv", csv);
+  ASSERT_EQ(quietRun(Tessmore, {"/td", "--csv", "M.csv"}, dir).status, 0);
+  dir.write("P.csv", "skipped\n" + csv);
+  ProgramRun piped{Tessmore, {"-q", "/td", "--csv", "-"}, dir.path()};
+  piped.environment = {"TMPDIR=" + dir / "missing"};
+  const std::string input = dir / "P.csv";
+  piped.inChild = [&] {
+    const int fd = open(input.c_str(), O_RDONLY);
+    char skipped[8];
+    if (fd == -1 || dup2(fd, 0) != 0 || read(0, skipped, sizeof skipped) != 8) _exit(125);
+  };
+  const ProgramResult result = runProgram(piped);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, dir.read("M.dbf"));
+}
+
+TEST(ProgramCsvTest, ASpreadsheetsSemicolons) {
+  ScratchDirectory dir;
+  const std::string csv =
+      "\xEF\xBB\xBFТАБН;ФИО;ОТДЕЛ;ОКЛАД\r\n"
+      "0001;Иванов;склад;12345,50\r\n"
+      "0002;\"Петров; мл.\";цех 1;9800,00\r\n";
+  // The same table as a text table.
+  const std::string text =
+      "ТАБН|ФИО        |ОТДЕЛ|ОКЛАД   |\r\n\r\n"
+      "0001 Иванов      склад 12345,50 \r\n"
+      "0002 Петров; мл. цех 1 9800,00\r\n";
+  dir.write("S.csv", csv);
+  dir.write("T.txt", text);
+  ASSERT_EQ(quietRun(Kolvarin, {"/td", "--csv", "--utf8", "S.csv"}, dir).status, 0);
+  ASSERT_EQ(quietRun(Kolvarin, {"/td", "--utf8", "T.txt"}, dir).status, 0);
+  const std::string table = dir.read("T.dbf").value_or("");
+  EXPECT_EQ(dir.read("S.dbf"), table);
+  // Named, through a pipe, and with the table's own names and widths.
+  EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=;", "--utf8", "-"}, dir, csv).output, table);
+  EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=;", "--utf8", "--like=T.dbf", "-"}, dir, csv).output,
+            table);
+  // Named otherwise, each row is one field with its semicolons in it.
+  EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=tab", "--utf8", "-"}, dir, csv).output.substr(0, 5),
+            "DBF\x20\x14");
 }
 
 TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
@@ -139,15 +282,17 @@ TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   std::string manyFields = "a";
   for (int field = 1; field < 250; ++field) manyFields += ",a";
   const std::vector<Case> cases = {
-      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n", "3:6: byte 0xFC (№) cannot be stored"},
-      {"MANY.csv", manyFields, "1:499: more than 249 fields"},
+      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n",
+       "3:6: error: byte 0xFC (№) cannot be stored"},
+      {"MANY.csv", manyFields, "1:499: error: more than 249 fields"},
       {"WIDE.csv", "Name\r\n" + std::string(249, 'x'),
-       "2:1: a name or value of 249 characters or more"},
-      {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n", "2:9: a field beyond the 2 of the header row"},
+       "2:1: error: a name or value of 249 characters or more"},
+      {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n",
+       "2:9: error: a field beyond the 2 of the header row"},
       {"OPEN.csv", "Name,Age\r\n\"Ivan,12\r\n",
-       "2:1: the quoted field that starts here has no closing quote"},
-      {"NONE.csv", "\r\n\r\n\r\n\r\n", "5:1: no header row"},
-      {"EMPTY.csv", "", "1:1: no header row"},
+       "2:1: error: the quoted field that starts here has no closing quote"},
+      {"NONE.csv", "\r\n\r\n\r\n\r\n", "5:1: error: no header row"},
+      {"EMPTY.csv", "", "1:1: error: no header row"},
   };
   ScratchDirectory dir;
   std::vector<std::string> arguments = {"/td", "--csv"};
@@ -179,23 +324,23 @@ TEST(ProgramCsvTest, RefusalsAgainstTheTableOfLike) {
       {Tessmore,
        {"--like=T.DBF"},
        "Name,Age\r\nIvan,12\r\nPetrov,7\r\n",
-       "C.csv:3:6: the value is longer than its column of 5 characters"},
+       "C.csv:3:6: error: the value of Name is longer than its column of 5 characters"},
       {Tessmore,
        {"--like=T.DBF"},
        "Name,Years\r\n",
-       "C.csv:1:6: field 2 is named \"Years\" here but \"Age\" in the table of --like"},
+       "C.csv:1:6: error: field 2 is named \"Years\" here but \"Age\" in the table of --like"},
       {Tessmore,
        {"--like=T.DBF"},
        "Name\r\nIvan\r\n",
-       "C.csv:1:5: the header row has 1 fields, the table of --like 2"},
+       "C.csv:1:5: error: the header row has 1 fields, the table of --like 2"},
       {Kolvarin,
        {"--like=T.TXT", "--utf8"},
        "Имя,Город\r\nИван,Ивантеевка\r\n",
-       "C.csv:2:11: значение длиннее своего столбца из 5 символов"},
+       "C.csv:2:11: ошибка: значение поля Город длиннее своего столбца из 5 символов"},
       {Kolvarin,
        {"--like=T.TXT", "--utf8"},
        "Имя,Села\r\n",
-       "C.csv:1:5: поле 2 здесь называется \"Села\", а в таблице --like \"Город\""},
+       "C.csv:1:5: ошибка: поле 2 здесь называется \"Села\", а в таблице --like \"Город\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail);
@@ -228,17 +373,27 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
        "--like\n\n"},
       {{"/td", "--csv", "--like=BAD.TXT", "C.csv"},
        2,
-       Refused + "BAD.TXT:1:10: the header line does not end with |\nBAD.TXT: the table named "
-                 "by --like\n\n"},
-      // Only a CSV read takes names and widths from another table.
+       Refused +
+           "BAD.TXT:1:10: error: the header line does not end with |\nBAD.TXT: the table named "
+           "by --like\n\n"},
+      // Only a CSV read takes names and widths from another table; the value may follow
+      // as the next argument, as getopt takes it.
       {{"/td", "--like=C.csv", "C.csv"},
        1,
-       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
-       "options\n\n"},
-      {{"/dt", "--csv", "--like=C.csv", "C.csv"},
+       "Error - Incorrect key!\n--like needs --csv and /td or /tp\n\n"},
+      {{"/dt", "--csv", "--like", "C.csv", "C.csv"},
        1,
-       "Error - Incorrect key!\n\"--like=C.csv\" is not an option; tessmore -h lists the "
-       "options\n\n"},
+       "Error - Incorrect key!\n--like needs --csv and /td or /tp\n\n"},
+      {{"/td", "--csv", "--like", "NONE.DBF", "C.csv"},
+       2,
+       "Error - Input file not found!\nNONE.DBF: no such file\nNONE.DBF: the table named by "
+       "--like\n\n"},
+      {{"/td", "--csv", "--like"},
+       1,
+       "Error - Incorrect key!\n\"--like\" needs a value, after = or as the next argument\n\n"},
+      {{"/td", "--csv", "--like=", "C.csv"},
+       1,
+       "Error - Incorrect key!\n\"--like=\" needs a value, after = or as the next argument\n\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = c.arguments;
