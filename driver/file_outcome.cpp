@@ -147,8 +147,9 @@ int tellLikeTableRefused(const FileRun& run, const LikeTable& table) {
 
 std::string namedOutput(const FileRun& run) {
   const NameStyle style = run.platform.nameStyle();
-  return run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
-                                                : outputName(run.name, run.mode, style);
+  if (!run.flags.csv || !readsBinary(run.mode)) return outputName(run.name, run.mode, style);
+  // Tab-separated values are named so, as spreadsheets and editors know them.
+  return outputName(run.name, run.flags.csvSeparator == CsvSeparator::Tab ? "tsv" : "csv", style);
 }
 
 bool warningsRefuse(const FileRun& run, const ContentWarnings& warnings) {

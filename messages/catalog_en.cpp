@@ -44,7 +44,7 @@ constexpr CatalogRow Rows[] = {
     {Row::CodePageExamples,
      "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862"},
     {Row::OptionCsv,
-     "       --csv[=SEP]    : the text as CSV (T.csv), SEP , ; or tab; names in row 1"},
+     "       --csv[=SEP]    : the text as CSV (T.csv, tab: T.tsv), SEP , ; or tab; names row 1"},
     {Row::OptionLike,
      "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
     {Row::OptionBom, "       --bom          : a UTF-8 text written starts with a byte order mark"},

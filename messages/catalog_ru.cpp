@@ -150,7 +150,7 @@ constexpr auto BomNeedsUtf8 = cp866("{name} действует только с -
 constexpr auto CodePageAsName =
     cp866("нет такого файла; кодовая страница задаётся в --utf8 после =, например --utf8=866");
 constexpr auto OptionCsv =
-    cp866("       --csv[=РАЗД]   : текст CSV (T.csv), РАЗД , ; или tab; имена в строке 1");
+    cp866("       --csv[=РАЗД]   : текст CSV (T.csv, tab: T.tsv), РАЗД , ; или tab; имена в стр. 1");
 constexpr auto OptionLike =
     cp866("       --like ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
 constexpr auto OptionBom =
