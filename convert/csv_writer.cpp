@@ -43,7 +43,29 @@ class CsvRows {
     endRow(out);
   }
   void inputEnd(std::uint8_t*& out) { endRow(out); }
-  void newBytes() { scan_.forgetBlock(); }
+  void windowStart(const std::uint8_t* out) {
+    scan_.forgetBlock();
+    rowStart_ = out;
+  }
+  void windowEnd(const std::uint8_t* out) {
+    rowCarried_ += static_cast<std::uint64_t>(out - rowStart_);
+  }
+
+  // Behind the header row, a line for each row before this one (none held a line end, or it
+  // would have been told); in it, what the row wrote so far, a separator, a quote.
+  bool shows(int field) const { return field < count_; }
+  std::uint64_t line(std::uint64_t /*recordsEnded*/) const { return 2 + rows_; }
+  std::uint64_t column(const std::uint8_t* out, int field, const std::uint8_t* bytes,
+                       std::size_t width, std::size_t offset) const {
+    std::size_t length = 0;
+    while (length < width && bytes[length] != RecordMark && bytes[length] != EndMark &&
+           bytes[length] != FieldMark)
+      ++length;
+    const std::span<const std::uint8_t> value =
+        csv::withoutTrailingSpaces(std::span(bytes, length));
+    return rowCarried_ + static_cast<std::uint64_t>(out - rowStart_) + (field > 0 ? 1 : 0) +
+           (csv::needsQuotes(value, separator_) ? 1 : 0) + offset + 1;
+  }
 
  private:
   void put(std::uint8_t*& out, int field, const std::uint8_t* bytes, std::size_t length,
@@ -87,9 +109,12 @@ class CsvRows {
       }
       std::memcpy(out, CsvRowEnd, sizeof CsvRowEnd);
       out += sizeof CsvRowEnd;
+      ++rows_;
     }
     written_ = 0;
     lineHasText_ = false;
+    rowStart_ = out;
+    rowCarried_ = 0;
   }
 
   csv::FieldScan scan_;
@@ -98,11 +123,15 @@ class CsvRows {
   int written_ = 0;  // the fields of the row so far
   bool firstEmpty_ = false;
   bool lineHasText_ = false;
+  std::uint64_t rows_ = 0;                  // written
+  const std::uint8_t* rowStart_ = nullptr;  // in this window's output
+  std::uint64_t rowCarried_ = 0;            // written of the row in earlier windows
 };
 
 class CsvSink {
  public:
-  CsvSink(ByteWriter& output, std::uint8_t separator) : output_(output), separator_(separator) {}
+  CsvSink(ByteWriter& output, std::uint8_t separator)
+      : output_(output), separator_(separator), start_(output.written()) {}
 
   static constexpr bool CopiesWholeRecords = false;
   // A value, every byte of it a doubled quote, its quotes and separator, and then the end of
@@ -123,6 +152,11 @@ class CsvSink {
   }
   void headerCut() {
     if (count_ > 0) headerEnd();
+  }
+
+  std::uint64_t nameColumn(std::span<const std::uint8_t> name, std::size_t at) const {
+    return (output_.written() - start_) + (count_ > 0 ? 1 : 0) +
+           (csv::needsQuotes(csv::withoutTrailingSpaces(name), separator_) ? 1 : 0) + at + 1;
   }
 
   CsvRows rows() const { return {separator_, count_}; }
@@ -152,7 +186,8 @@ class CsvSink {
 
   ByteWriter& output_;
   std::uint8_t separator_;
-  int count_ = 0;  // the header's fields
+  std::uint64_t start_;  // of the header row
+  int count_ = 0;        // the header's fields
   bool firstEmpty_ = false;
 };
 

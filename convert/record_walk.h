@@ -13,7 +13,9 @@
 // RecordMark, an EndMark or the input), lineEnd() (a RecordMark), tableEnd() (an EndMark) and
 // inputEnd() (the input ended). The value steps are also given the block of 64 bytes in which
 // the value's end was found, so that a sink may look at narrow values a block at a time;
-// newBytes() says that the bytes at places seen before may have changed.
+// windowStart() and windowEnd() bound the steps over one window of the input, whose bytes
+// and output are elsewhere for the next. For the byte the text cannot hold, the sink tells
+// nameColumn(), and shows(), line() and column() of a value's byte.
 #pragma once
 
 #include <algorithm>
@@ -38,10 +40,45 @@ namespace tc {
 
 enum class HeaderWalk { Complete, Truncated, Refused };
 
+// A byte the text form cannot hold: a control byte in a name or value, which the text reader
+// takes for a line end or skips, or a bar in a name, which it takes for the end of a cell.
+// The table is written as it is, and the first such byte is warned of at its place in the
+// output: this table will not come back from its text.
+inline constexpr bool unheldInValue(std::uint8_t byte) {
+  return isControl(byte);
+}
+inline constexpr bool unheldInName(std::uint8_t byte) {
+  return isControl(byte) || byte == ColumnBar;
+}
+
+struct UnheldBytes {
+  ContentWarnings* warnings = nullptr;
+  bool given = true;  // no warning is to be given, or it was
+
+  explicit UnheldBytes(ContentWarnings* to) : warnings(to), given(to == nullptr) {}
+
+  void tell(std::uint8_t byte, std::uint64_t line, std::uint64_t column) {
+    warnings->add(ContentWarning{
+        .notice = ContentNotice::TextCannotHoldByte, .line = line, .column = column, .byte = byte});
+    given = true;
+  }
+  // The sink tells where the name's byte at `at` stands in its header line.
+  template <class Sink>
+  void name(std::span<const std::uint8_t> name, const Sink& sink) {
+    for (std::size_t at = 0; at < name.size(); ++at) {
+      if (unheldInName(name[at])) {
+        tell(name[at], 1, sink.nameColumn(name, at));
+        return;
+      }
+    }
+  }
+};
+
 // The descriptors, each given to the sink with its column's width. A name the input cut short
 // is given as far as it goes, and the header ends there.
 template <class Sink>
-HeaderWalk walkHeader(ByteReader& input, FieldWidths& widths, Sink& sink, ContentError& refusal) {
+HeaderWalk walkHeader(ByteReader& input, FieldWidths& widths, Sink& sink, ContentError& refusal,
+                      UnheldBytes& told) {
   HeaderReader header(input, widths);
   for (;;) {
     switch (header.next()) {
@@ -56,10 +93,12 @@ HeaderWalk walkHeader(ByteReader& input, FieldWidths& widths, Sink& sink, Conten
         break;
     }
     if (!header.ended()) {
+      if (!told.given) told.name(header.name(), sink);
       sink.cutName(header.name());
       sink.headerCut();
       return HeaderWalk::Truncated;
     }
+    if (!told.given) told.name(header.name(), sink);
     sink.name(header.name(), widths[widths.count() - 1]);
     if (header.last()) {
       sink.headerEnd();
@@ -70,10 +109,13 @@ HeaderWalk walkHeader(ByteReader& input, FieldWidths& widths, Sink& sink, Conten
 
 namespace walk {
 
-// The bytes a value copies: all but the three marks that end it.
-inline constexpr std::uint8_t NotMarksFirst = FieldMark + 1;
-inline constexpr std::uint8_t NotMarksLast = RecordMark - 1;
+// A value ends at one of three marks. Its plain bytes are found a block at a time; the
+// others, control bytes and those behind the marks, stop the search too, and are looked at
+// one by one (they are rare).
 static_assert(RecordMark < EndMark && EndMark < FieldMark);
+inline constexpr bool endsValue(std::uint8_t byte) {
+  return byte == RecordMark || byte == EndMark || byte == FieldMark;
+}
 
 // The most bytes a field takes, its first byte, the longest value a width byte gives and the
 // mark that may cut it short, with a block behind for the marks to be looked for in.
@@ -87,6 +129,7 @@ enum class Step { Went, Ended, InputEnded };
 struct Place {
   int field = 0;              // of the next field start
   std::uint64_t records = 0;  // whose line was ended, not yet counted in the stats
+  std::uint64_t counted = 0;  // ended before, counted in the stats
 };
 
 // Widths by field number with one place behind the last number nextField gives, read
@@ -107,7 +150,8 @@ constexpr int nextField(int field) {
 // the rest of the input and a mark behind it, so a value cut by `end` ends with the input.
 template <class Rows>
 inline Step field(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t*& out,
-                  OutsidePlaces& marks, const Columns& columns, Place& at, Rows& sink) {
+                  OutsidePlaces& marks, const Columns& columns, Place& at, Rows& sink,
+                  UnheldBytes& told) {
   const std::uint8_t start = *in++;
   if (start == RecordMark) {
     sink.lineEnd(out);
@@ -127,7 +171,15 @@ inline Step field(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t
     at.field = nextField(at.field);
     return Step::Went;
   }
-  const std::uint8_t* const valueEnd = marks.find(in, in + width);
+  const std::uint8_t* valueEnd = marks.find(in, in + width);
+  while (valueEnd != in + width && !endsValue(*valueEnd)) [[unlikely]] {
+      if (!told.given && unheldInValue(*valueEnd) && sink.shows(at.field)) {
+        const auto offset = static_cast<std::size_t>(valueEnd - in);
+        told.tell(*valueEnd, sink.line(at.counted + at.records),
+                  sink.column(out, at.field, in, width, offset));
+      }
+      valueEnd = marks.find(valueEnd + 1, in + width);
+    }
   const auto length = static_cast<std::size_t>(valueEnd - in);
   if (length < width) {
     if (valueEnd == end) {
@@ -169,7 +221,7 @@ inline Step field(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t
 // them, so that they keep the rows' state and the places in registers.
 template <class Sink>
 [[gnu::flatten]] bool walkRecords(ByteReader& input, ByteWriter& output, const FieldWidths& widths,
-                                  Sink& sink, ConversionStats& stats) {
+                                  Sink& sink, ConversionStats& stats, UnheldBytes& told) {
   using walk::FieldReach;
   using walk::Step;
   if (input.atEnd() || input.get() == EndMark) return true;
@@ -200,6 +252,7 @@ template <class Sink>
           input.skip(run.read);
           stats.records += run.records;
           stats.fastPathRecords += run.records;
+          at.counted = stats.records;
           if (run.records > 0)
             backoff.taken();
           else
@@ -225,13 +278,14 @@ template <class Sink>
       const std::span<std::uint8_t> room = output.room(fieldRoom);
       std::uint8_t* out = room.data();
       std::uint8_t* const lastOut = room.data() + (room.size() - fieldRoom);
-      OutsidePlaces marks(in, walk::NotMarksFirst, walk::NotMarksLast);
-      rows.newBytes();
+      OutsidePlaces marks(in, PlainFirst, PlainLast);
+      rows.windowStart(out);
       do {
-        step = walk::field(in, end, out, marks, columns, at, rows);
+        step = walk::field(in, end, out, marks, columns, at, rows, told);
         if constexpr (Sink::CopiesWholeRecords)
           if (at.field == 0 && step == Step::Went && backoff.tryNow()) tryCopy = true;
       } while (step == Step::Went && !tryCopy && in <= last && out <= lastOut);
+      rows.windowEnd(out);
       output.advance(static_cast<std::size_t>(out - room.data()));
     } else {
       tailBytes.fill(RecordMark);
@@ -240,9 +294,10 @@ template <class Sink>
       std::copy_n(window.begin(), held, tailBytes.begin());
       const std::uint8_t* from = tailBytes.data();
       std::uint8_t* out = tailOut.data();
-      OutsidePlaces marks(from, walk::NotMarksFirst, walk::NotMarksLast);
-      rows.newBytes();
-      step = walk::field(from, tailBytes.data() + held, out, marks, columns, at, rows);
+      OutsidePlaces marks(from, PlainFirst, PlainLast);
+      rows.windowStart(out);
+      step = walk::field(from, tailBytes.data() + held, out, marks, columns, at, rows, told);
+      rows.windowEnd(out);
       output.write(std::span(tailOut).first(static_cast<std::size_t>(out - tailOut.data())));
       in += from - tailBytes.data();
       if constexpr (Sink::CopiesWholeRecords)
@@ -251,6 +306,7 @@ template <class Sink>
     input.skip(static_cast<std::size_t>(in - window.data()));
     stats.records += at.records;
     at.records = 0;
+    at.counted = stats.records;
     if (step == Step::Ended) return true;
     if (step == Step::InputEnded) return false;
   }
@@ -267,7 +323,8 @@ ConversionResult walkTable(ByteReader& input, ByteWriter& output, TableKind kind
   };
   FieldWidths widths;
   ContentError refusal;
-  switch (walkHeader(input, widths, sink, refusal)) {
+  UnheldBytes told(warnings);
+  switch (walkHeader(input, widths, sink, refusal, told)) {
     case HeaderWalk::Refused:
       return refusal;
     case HeaderWalk::Truncated:
@@ -278,7 +335,7 @@ ConversionResult walkTable(ByteReader& input, ByteWriter& output, TableKind kind
   }
   // A file that ends right behind its header holds no records, as a table without any is
   // written; one that ends inside its records lost its end.
-  if (kind == TableKind::Database && !walkRecords(input, output, widths, sink, stats))
+  if (kind == TableKind::Database && !walkRecords(input, output, widths, sink, stats, told))
     cutShort(ContentNotice::DataCutShort);
   return std::nullopt;
 }

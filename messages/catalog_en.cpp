@@ -141,6 +141,9 @@ constexpr CatalogDetail Details[] = {
     {Detail::CodePageAsName, "no such file; a code page is given to --utf8 after =, as --utf8=866"},
     {Detail::ControlEndsHeader,
      "control byte {byte} right after | ends the header line; the columns behind it are lost"},
+    {Detail::TextCannotHoldByte,
+     "byte {byte} of a name or value here is one the text cannot hold; this table will not "
+     "come back from its text"},
     {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
     {Detail::CodePageAsOption,
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
