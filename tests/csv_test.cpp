@@ -269,8 +269,11 @@ TEST(CsvReader, ValuesAndWidths) {
       {"a short row ends its line early: its record is closed once", "a,b\nx\ny,z\n",
        database({{1, "a"}, {1, "b"}}, {}, "\xFA\xFCx\xFC \xFC\xFA\xFCy\xFCz\xFC\xFB\xFF\xFF\xFF")},
       {"a quote inside a field taken as it stands", "a\nx\"y\n", database({{3, "a"}}, {{"x\"y"}})},
-      {"columns of width zero only: the header alone", ",\r\n,\r\n",
-       std::string("DBF\x00\x00\xFE\x00\x00\xFD", 9)},
+      {"columns of width zero only: the records kept", ",\r\n,\r\n,\r\n",
+       std::string("DBF\x00\x00\xFE\x00\x00\xFD\xFA\xFC\xFC\xFC\xFC\xFA\xFC\xFC\xFB\xFF\xFF\xFF",
+                   21)},
+      {"one column of width zero", "\" \"\r\n\"\"\r\n\"\"\r\n",
+       std::string("DBF\x00\x00\xFD\xFA\xFC\xFC\xFC\xFA\xFC\xFC\xFB\xFF\xFF\xFF", 17)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
