@@ -80,14 +80,15 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
   };
   const std::string warning = "T.TXT:4:10: warning: 4 (0x34) in a separator place is dropped\n";
   const std::string asError =
-      "Error - Incorrect input file!\nT.TXT:4:10: 4 (0x34) in a separator place is dropped\n\n";
+      "Error - Incorrect input file!\nT.TXT:4:10: error: 4 (0x34) in a separator place is "
+      "dropped\n\n";
   const Case cases[] = {
       {"check", {"-t", "/td", "T.TXT"}, 0, warning, "old", ""},
       {"check of a clean text", {"--check", "/td", "CLEAN.TXT"}, 0, "", "old", ""},
       {"check of a refused text",
        {"-t", "/td", "BAD.TXT"},
        2,
-       "Error - Incorrect input file!\nBAD.TXT:2:3: byte 0xFC (\xFC) cannot be stored\n\n",
+       "Error - Incorrect input file!\nBAD.TXT:2:3: error: byte 0xFC (№) cannot be stored\n\n",
        "old",
        ""},
       {"check of a stream",
@@ -107,7 +108,7 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
     dir.write("T.TXT", "Name |Age|\r\n\r\nIvan  12\r\nPetr  7  4\r\n");
     dir.write("CLEAN.TXT", ExampleText);
     dir.write("BAD.TXT", "Name |\r\nIv\xFCn\r\n");
-    dir.write("T.dbf", "old");
+    dir.writeOlder("T.dbf", "old");
     std::vector<std::string> arguments = {"-q"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     ProgramRun run{Tessmore, arguments, dir.path()};
@@ -125,6 +126,12 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
       EXPECT_NE(dir.read("T.dbf"), std::string("old"));
     }
   }
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
 }
 
 // Warnings and refusals that name what is really wrong.
@@ -145,6 +152,26 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        0,
        "T.TXT:1:5: warning: control byte 0x09 in the header line is skipped; the widths of the "
        "columns from here on change\n"},
+      // The header's last cell runs on over the records to the next "|"; past 249 bytes it
+      // is still the missing "|" (or the stray space) that is told, at its place.
+      {"a missing last | before many records",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       "Name |Age\r\n\r\n" + repeated("Ivan  12\r\n", 40),
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:10: error: the header line does not end with |\n\n"},
+      {"a stray space behind the last | before many records",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       "Name |Age| \r\n\r\n" + repeated("Ivan  12\r\n", 40),
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:11: error: the header line does not end with |\n\n"},
+      {"a header cell of 249 bytes on its line",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       std::string(249, 'N') + "|\r\n",
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:1: error: a header cell of 249 bytes or more\n\n"},
       {"a database given to /td",
        {"/td", "T.DBF"},
        "T.DBF",
@@ -158,6 +185,25 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        2,
        "Error - Incorrect input file!\nT.PBF: a pattern file, not a text table; /pt reads it\n\n"},
       {"a text whose first name begins DBF", {"/td", "T.TXT"}, "T.TXT", "DBFNAME|\r\nx\r\n", 0, ""},
+      {"a Windows text, its letters 0xC0 to 0xFF, is pointed to iconv",
+       {"/td", "W.TXT"},
+       "W.TXT",
+       "\xC8\xEC\xFF |\xC3\xEE\xF0\xEE\xE4|\r\n\r\n\xC8\xE2\xE0\xED "
+       "\xCC\xEE\xF1\xEA\xE2\xE0\r\n\xCF\xB8\xF2\xF0 \xD2\xE2\xE5\xF0\xFC \r\n\xDF\xEA\xEE\xE2 "
+       "\xCE\xEC\xF1\xEA  \r\n",
+       2,
+       "Error - Incorrect input file!\nW.TXT:1:3: error: byte 0xFF (no-break space) cannot be "
+       "stored\nW.TXT: most of its letters are bytes 0xC0 to 0xFF, as in a Windows code page; "
+       "convert it to code page 866 first: iconv -f CP1251 -t CP866\n\n"},
+      {"a code page 866 text with a marker byte is not",
+       {"/td", "D.TXT"},
+       "D.TXT",
+       "\x88\xAC\xEF |\x83\xAE\xE0\xAE\xA4|\r\n\r\n\x88\xA2\xA0\xAD "
+       "\x8C\xAE\xE1\xAA\xA2\xA0\r\n\x8F\xF1\xE2\xE0 \x92\xA2\xA5\xE0\xEC \r\n\x9F\xAA\xAE\xA2 "
+       "\x8E\xAC\xE1\xAA\xFF \r\n",
+       2,
+       "Error - Incorrect input file!\nD.TXT:5:10: error: byte 0xFF (no-break space) cannot be "
+       "stored\n\n"},
       {"a UTF-8 warning shows the character",
        {"--utf8", "/td", "T.TXT"},
        "T.TXT",
@@ -170,13 +216,14 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        "A| \xF8"
        "B|\r\n\r\nxx\r\n",
        2,
-       "Error - Incorrect input file!\nH.TXT:1:4: invalid UTF-8 (0xF8)\n\n"},
+       "Error - Incorrect input file!\nH.TXT:1:4: error: invalid UTF-8 (0xF8)\n\n"},
       {"a character outside the code page there",
        {"--utf8", "/td", "H.TXT"},
        "H.TXT",
        "A| \xC3\xA9|\r\n",
        2,
-       "Error - Incorrect input file!\nH.TXT:1:4: character U+00E9 (\xC3\xA9) is not in code page "
+       "Error - Incorrect input file!\nH.TXT:1:4: error: character U+00E9 (\xC3\xA9) is not in "
+       "code page "
        "866\n\n"},
   };
   for (const Case& c : cases) {

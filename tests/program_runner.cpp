@@ -7,7 +7,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +87,7 @@ ProgramResult runProgram(const ProgramRun& run) {
   }
   close(inPipe[1]);
   if (run.whileRunning) run.whileRunning(pid);
+  if (run.whileRunningOnTerminal && terminalFd != -1) run.whileRunningOnTerminal(pid, terminalFd);
 
   ProgramResult result;
   bool outOpen = true, errOpen = true, ttyOpen = terminalFd != -1;
@@ -107,7 +111,10 @@ ProgramResult runProgram(const ProgramRun& run) {
     drainInto(terminalFd, result.terminal, ttyOpen);
     if (result.terminal.size() == before) break;
   }
-  if (heldSlave != -1) close(heldSlave);
+  if (heldSlave != -1) {
+    ioctl(heldSlave, FIONREAD, &result.unreadTyping);
+    close(heldSlave);
+  }
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
   close(outPipe[0]);
@@ -168,6 +175,19 @@ ScratchDirectory::~ScratchDirectory() {
 
 void ScratchDirectory::write(const std::string& name, const std::string& bytes) const {
   std::ofstream(*this / name, std::ios::binary) << bytes;
+}
+
+void ScratchDirectory::writeOlder(const std::string& name, const std::string& bytes) const {
+  write(name, bytes);
+  setTime(name, -86400);
+}
+
+void ScratchDirectory::setTime(const std::string& name, long seconds) const {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec += seconds;
+  const struct timespec times[2] = {now, now};
+  utimensat(AT_FDCWD, (*this / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 std::optional<std::string> ScratchDirectory::read(const std::string& name) const {

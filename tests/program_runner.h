@@ -40,6 +40,8 @@ struct ProgramRun {
   std::vector<std::string> environment;  // extra NAME=value entries
   // Called in the parent once the child runs, e.g. to send it a signal.
   std::function<void(int pid)> whileRunning;
+  // The same on a terminal, with the pseudo-terminal's side that a user types into.
+  std::function<void(int pid, int keyboard)> whileRunningOnTerminal;
   // Called in the child before exec, e.g. to close a descriptor.
   std::function<void()> inChild;
 };
@@ -50,6 +52,8 @@ struct ProgramResult {
   std::string output;    // standard output
   std::string errors;    // standard error
   std::string terminal;  // what the pseudo-terminal received
+  // Bytes typed on the terminal that were left unread when the child ended, for the shell.
+  int unreadTyping = 0;
   double seconds = 0;
 };
 
@@ -71,6 +75,11 @@ class ScratchDirectory {
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   void write(const std::string& name, const std::string& bytes) const;
+  // Writes an output of an earlier run: its time is a day before now, older than the inputs
+  // written since, so that it holds no newer work.
+  void writeOlder(const std::string& name, const std::string& bytes) const;
+  // Sets the modification time of `name` to `seconds` from now (negative for the past).
+  void setTime(const std::string& name, long seconds) const;
   std::optional<std::string> read(const std::string& name) const;
   std::vector<std::string> entries() const;
 
