@@ -51,6 +51,7 @@ class CsvToBinary {
         return reader_.errorAt(ContentProblem::TooManyCells, field.start);
       if (field.trimmed > static_cast<std::uint64_t>(MaxStoredWidth))
         return reader_.errorAt(ContentProblem::ValueTooWide, field.start);
+      if (field.bar) return reader_.errorAt(ContentProblem::BarInName, *field.bar);
       header.push_back(field);
       if (field.lastInRow) break;
     }

@@ -173,6 +173,10 @@ Detail detailOf(ContentProblem problem) {
       return Detail::ValueTooWide;
     case ContentProblem::FieldBeyondHeader:
       return Detail::FieldBeyondHeader;
+    case ContentProblem::ControlInCsv:
+      return Detail::ControlInCsv;
+    case ContentProblem::BarInName:
+      return Detail::BarInName;
     case ContentProblem::UnclosedQuote:
       return Detail::UnclosedQuote;
     case ContentProblem::NoHeaderRow:

@@ -123,6 +123,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::Region1125, "Ukrainian"},
     {Detail::ValueTooWide, "a name or value of 249 characters or more"},
     {Detail::FieldBeyondHeader, "a field beyond the {count} of the header row"},
+    {Detail::ControlInCsv, "control byte {byte} in a name or value: the text form cannot hold it"},
+    {Detail::BarInName, "a | in a name: the text form cannot hold it"},
     {Detail::UnclosedQuote, "the quoted field that starts here has no closing quote"},
     {Detail::NoHeaderRow, "no header row"},
     {Detail::ValueTooLong, "the value of {name} is longer than its column of {count} characters"},

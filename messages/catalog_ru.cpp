@@ -125,6 +125,9 @@ constexpr auto Region869 = cp866("греческий (IBM)");
 constexpr auto Region1125 = cp866("украинский");
 constexpr auto ValueTooWide = cp866("имя или значение из 249 символов или длиннее");
 constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
+constexpr auto ControlInCsv =
+    cp866("управляющий байт {byte} в имени или значении: текстовая форма не может его хранить");
+constexpr auto BarInName = cp866("| в имени: текстовая форма не может его хранить");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
 constexpr auto ValueTooLong =
@@ -268,6 +271,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::Region1125, Region1125.view()},
     {Detail::ValueTooWide, ValueTooWide.view()},
     {Detail::FieldBeyondHeader, FieldBeyondHeader.view()},
+    {Detail::ControlInCsv, ControlInCsv.view()},
+    {Detail::BarInName, BarInName.view()},
     {Detail::UnclosedQuote, UnclosedQuote.view()},
     {Detail::NoHeaderRow, NoHeaderRow.view()},
     {Detail::ValueTooLong, ValueTooLong.view()},
