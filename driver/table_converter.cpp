@@ -21,6 +21,7 @@
 #include "driver/options.h"
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
+#include "driver/table_listing.h"
 #include "driver/utf8_codec.h"
 #include "driver/wait_line.h"
 #include "formats/table_format.h"
@@ -161,13 +162,13 @@ struct FileConversion {
 
 FileError outputError(const FileRun& run, const FileConversion& file, int code) {
   return FileError{file.outName, code,
-                   run.standardStreams() ? FileRole::StandardOutput : FileRole::Named};
+                   run.toStandardOutput() ? FileRole::StandardOutput : FileRole::Named};
 }
 
 // Opens and checks the input, a text decoded on its way in with --utf8; how the file ends
 // when there is nothing to convert.
 std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
-  if (run.standardStreams()) {
+  if (run.toStandardOutput()) {
     // Before a byte is read, so that a refused run leaves standard input as it was; a check
     // refuses what the real run would.
     if (OutputClash clash = run.outputs.checkStandardStreams(); clash != OutputClash::None)
@@ -207,7 +208,7 @@ std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
 // Refusals of the output before anything is converted: a named output that would replace
 // the input, or one this run has written; a table for a terminal.
 std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file) {
-  if (run.standardStreams()) {
+  if (run.toStandardOutput()) {
     if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal())
       return outcome::OutputTerminal{};
     return std::nullopt;
@@ -226,7 +227,7 @@ std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file
 // encoded on its way out with --utf8. How the file ends when it may not or cannot be written.
 std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) {
   if (std::optional<FileOutcome> refused = refuseOutput(run, file)) return refused;
-  if (run.standardStreams()) {
+  if (run.toStandardOutput()) {
     if (run.flags.check) {
       file.output.file = std::make_unique<DiscardedOutput>();
     } else {
@@ -243,7 +244,7 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
   }
   if (!file.output.file) return outcome::FileFailed{outputError(run, file, file.output.error)};
   file.platformOutput = file.output.file.get();
-  if (!run.standardStreams() && !run.flags.force &&
+  if (!run.toStandardOutput() && !run.flags.force &&
       mayHoldNewerWork(file.olderOutput, file.input.facts)) {
     // An older output that cannot be read cannot be shown to hold the same bytes.
     Opened<InputFile> older = run.platform.openInputNow(file.outName);
@@ -303,12 +304,12 @@ FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOut
     if (int error = file.output.file->commit(); error != 0) {
       FileError failed = outputError(run, file, error);
       // At the commit a file that holds the name was not there when the output was made.
-      if (error == EEXIST && !run.standardStreams()) failed.fault = FileFault::CameByName;
+      if (error == EEXIST && !run.toStandardOutput()) failed.fault = FileFault::CameByName;
       file.latch.set(failed);
-    } else if (run.flags.check && !run.standardStreams()) {
+    } else if (run.flags.check && !run.toStandardOutput()) {
       // A check writes nothing, but the real run would have written this output.
       run.outputs.wrote(run.platform.lookUp(file.outName), file.outName);
-    } else if (!run.standardStreams()) {
+    } else if (!run.toStandardOutput()) {
       run.outputs.wrote(run.platform.lookUp(file.outName));
       if (int unsynced = file.platformOutput->directorySyncError(); unsynced != 0) {
         FileError failed = outputError(run, file, unsynced);
@@ -326,13 +327,48 @@ FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOut
   return outcome::Converted{outcome.warnings};
 }
 
+// --info: the table's listing on standard output, nothing converted. The ending is that of a
+// check: a table cut short is listed as such, refused only under --strict; one with more
+// fields than a table may have is refused.
+FileOutcome describeTable(const FileRun& run, FileConversion& file) {
+  const TableKind kind =
+      file.input.invalid.signature[0] == DatabaseLetter ? TableKind::Database : TableKind::Pattern;
+  const TableListing listing = listTable(*file.input.reader, kind);
+  if (file.latch.isSet()) return outcome::FileFailed{*file.latch.error()};
+  const std::string& shown = run.standardStreams() && run.flags.label ? *run.flags.label : run.name;
+  DetailText text;
+  if (run.flags.csv)
+    text.native(listingCsv(listing, shown, run.flags.utf8));
+  else
+    text = listingText(run.console.catalog(), listing, shown, run.flags.utf8);
+  std::vector<ConsolePiece> pieces;
+  for (const DetailText::Piece& piece : text.pieces()) pieces.push_back({piece.text, piece.kind});
+  if (int error = run.platform.writeStandardOutput(pieces); error != 0)
+    return outcome::FileFailed{FileError{"", error, FileRole::StandardOutput}};
+  ConversionOutcome refused;
+  if (listing.ending == TableListing::Ending::TooManyFields) {
+    refused.refused = ContentError{ContentProblem::TooManyFields, listing.endOffset};
+  } else if (!listing.whole() && run.flags.strict) {
+    refused.warnings.add(ContentWarning{listing.ending == TableListing::Ending::CutShort
+                                            ? ContentNotice::DataCutShort
+                                            : ContentNotice::HeaderCutShort,
+                                        listing.endOffset});
+  } else {
+    return outcome::Listed{};
+  }
+  return outcome::ContentRefused{std::move(refused)};
+}
+
 // Converts one file; never pauses. With --utf8 the text is UTF-8 over that code page: a text
 // input is decoded on its way in, a text output encoded on its way out.
 FileOutcome convertFileOrThrow(const FileRun& run) {
   FileConversion file;
   if (std::optional<FileOutcome> ended = openInput(run, file)) return std::move(*ended);
-  file.waitLine.emplace(run.platform, run.console,
-                        run.standardStreams() ? 0 : file.input.facts.size, run.flags.quiet);
+  if (run.flags.info) return describeTable(run, file);
+  // Standard input has a size to show progress against when it is a regular file.
+  const bool sized = !run.standardStreams() || file.input.facts.isRegular;
+  file.waitLine.emplace(run.platform, run.console, sized ? file.input.facts.size : 0,
+                        run.flags.quiet);
   if (std::optional<FileOutcome> ended = openOutput(run, file)) {
     file.waitLine->finish(false);
     return std::move(*ended);
@@ -360,10 +396,18 @@ int convertFile(const FileRun& run) {
 int convertAll(const CommandLine& command, const std::vector<std::string>& names,
                Platform& platform, ConsoleRows& console) {
   int status = ExitConverted;
-  RunOutputs outputs(platform, names);
+  RunOutputs outputs(platform, names, command.flags.toStandardOutput,
+                     command.flags.toStandardOutput && readsBinary(command.mode));
   if (command.flags.sync) platform.syncOutputs();
+  if (command.flags.info && command.flags.csv) {
+    DetailText header;
+    header.native(listingCsvHeader());
+    if (int failed = toStandardOutput(platform, console, header); failed != ExitConverted)
+      return failed;
+  }
   for (const std::string& name : names) {
-    console.startFile(name, names.size() > 1);
+    const bool labelled = name == StandardStreamName && command.flags.label;
+    console.startFile(labelled ? *command.flags.label : name, names.size() > 1);
     const int fileStatus =
         convertFile(FileRun{name, command.mode, command.flags, platform, console, outputs});
     status = std::max(status, fileStatus);
@@ -430,7 +474,8 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
   // Anywhere else it would only hold up the shell or the script: a run whose messages or
   // input are not a terminal, a quiet one, and one in a pipeline through "-".
   const bool pipeline = command.action == Action::Convert &&
-                        std::find(names.begin(), names.end(), StandardStreamName) != names.end();
+                        (command.flags.toStandardOutput || command.flags.info ||
+                         std::find(names.begin(), names.end(), StandardStreamName) != names.end());
   if (platform.consoleIsTerminal() && platform.standardInputIsTerminal() && !quiet &&
       !command.flags.noWait && !pipeline)
     platform.pause(EndingPause);
