@@ -48,8 +48,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionLike,
      "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
     {Row::OptionBom, "       --bom          : a UTF-8 text written starts with a byte order mark"},
-    {Row::OptionForce,
-     "       -f, --force    : replace an output changed after its input (never the input)"},
+    {Row::OptionForce, "       -f, --force    : replace an output changed after its input"},
     {Row::OutputHoldsNewer, "Error - Output file holds newer work!"},
 };
 
