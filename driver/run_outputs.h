@@ -26,7 +26,10 @@ enum class OutputClash {
 class RunOutputs {
  public:
   // Looks at the standard streams and the named inputs once, before the first conversion.
-  RunOutputs(Platform& platform, const std::vector<std::string>& names);
+  // With `allToStandardOutput` (-c) every output is standard output; with `textsFollow`,
+  // texts that may follow each other there.
+  RunOutputs(Platform& platform, const std::vector<std::string>& names,
+             bool allToStandardOutput = false, bool textsFollow = false);
 
   // For "-", before anything is read.
   OutputClash checkStandardStreams() const;
@@ -46,6 +49,7 @@ class RunOutputs {
   std::set<std::pair<std::uint64_t, std::uint64_t>> written_;
   std::set<std::string> checkedNew_;  // new outputs a check would have written
   bool standardOutputWritten_ = false;
+  bool textsFollow_ = false;
 };
 
 }  // namespace tc
