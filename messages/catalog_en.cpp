@@ -53,8 +53,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionLabel, "       --label NAME   : standard input named NAME in the messages"},
     {Row::OptionInfo,
      "       --info         : each table's fields and records on standard output (--csv: CSV)"},
-    {Row::OptionForce,
-     "       -f, --force    : replace an output changed after its input (never the input)"},
+    {Row::OptionForce, "       -f, --force    : replace an output changed after its input"},
     {Row::OutputHoldsNewer, "Error - Output file holds newer work!"},
 };
 

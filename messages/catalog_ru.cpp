@@ -170,12 +170,12 @@ constexpr auto InfoEndMark = cp866("кончается меткой конца")
 constexpr auto InfoHeaderEnd = cp866("кончается заголовком");
 constexpr auto InfoNeedsTable = cp866("{name} описывает файлы таблиц: укажите /dt или /pt");
 constexpr auto OptionForce =
-    cp866("       -f, --force    : заменить результат, измененный после входного файла");
+    cp866("       -f, --force    : заменить результат, изменённый после входного файла");
 constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
 constexpr auto CameByName =
     cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
 constexpr auto NewerOutput = cp866(
-    "{output} изменен позже, чем {input}, и отличается от результата этого преобразования; "
+    "{output} изменён позже, чем {input}, и отличается от результата этого преобразования; "
     "он оставлен как есть, -f заменяет его");
 constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
 constexpr auto DirectoryNotSynced = cp866(
