@@ -44,7 +44,10 @@ enum class Row {
   OptionCsv,
   OptionLike,
   OptionBom,
-  OptionForce,       // a flag row
+  OptionForce,  // a flag row
+  OptionStdout,
+  OptionLabel,
+  OptionInfo,
   OutputHoldsNewer,  // an output changed after its input, which this run would lose
   Count
 };
@@ -132,6 +135,12 @@ enum class Detail {
   ControlEndsHeader,    // {byte}: a warning
   SeeManual,            // the last line of the helps
   ErrorLabel,           // put before the text of a refusal that has a place
+  StdoutNeedsOneTable,  // {name}: -c with several names for a table
+  InfoNeedsTable,       // {name}: --info with a text direction
+  InfoDatabase,         // {fields} {records}: the kind and the counts of --info
+  InfoPattern,          // {fields}
+  InfoEndMark,          // how a whole table ends
+  InfoHeaderEnd,
   WindowsCodePageHint,  // after a marker byte refused in a text whose letters are 0xC0-0xFF
   Count
 };

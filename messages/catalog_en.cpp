@@ -48,8 +48,12 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionLike,
      "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
     {Row::OptionBom, "       --bom          : a UTF-8 text written starts with a byte order mark"},
-    {Row::OptionForce,
-     "       -f, --force    : replace an output changed after its input (never the input)"},
+    {Row::OptionStdout,
+     "       -c, --stdout   : the conversion on standard output, the input named, as gzip -c"},
+    {Row::OptionLabel, "       --label NAME   : standard input named NAME in the messages"},
+    {Row::OptionInfo,
+     "       --info         : each table's fields and records on standard output (--csv: CSV)"},
+    {Row::OptionForce, "       -f, --force    : replace an output changed after its input"},
     {Row::OutputHoldsNewer, "Error - Output file holds newer work!"},
 };
 
@@ -152,6 +156,13 @@ constexpr CatalogDetail Details[] = {
     {Detail::ScratchFile, "a scratch file in {directory}"},
     {Detail::SeeManual, "See man tessmore for the whole manual."},
     {Detail::ErrorLabel, "error: "},
+    {Detail::StdoutNeedsOneTable,
+     "{name} writes one table to standard output: give /td and /tp one name"},
+    {Detail::InfoNeedsTable, "{name} lists table files: give it /dt or /pt"},
+    {Detail::InfoDatabase, "database, {fields} fields, {records} records"},
+    {Detail::InfoPattern, "pattern, {fields} fields"},
+    {Detail::InfoEndMark, "ends with its end mark"},
+    {Detail::InfoHeaderEnd, "ends with its header"},
     {Detail::WindowsCodePageHint,
      "most of its letters are bytes 0xC0 to 0xFF, as in a Windows code page; convert it to code "
      "page 866 first: iconv -f CP1251 -t CP866"},
