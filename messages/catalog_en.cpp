@@ -53,8 +53,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionLabel, "       --label NAME   : standard input named NAME in the messages"},
     {Row::OptionInfo,
      "       --info         : each table's fields and records on standard output (--csv: CSV)"},
-    {Row::OptionForce,
-     "       -f, --force    : replace an output changed after its input (never the input)"},
+    {Row::OptionForce, "       -f, --force    : replace an output changed after its input"},
     {Row::OutputHoldsNewer, "Error - Output file holds newer work!"},
 };
 
@@ -128,6 +127,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::Region1125, "Ukrainian"},
     {Detail::ValueTooWide, "a name or value of 249 characters or more"},
     {Detail::FieldBeyondHeader, "a field beyond the {count} of the header row"},
+    {Detail::ControlInCsv, "control byte {byte} in a name or value: the text form cannot hold it"},
+    {Detail::BarInName, "a | in a name: the text form cannot hold it"},
     {Detail::UnclosedQuote, "the quoted field that starts here has no closing quote"},
     {Detail::NoHeaderRow, "no header row"},
     {Detail::ValueTooLong, "the value of {name} is longer than its column of {count} characters"},
