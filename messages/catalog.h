@@ -119,6 +119,8 @@ enum class Detail {
   ValueTooLong,         // {name} {count}
   NameDiffers,          // {field} {name} {expectedname}
   FieldCountDiffers,    // {count} {expected}
+  ControlInCsv,         // {byte}: in a name or value, which the text form cannot hold
+  BarInName,            // the same for a "|" in a name
   LikeTable,            // after what is wrong with the table of --like
   ValueMissing,         // {name}: a flag whose value is required, given without one
   LikeNeedsCsv,         // {name}: --like where it cannot act

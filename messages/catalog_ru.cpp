@@ -125,6 +125,9 @@ constexpr auto Region869 = cp866("греческий (IBM)");
 constexpr auto Region1125 = cp866("украинский");
 constexpr auto ValueTooWide = cp866("имя или значение из 249 символов или длиннее");
 constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
+constexpr auto ControlInCsv =
+    cp866("управляющий байт {byte} в имени или значении: текстовая форма не может его хранить");
+constexpr auto BarInName = cp866("| в имени: текстовая форма не может его хранить");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
 constexpr auto ValueTooLong =
@@ -168,7 +171,8 @@ constexpr auto InfoDatabase = cp866("база данных, полей: {fields}
 constexpr auto InfoPattern = cp866("шаблон, полей: {fields}");
 constexpr auto InfoEndMark = cp866("кончается меткой конца");
 constexpr auto InfoHeaderEnd = cp866("кончается заголовком");
-constexpr auto InfoNeedsTable = cp866("{name} описывает файлы таблиц: укажите /dt или /pt");
+constexpr auto InfoNeedsTable =
+    cp866("{name} описывает файлы таблиц: укажите /dt, /pt или не указывайте направления");
 constexpr auto OptionForce =
     cp866("       -f, --force    : заменить результат, изменённый после входного файла");
 constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
@@ -284,6 +288,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::Region1125, Region1125.view()},
     {Detail::ValueTooWide, ValueTooWide.view()},
     {Detail::FieldBeyondHeader, FieldBeyondHeader.view()},
+    {Detail::ControlInCsv, ControlInCsv.view()},
+    {Detail::BarInName, BarInName.view()},
     {Detail::UnclosedQuote, UnclosedQuote.view()},
     {Detail::NoHeaderRow, NoHeaderRow.view()},
     {Detail::ValueTooLong, ValueTooLong.view()},
