@@ -192,12 +192,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       // "--utf8 866": an optional value only ever follows '='.
       if (!mode && next > 0 && arguments[next - 1] == "--utf8" && codePageNamed(argument))
         return invalid(argument, Detail::CodePageAsOption);
+      // A listing needs no direction: it reads databases and patterns alike.
+      if (!mode && line.flags.info && !looksLikeFlag(argument)) {
+        mode = ConversionMode::PatternToText;
+        break;
+      }
       if (!mode) return invalid(argument);
       continue;
     }
     if (looksLikeFlag(argument)) return invalid(argument);
     break;  // the first name
   }
+  if (!mode && line.flags.info) mode = ConversionMode::PatternToText;
   if (!mode) return invalid(std::nullopt);
   // Names and widths from another table are only for reading CSV; elsewhere the flag would
   // be ignored without a word.

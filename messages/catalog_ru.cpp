@@ -171,7 +171,8 @@ constexpr auto InfoDatabase = cp866("база данных, полей: {fields}
 constexpr auto InfoPattern = cp866("шаблон, полей: {fields}");
 constexpr auto InfoEndMark = cp866("кончается меткой конца");
 constexpr auto InfoHeaderEnd = cp866("кончается заголовком");
-constexpr auto InfoNeedsTable = cp866("{name} описывает файлы таблиц: укажите /dt или /pt");
+constexpr auto InfoNeedsTable =
+    cp866("{name} описывает файлы таблиц: укажите /dt, /pt или не указывайте направления");
 constexpr auto OptionForce =
     cp866("       -f, --force    : заменить результат, изменённый после входного файла");
 constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
