@@ -120,6 +120,8 @@ enum class Detail {
   NameDiffers,          // {field} {name} {expectedname}
   FieldCountDiffers,    // {count} {expected}
   ControlInCsv,         // {byte}: in a name or value, which the text form cannot hold
+  HeaderTooLong,        // a header line on past the longest a table can have
+  LineTooLong,          // a record line on past its last column, more than 64 KiB
   BarInName,            // the same for a "|" in a name
   LikeTable,            // after what is wrong with the table of --like
   ValueMissing,         // {name}: a flag whose value is required, given without one

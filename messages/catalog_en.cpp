@@ -129,6 +129,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::FieldBeyondHeader, "a field beyond the {count} of the header row"},
     {Detail::ControlInCsv, "control byte {byte} in a name or value: the text form cannot hold it"},
     {Detail::BarInName, "a | in a name: the text form cannot hold it"},
+    {Detail::HeaderTooLong, "the header line goes on past 250 cells of 248 bytes"},
+    {Detail::LineTooLong, "the line goes on more than 64 KiB past its last column"},
     {Detail::UnclosedQuote, "the quoted field that starts here has no closing quote"},
     {Detail::NoHeaderRow, "no header row"},
     {Detail::ValueTooLong, "the value of {name} is longer than its column of {count} characters"},

@@ -128,6 +128,9 @@ constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей
 constexpr auto ControlInCsv =
     cp866("управляющий байт {byte} в имени или значении: текстовая форма не может его хранить");
 constexpr auto BarInName = cp866("| в имени: текстовая форма не может его хранить");
+constexpr auto HeaderTooLong = cp866("строка заголовка длиннее 250 ячеек по 248 байтов");
+constexpr auto LineTooLong =
+    cp866("строка продолжается больше чем на 64 КиБ за последним столбцом");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
 constexpr auto ValueTooLong =
@@ -290,6 +293,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::FieldBeyondHeader, FieldBeyondHeader.view()},
     {Detail::ControlInCsv, ControlInCsv.view()},
     {Detail::BarInName, BarInName.view()},
+    {Detail::HeaderTooLong, HeaderTooLong.view()},
+    {Detail::LineTooLong, LineTooLong.view()},
     {Detail::UnclosedQuote, UnclosedQuote.view()},
     {Detail::NoHeaderRow, NoHeaderRow.view()},
     {Detail::ValueTooLong, ValueTooLong.view()},
