@@ -6,7 +6,7 @@ namespace {
 
 constexpr std::uint8_t Quote = '"';
 // The trailing spaces a field may have behind the most a column holds.
-constexpr std::uint64_t LongestSpaces = 64 * 1024;
+constexpr std::uint64_t LongestSpaces = std::uint64_t{64} * 1024;
 
 enum class Sighting { Found, NotInRow, Unknown };
 

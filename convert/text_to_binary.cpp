@@ -85,8 +85,8 @@ class HeaderLine {
 
 // The longest header: 250 cells of 248 bytes and their bars, counting the control bytes that
 // are skipped; and the most a record line may run on behind its last column.
-constexpr std::uint64_t LongestHeader = (MaxFields + 1) * (MaxStoredWidth + 1);
-constexpr std::uint64_t LongestDropped = 64 * 1024;
+constexpr std::uint64_t LongestHeader = std::uint64_t{MaxFields + 1} * (MaxStoredWidth + 1);
+constexpr std::uint64_t LongestDropped = std::uint64_t{64} * 1024;
 
 class TextToBinary {
  public:
