@@ -26,6 +26,9 @@ BOOL WINAPI onControl(DWORD event) {
 }  // namespace
 
 void installControlHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   InitializeCriticalSection(&gLock);
   gTarget = new std::wstring;
   gPauseEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);

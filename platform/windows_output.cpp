@@ -41,8 +41,8 @@ NameFacts lookAtName(const std::wstring& name) {
       name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) facts.error = errnoOf(error);
+    // A directory that is not there is told when the temporary file cannot be made in it.
+    if (int error = errnoOf(GetLastError(), name); error != ENOENT) facts.error = error;
     return facts;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -110,7 +110,7 @@ class ReplacingOutput : public OutputFile {
         setCleanupTarget(temporary_);
         return 0;
       }
-      if (GetLastError() != ERROR_FILE_EXISTS) return errnoOf(GetLastError());
+      if (GetLastError() != ERROR_FILE_EXISTS) return errnoOf(GetLastError(), full);
     }
     return EEXIST;
   }

@@ -913,9 +913,12 @@ TEST(DriverTest, LookUpErrorsAreFileErrors) {
   int status = run(platform, {"/dt", "LOOP.DBF", longName});
   EXPECT_EQ(status, 3);
   const std::string failed = row(Row::FileError);
-  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed +
-                                    "LOOP.DBF: Too many levels of symbolic links\n\n" + longName +
-                                    "\n" + failed + longName + ": File name too long\n\n");
+  // The reasons in the C library's words, which differ between Linux and Windows; one at a
+  // time, as Windows' strerror has one buffer for all.
+  const std::string loop = std::strerror(ELOOP);
+  const std::string tooLong = std::strerror(ENAMETOOLONG);
+  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed + "LOOP.DBF: " + loop + "\n\n" +
+                                    longName + "\n" + failed + longName + ": " + tooLong + "\n\n");
 }
 
 // Names reach the disk as they are, and the console with their control characters escaped.
