@@ -2,8 +2,13 @@
 # Builds everything and runs all tests, on a fresh Debian machine too: what the build and the
 # tests need is installed with apt-get when it is missing and this runs as root; otherwise
 # the missing packages are named. Usage: bash tests/run.sh [build directory]
+# The Windows build and its tests under Wine: bash tests/run.sh windows (tests/run_windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = windows ]; then
+  shift
+  exec bash tests/run_windows.sh "$@"
+fi
 build=${1:-build}
 jobs=${JOBS:-$(nproc)}
 
