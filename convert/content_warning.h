@@ -18,6 +18,7 @@ enum class ContentNotice {
   HeaderCutShort,     // binary: the input ended at byteOffset inside the header
   DataCutShort,       // database: the input ended at byteOffset before its EndMark
   ControlInHeader,    // text: a control byte other than CR or LF inside the header line
+  ControlEndsHeader,  // text: such a byte right after a "|", ending the header line there
 };
 
 // A place in a text: the byte's offset, its line and its column.

@@ -93,6 +93,9 @@ class HeaderLine {
     end_ = at;
     open_ = false;
   }
+  // Whether the header's first line has ended: a cell beyond it is the run-on of a header
+  // whose closing "|" is missing, and whatever goes wrong there is that "|".
+  bool ended() const { return end_.has_value(); }
   // `inputEnd` is the place where the input ended.
   TextPlace fault(const TextPlace& inputEnd) const {
     const TextPlace& end = end_ ? *end_ : inputEnd;
@@ -139,6 +142,7 @@ class TextToBinary {
       ContentError cellStart =
           ContentError::at(ContentProblem::CellTooWide, lines_.at(input_.offset()));
       if (widths_.count() == MaxFields) {
+        if (headerLine_.ended()) return headerUnterminated();
         cellStart.problem = ContentProblem::TooManyCells;
         return cellStart;
       }
@@ -158,7 +162,7 @@ class TextToBinary {
         }
         if (byte == ColumnBar) break;
         headerLine_.take(byte);
-        if (width == MaxStoredWidth) return cellStart;
+        if (width == MaxStoredWidth) return headerLine_.ended() ? headerUnterminated() : cellStart;
         if (isMarker(byte))
           return ContentError::at(ContentProblem::UnstorableByte, lines_.at(input_.offset() - 1),
                                   byte);
@@ -177,6 +181,10 @@ class TextToBinary {
       if (input_.atEnd()) break;
       std::uint8_t next = input_.window()[0];
       if (isControl(next)) {
+        // A tab after a "|" ends the header as a line end does: the cells behind it on the
+        // line become text of the records.
+        if (!isLineEnd(next) && textFollowsOnLine(input_.window(ByteReader::CarriedBytes)))
+          warn(ContentNotice::ControlEndsHeader, input_.offset(), next);
         input_.skip(1);
         lines_.note(next, input_.offset());
         break;
@@ -185,6 +193,16 @@ class TextToBinary {
     }
     output_.put(HeaderEnd);
     return std::nullopt;
+  }
+
+  // Whether the line that `bytes` start with, at the control byte that ended the header, goes
+  // on with text; past the bytes looked at, it is taken to.
+  static bool textFollowsOnLine(std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t byte : bytes.subspan(1)) {
+      if (isLineEnd(byte)) return false;
+      if (!isControl(byte)) return true;
+    }
+    return bytes.size() == ByteReader::CarriedBytes;
   }
 
   ConversionResult headerUnterminated() const {

@@ -56,9 +56,14 @@ void ConsoleRows::flush() {
   pending_.clear();
 }
 
-void ConsoleRows::place(const Place& where) {
-  if (fileName_.empty()) return;
-  nativeText(fileName_);
+bool ConsoleRows::place(const Place& where) {
+  if (!where.file.empty()) {
+    nativeText(escapeControls(where.file));
+  } else if (fileName_.empty()) {
+    return false;
+  } else {
+    nativeText(fileName_);
+  }
   switch (where.kind) {
     case Place::Kind::File:
       break;
@@ -75,6 +80,7 @@ void ConsoleRows::place(const Place& where) {
       break;
   }
   catalogText(": ");
+  return true;
 }
 
 void ConsoleRows::fileLine(Detail which) {
@@ -103,8 +109,12 @@ void ConsoleRows::text(const DetailText& text) {
 }
 
 void ConsoleRows::detail(const Place& where, const DetailText& text, bool warning) {
-  place(where);
-  if (warning) catalogText(catalog_[Detail::WarningLabel]);
+  // Tagged as compilers tag them, so that a log of both can be told apart line by line.
+  const bool placed = place(where);
+  if (warning)
+    catalogText(catalog_[Detail::WarningLabel]);
+  else if (placed)
+    catalogText(catalog_[Detail::ErrorLabel]);
   for (const DetailText::Piece& piece : text.pieces()) write(piece.text, piece.kind);
   lineEnd();
 }
@@ -113,12 +123,12 @@ void ConsoleRows::contentDetail(const ContentError& error, std::optional<CodePag
   detail(placeOf(error), describeContentError(catalog_, error, utf8));
 }
 
-void ConsoleRows::encodingDetail(const EncodingError& error, CodePage page) {
-  // A byte of a binary input that its text would lack: the place is in a text never written.
-  const Place where =
-      error.problem == EncodingProblem::NoCharacter
-          ? Place{}
-          : Place{Place::Kind::TextPosition, error.line, error.column, error.offset};
+void ConsoleRows::encodingDetail(const EncodingError& error, CodePage page,
+                                 std::string_view textName) {
+  // A byte of a binary input that its text would lack: the place is in the text, which is
+  // not written.
+  Place where{Place::Kind::TextPosition, error.line, error.column, error.offset};
+  if (error.problem == EncodingProblem::NoCharacter) where.file = textName;
   detail(where, describeEncodingError(catalog_, error, page));
 }
 
@@ -133,10 +143,36 @@ void ConsoleRows::fileDetail(const FileError& error) {
     case FileRole::Named:
       nativeText(escapeControls(error.path));
       break;
+    case FileRole::Scratch:
+      catalogWithNative(catalog_[Detail::ScratchFile], "directory", escapeControls(error.path));
+      break;
   }
   nativeText(": ");
-  nativeText(std::strerror(error.code));
+  switch (error.fault) {
+    case FileFault::System:
+      nativeText(std::strerror(error.code));
+      break;
+    case FileFault::CameByName:
+      catalogText(catalog_[Detail::CameByName]);
+      break;
+    case FileFault::DirectoryNotSynced:
+      catalogWithNative(catalog_[Detail::DirectoryNotSynced], "reason", std::strerror(error.code));
+      break;
+  }
   lineEnd();
+}
+
+void ConsoleRows::catalogWithNative(std::string_view pattern, std::string_view key,
+                                    std::string_view value) {
+  const std::string placeholder = "{" + std::string(key) + "}";
+  std::size_t from = 0;
+  for (std::size_t at = pattern.find(placeholder); at != std::string_view::npos;
+       at = pattern.find(placeholder, from)) {
+    catalogText(pattern.substr(from, at - from));
+    nativeText(value);
+    from = at + placeholder.size();
+  }
+  catalogText(pattern.substr(from));
 }
 
 void ConsoleRows::outputDetail(std::string_view name) {

@@ -46,6 +46,8 @@ class ConsoleRows {
   void lineEnd() { write(LineEnd, TextKind::Catalog); }
   void catalogText(std::string_view text) { write(text, TextKind::Catalog); }
   void nativeText(std::string_view text) { write(text, TextKind::Native); }
+  // A catalog template whose placeholder {key} is filled with native text (a name, a reason).
+  void catalogWithNative(std::string_view pattern, std::string_view key, std::string_view value);
   void text(const DetailText& text);
   void flush();
 
@@ -56,7 +58,8 @@ class ConsoleRows {
     line(row);
   }
   void contentDetail(const ContentError& error, std::optional<CodePage> utf8 = std::nullopt);
-  void encodingDetail(const EncodingError& error, CodePage page);
+  // `textName` names the text a table is converted to, for a table byte it cannot hold.
+  void encodingDetail(const EncodingError& error, CodePage page, std::string_view textName = {});
   // A line for each warning kept, those the catalog leaves empty left out, and a count of
   // the rest. `asErrors` shows them without the warning label, as the reasons of a refusal.
   void warnings(const ContentWarnings& warnings, std::optional<CodePage> utf8 = std::nullopt,
@@ -78,7 +81,8 @@ class ConsoleRows {
     TextKind kind;
   };
   void write(std::string_view text, TextKind kind);
-  void place(const Place& where);
+  // Writes the place; false when there is none to write.
+  bool place(const Place& where);
   void detail(const Place& where, const DetailText& text, bool warning = false);
 
   Platform& platform_;

@@ -22,7 +22,9 @@ int run(tc::Platform& platform, const tc::MessageCatalog& catalog,
         const std::vector<std::string>& command) {
   std::vector<std::string> arguments(command.begin() + (command.empty() ? 0 : 1), command.end());
   // The help names the program as it was called, without the directory.
-  std::string_view called = command.empty() ? "" : command.front();
+  // A view of the argument itself, not of a copy that the conditional would make.
+  std::string_view called =
+      command.empty() ? std::string_view() : std::string_view(command.front());
   called.remove_prefix(tc::nameStart(called, platform.nameStyle()));
   return tc::runTableConverter(arguments, platform, catalog, called);
 }

@@ -205,6 +205,8 @@ Detail detailOf(ContentNotice notice) {
       return Detail::HeaderCutShort;
     case ContentNotice::ControlInHeader:
       return Detail::ControlInHeader;
+    case ContentNotice::ControlEndsHeader:
+      return Detail::ControlEndsHeader;
     case ContentNotice::DataCutShort:
       break;
   }
@@ -246,6 +248,7 @@ Place placeOf(const ContentWarning& warning) {
     case ContentNotice::TextPastLastField:
     case ContentNotice::ControlInLine:
     case ContentNotice::ControlInHeader:
+    case ContentNotice::ControlEndsHeader:
     case ContentNotice::ByteOrderMark:
       break;
   }

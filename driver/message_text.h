@@ -45,6 +45,9 @@ struct Place {
   std::uint64_t line = 0;
   std::uint64_t column = 0;
   std::uint64_t offset = 0;
+  // The file the place is in, when it is not the one being told of: the text of a
+  // conversion that was refused before it was written.
+  std::string_view file{};
 };
 
 // A detail template with its placeholders filled in, without the place.

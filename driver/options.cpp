@@ -49,13 +49,14 @@ bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-constexpr std::array<FlagForm, 9> Flags{{
+constexpr std::array<FlagForm, 10> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, false, setSwitch<&RunFlags::quiet>},
     {"", "--no-wait", Row::OptionNoWait, false, setSwitch<&RunFlags::noWait>},
     {"", "--utf8", Row::OptionUtf8, false, setUtf8},
     {"-t", "--check", Row::OptionCheck, false, setSwitch<&RunFlags::check>},
     {"", "--strict", Row::OptionStrict, false, setSwitch<&RunFlags::strict>},
     {"", "--sync", Row::OptionSync, false, setSwitch<&RunFlags::sync>},
+    {"-f", "--force", Row::OptionForce, false, setSwitch<&RunFlags::force>},
     {"", "--csv", Row::OptionCsv, false, setCsv},
     {"", "--like", Row::OptionLike, true, setLike},
     {"", "--bom", Row::OptionBom, false, setSwitch<&RunFlags::bom>},

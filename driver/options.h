@@ -30,6 +30,7 @@ struct RunFlags {
   bool check = false;   // convert and report, but write no output
   bool strict = false;  // a warning refuses the file
   bool sync = false;    // every output durable before it is named
+  bool force = false;   // an output changed after its input is replaced all the same
   // The text side in UTF-8 over this code page, the table's bytes in it.
   std::optional<CodePage> utf8;
   bool utf8PageImplied = false;  // "--utf8" without "=CP"

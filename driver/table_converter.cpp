@@ -30,7 +30,21 @@ void showBanner(ConsoleRows& console) {
   console.lineEnd();
 }
 
-// The directions, the flags, the notes on names and the code pages, one row a line.
+// A row naming the program as it was called: the name is the user's text, not the catalog's.
+void appendNamingProgram(DetailText& text, std::string_view pattern, std::string_view program) {
+  constexpr std::string_view Placeholder = "{program}";
+  for (std::size_t at = pattern.find(Placeholder); at != std::string_view::npos;
+       at = pattern.find(Placeholder)) {
+    text.catalog(pattern.substr(0, at));
+    text.native(escapeControls(program));
+    pattern.remove_prefix(at + Placeholder.size());
+  }
+  text.catalog(pattern);
+  text.catalog(LineEnd);
+}
+
+// The directions, the flags, the notes on names and the code pages, one row a line; last
+// the pointer to the manual.
 void appendOptionRows(DetailText& text, const MessageCatalog& catalog) {
   auto line = [&](Row row) {
     text.catalog(catalog[row]);
@@ -45,10 +59,13 @@ void appendOptionRows(DetailText& text, const MessageCatalog& catalog) {
   line(Row::CodePagesHeading);
   text.append(codePageLines(catalog));
   line(Row::CodePageExamples);
+  text.catalog(LineEnd);
+  text.catalog(catalog[Detail::SeeManual]);
+  text.catalog(LineEnd);
 }
 
 // The DOS help of "/?", with the banner before it unless left out.
-DetailText consoleHelpText(const MessageCatalog& catalog, bool banner) {
+DetailText consoleHelpText(const MessageCatalog& catalog, std::string_view program, bool banner) {
   DetailText text;
   auto line = [&](Row row) {
     text.catalog(catalog[row]);
@@ -60,7 +77,9 @@ DetailText consoleHelpText(const MessageCatalog& catalog, bool banner) {
     line(Row::Notice);
     text.catalog(LineEnd);
   }
-  for (Row row : {Row::Usage, Row::Example, Row::OptionsHeading}) line(row);
+  appendNamingProgram(text, catalog[Row::Usage], program);
+  appendNamingProgram(text, catalog[Row::Example], program);
+  line(Row::OptionsHeading);
   appendOptionRows(text, catalog);
   text.catalog(LineEnd);
   return text;
@@ -69,8 +88,7 @@ DetailText consoleHelpText(const MessageCatalog& catalog, bool banner) {
 // The help of "-h": how the program is called, then the options and the flags.
 DetailText helpText(const MessageCatalog& catalog, std::string_view program) {
   DetailText text;
-  text.catalog(fillPlaceholder(catalog[Detail::HelpUsage], "program", program));
-  text.catalog(LineEnd);
+  appendNamingProgram(text, catalog[Detail::HelpUsage], program);
   text.catalog(catalog[Detail::HelpSummary]);
   text.catalog(LineEnd);
   text.catalog(LineEnd);
@@ -78,7 +96,13 @@ DetailText helpText(const MessageCatalog& catalog, std::string_view program) {
   return text;
 }
 
+// A pipe whose reader has gone, as `| head` leaves it: nobody is left to want the rest.
+bool outputClosed(const FileError& error) {
+  return error.role == FileRole::StandardOutput && error.code == EPIPE;
+}
+
 int fileFailure(ConsoleRows& console, const FileError& error) {
+  if (outputClosed(error)) return ExitOutputClosed;
   console.errorRow(Row::FileError);
   console.fileDetail(error);
   console.lineEnd();
@@ -149,12 +173,20 @@ struct FileRun {
   }
 };
 
+// The name of the output beside a named input.
+std::string namedOutput(const FileRun& run) {
+  const NameStyle style = run.platform.nameStyle();
+  return run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
+                                                : outputName(run.name, run.mode, style);
+}
+
 // A refusal of the content: the decoder's or encoder's fault, else the conversion's; with
 // --strict, the warnings of a conversion that went through.
 int refusal(const FileRun& run, const ConversionOutcome& outcome) {
   run.console.errorRow(Row::InvalidInput);
   if (outcome.encodingFault)
-    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8);
+    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
+                               run.standardStreams() ? StandardStreamName : namedOutput(run));
   else if (outcome.refused)
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
   else
@@ -192,6 +224,8 @@ struct FileConversion {
   std::optional<WaitLine> waitLine;
   std::string outName;  // empty for standard output
   Opened<OutputFile> output;
+  // The platform's output itself, under any layer in front of it.
+  OutputFile* platformOutput = nullptr;
 };
 
 FileError outputError(const FileRun& run, const FileConversion& file, int code) {
@@ -262,9 +296,7 @@ std::optional<int> refuseOutput(const FileRun& run, FileConversion& file) {
     }
     return std::nullopt;
   }
-  const NameStyle style = run.platform.nameStyle();
-  file.outName = run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
-                                                        : outputName(run.name, run.mode, style);
+  file.outName = namedOutput(run);
   FileFacts existing = run.platform.lookUp(file.outName);
   OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
                                                            : run.outputs.checkNamed(existing);
@@ -282,9 +314,13 @@ std::optional<int> openOutput(const FileRun& run, FileConversion& file) {
     file.output = run.platform.openStandardOutput();
     if (file.output.file) run.outputs.wroteStandardOutput();
   } else {
-    file.output = run.platform.createOutput(file.outName, newOutputMode(file.input.facts));
+    // The output takes its input's time, so that an output edited since shows it.
+    file.output = run.platform.createOutput(
+        file.outName, OutputRules{.newFileMode = newOutputMode(file.input.facts),
+                                  .modified = file.input.facts.modified});
   }
   if (!file.output.file) return fileFailure(run.console, outputError(run, file, file.output.error));
+  file.platformOutput = file.output.file.get();
   if (run.flags.utf8 && readsBinary(run.mode)) {
     if (run.flags.bom) {
       if (int error = file.output.file->write(Utf8ByteOrderMark, sizeof Utf8ByteOrderMark);
@@ -334,9 +370,17 @@ int finish(const FileRun& run, FileConversion& file, const ConversionOutcome& ou
   const bool converted = !file.latch.isSet() && outcome.converted() && !strictRefusal;
   if (converted) {
     if (int error = file.output.file->commit(); error != 0) {
-      file.latch.set(outputError(run, file, error));
+      FileError failed = outputError(run, file, error);
+      // At the commit a file that holds the name was not there when the output was made.
+      if (error == EEXIST && !run.standardStreams()) failed.fault = FileFault::CameByName;
+      file.latch.set(failed);
     } else if (!run.standardStreams() && !run.flags.check) {
       run.outputs.wrote(run.platform.lookUp(file.outName));
+      if (int unsynced = file.platformOutput->directorySyncError(); unsynced != 0) {
+        FileError failed = outputError(run, file, unsynced);
+        failed.fault = FileFault::DirectoryNotSynced;
+        file.latch.set(failed);
+      }
     }
   }
   file.waitLine->finish(converted && !file.latch.isSet());
@@ -385,9 +429,11 @@ int convertAll(const CommandLine& command, const std::vector<std::string>& names
   if (command.flags.sync) platform.syncOutputs();
   for (const std::string& name : names) {
     console.startFile(name, names.size() > 1);
-    status = std::max(status, convertFile(FileRun{name, command.mode, command.flags, platform,
-                                                  console, outputs}));
+    const int fileStatus =
+        convertFile(FileRun{name, command.mode, command.flags, platform, console, outputs});
+    status = std::max(status, fileStatus);
     console.endFile();
+    if (fileStatus == ExitOutputClosed) break;
   }
   return status;
 }
@@ -416,6 +462,7 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
                       const MessageCatalog& catalog, std::string_view programName) {
   const CommandLine command = parseCommandLine(arguments);
   const bool quiet = command.flags.quiet;
+  const std::string_view program = programName.empty() ? catalog[Detail::ProgramName] : programName;
   ConsoleRows console(platform, catalog);
   switch (command.action) {
     case Action::Version: {
@@ -424,13 +471,11 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
       return toStandardOutput(platform, console, version);
     }
     case Action::HelpOnOutput:
-      return toStandardOutput(
-          platform, console,
-          helpText(catalog, programName.empty() ? catalog[Detail::ProgramName] : programName));
+      return toStandardOutput(platform, console, helpText(catalog, program));
     case Action::CodePageList:
       return toStandardOutput(platform, console, codePageLines(catalog));
     case Action::HelpOnConsole: {
-      console.text(consoleHelpText(catalog, !quiet));
+      console.text(consoleHelpText(catalog, program, !quiet));
       return ExitConverted;
     }
     case Action::InvalidOption:

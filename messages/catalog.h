@@ -44,6 +44,8 @@ enum class Row {
   OptionCsv,
   OptionLike,
   OptionBom,
+  OptionForce,       // a flag row
+  OutputHoldsNewer,  // an output changed after its input, which this run would lose
   Count
 };
 
@@ -88,7 +90,7 @@ enum class Detail {
   HelpUsage,            // {program}: the first line of -h
   HelpSummary,
   ProgramName,      // the help's name for the program when it cannot tell how it was called
-  NoCharacter,      // {line} {column} {bytes} {codepage}: a table byte without one
+  NoCharacter,      // {bytes} {codepage}: a table byte without one, placed in the text
   UnknownCodePage,  // {name} {list}
   // The region each code page serves, in the order of CodePage.
   Region437,
@@ -111,15 +113,23 @@ enum class Detail {
   FieldBeyondHeader,  // {count}
   UnclosedQuote,
   NoHeaderRow,
-  ValueTooLong,       // {count}
-  NameDiffers,        // {field} {name} {expectedname}
-  FieldCountDiffers,  // {count} {expected}
-  LikeTable,          // after what is wrong with the table of --like
-  ValueMissing,       // {name}: a flag whose value is required, given without one
-  LikeNeedsCsv,       // {name}: --like where it cannot act
-  CodePageAsName,     // an input not found, named like a code page after a bare --utf8
-  CodePageAsOption,   // {name}: an argument before the direction, the same
-  BomNeedsUtf8,       // {name}: --bom where it cannot act
+  ValueTooLong,        // {count}
+  NameDiffers,         // {field} {name} {expectedname}
+  FieldCountDiffers,   // {count} {expected}
+  LikeTable,           // after what is wrong with the table of --like
+  ValueMissing,        // {name}: a flag whose value is required, given without one
+  LikeNeedsCsv,        // {name}: --like where it cannot act
+  CodePageAsName,      // an input not found, named like a code page after a bare --utf8
+  CodePageAsOption,    // {name}: an argument before the direction, the same
+  BomNeedsUtf8,        // {name}: --bom where it cannot act
+  CameByName,          // after an output's name: another file took the name during the run
+  NewerOutput,         // {output} {input}: an output changed after its input, and different
+  ChangedWhileRead,    // after an input's name: its second reading is not the file of the first
+  DirectoryNotSynced,  // {reason}: after an output's name, under --sync
+  ScratchFile,         // {directory}: a scratch file there, in place of a file name
+  ControlEndsHeader,   // {byte}: a warning
+  SeeManual,           // the last line of the helps
+  ErrorLabel,          // put before the text of a refusal that has a place
   Count
 };
 

@@ -8,13 +8,13 @@ namespace {
 constexpr CatalogRow Rows[] = {
     {Row::Title, "Converter DBF(PBF)-TXT v.1.00"},
     {Row::Notice, "Table files to text and back. Free to use and share."},
-    {Row::Usage, "Usage: TESSMORE.EXE [options] [input filename]"},
-    {Row::Example, "Example: TESSMORE.EXE /dt EXAMPLE.DBF"},
+    {Row::Usage, "Usage: {program} [options] [input filename]"},
+    {Row::Example, "Example: {program} /dt EXAMPLE.DBF"},
     {Row::OptionsHeading, "Options:"},
     {Row::OptionPt, "       /pt    : pattern to text"},
-    {Row::OptionDt, "       /dt    : base to text"},
+    {Row::OptionDt, "       /dt    : database to text"},
     {Row::OptionTp, "       /tp    : text to pattern"},
-    {Row::OptionTd, "       /td    : text to base"},
+    {Row::OptionTd, "       /td    : text to database"},
     {Row::OptionHelp, "       /?     : display this message"},
     {Row::WaitNote, "Wait..."},
     {Row::InvalidInput, "Error - Incorrect input file!"},
@@ -48,6 +48,9 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionLike,
      "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
     {Row::OptionBom, "       --bom          : a UTF-8 text written starts with a byte order mark"},
+    {Row::OptionForce,
+     "       -f, --force    : replace an output changed after its input (never the input)"},
+    {Row::OutputHoldsNewer, "Error - Output file holds newer work!"},
 };
 
 constexpr CatalogDetail Details[] = {
@@ -99,8 +102,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::HelpSummary, "Converts table files (DBF, PBF) to fixed-width text tables and back."},
     {Detail::ProgramName, "tessmore"},
     {Detail::NoCharacter,
-     "byte {bytes} has no character in code page {codepage} (line {line}, column {column} of "
-     "the text)"},
+     "byte {bytes} of the table has no character in code page {codepage}; the text is not "
+     "written"},
     {Detail::UnknownCodePage,
      "\"{name}\" names no code page this program knows: {list} (tessmore --utf8=list)"},
     {Detail::Region437, "English"},
@@ -131,9 +134,22 @@ constexpr CatalogDetail Details[] = {
     {Detail::ValueMissing, "\"{name}\" needs a value, after = or as the next argument"},
     {Detail::LikeNeedsCsv, "{name} needs --csv and /td or /tp"},
     {Detail::CodePageAsName, "no such file; a code page is given to --utf8 after =, as --utf8=866"},
+    {Detail::ControlEndsHeader,
+     "control byte {byte} right after | ends the header line; the columns behind it are lost"},
     {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
     {Detail::CodePageAsOption,
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
+    {Detail::CameByName, "another file came by the name during the run; it is left as it is"},
+    {Detail::NewerOutput,
+     "{output} was changed after {input} and holds other bytes than this conversion gives; it "
+     "is left as it is, and -f replaces it"},
+    {Detail::ChangedWhileRead, "changed while it was read"},
+    {Detail::DirectoryNotSynced,
+     "in place, but its directory could not be synced, so the name may not outlive a crash of "
+     "the system: {reason}"},
+    {Detail::ScratchFile, "a scratch file in {directory}"},
+    {Detail::SeeManual, "See man tessmore for the whole manual."},
+    {Detail::ErrorLabel, "error: "},
 };
 
 }  // namespace

@@ -8,8 +8,8 @@ namespace {
 
 constexpr auto Title = cp866("Конвертер DBF(PBF)-TXT v.1.00");
 constexpr auto Notice = cp866("Файлы таблиц в текст и обратно. Свободно для использования.");
-constexpr auto Usage = cp866("Использование: KOLVARIN.EXE [опции] [входной файл]");
-constexpr auto Example = cp866("Пример: KOLVARIN.EXE /dt EXAMPLE.DBF");
+constexpr auto Usage = cp866("Использование: {program} [опции] [входной файл]");
+constexpr auto Example = cp866("Пример: {program} /dt EXAMPLE.DBF");
 constexpr auto OptionsHeading = cp866("Опции:");
 constexpr auto OptionPt = cp866("       /pt    : файл-шаблон в текст");
 constexpr auto OptionDt = cp866("       /dt    : базу данных в текст");
@@ -104,9 +104,8 @@ constexpr auto CodePagesHeading =
     cp866("Кодовые страницы для --utf8=CP и символы, которых таблицы в них не хранят:");
 constexpr auto CodePageExamples =
     cp866("Латиница: --utf8=850, кириллица: --utf8, греческий: --utf8=737, иврит: --utf8=862");
-constexpr auto NoCharacter = cp866(
-    "у байта {bytes} нет символа в кодовой странице {codepage} (строка {line}, позиция {column} "
-    "текста)");
+constexpr auto NoCharacter =
+    cp866("у байта {bytes} таблицы нет символа в кодовой странице {codepage}; текст не записан");
 constexpr auto UnknownCodePage =
     cp866("\"{name}\" - неизвестная кодовая страница; известны: {list} (kolvarin --utf8=list)");
 constexpr auto Region437 = cp866("английский");
@@ -138,7 +137,11 @@ constexpr auto ValueMissing =
     cp866("после \"{name}\" нужно значение: через = или следующим аргументом");
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
+constexpr auto ErrorLabel = cp866("ошибка: ");
+constexpr auto SeeManual = cp866("Подробное описание: man kolvarin");
 constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
+constexpr auto ControlEndsHeader = cp866(
+    "управляющий байт {byte} сразу после | заканчивает строку заголовка; столбцы за ним потеряны");
 constexpr auto BomNeedsUtf8 = cp866("{name} действует только с --utf8 и /dt или /pt");
 constexpr auto CodePageAsName =
     cp866("нет такого файла; кодовая страница задаётся в --utf8 после =, например --utf8=866");
@@ -148,6 +151,20 @@ constexpr auto OptionLike =
     cp866("       --like ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
 constexpr auto OptionBom =
     cp866("       --bom          : текст в UTF-8 начинается с метки порядка байтов");
+
+constexpr auto OptionForce =
+    cp866("       -f, --force    : заменить результат, измененный после входного файла");
+constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
+constexpr auto CameByName =
+    cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
+constexpr auto NewerOutput = cp866(
+    "{output} изменен позже, чем {input}, и отличается от результата этого преобразования; "
+    "он оставлен как есть, -f заменяет его");
+constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
+constexpr auto DirectoryNotSynced = cp866(
+    "файл на месте, но его каталог не удалось записать на диск, и имя может не пережить "
+    "сбой системы: {reason}");
+constexpr auto ScratchFile = cp866("временный файл в {directory}");
 
 constexpr CatalogRow Rows[] = {
     {Row::Title, Title.view()},
@@ -185,6 +202,8 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionCsv, OptionCsv.view()},
     {Row::OptionLike, OptionLike.view()},
     {Row::OptionBom, OptionBom.view()},
+    {Row::OptionForce, OptionForce.view()},
+    {Row::OutputHoldsNewer, OutputHoldsNewer.view()},
 };
 
 constexpr CatalogDetail Details[] = {
@@ -255,7 +274,15 @@ constexpr CatalogDetail Details[] = {
     {Detail::LikeNeedsCsv, LikeNeedsCsv.view()},
     {Detail::CodePageAsName, CodePageAsName.view()},
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
+    {Detail::ControlEndsHeader, ControlEndsHeader.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
+    {Detail::CameByName, CameByName.view()},
+    {Detail::NewerOutput, NewerOutput.view()},
+    {Detail::ChangedWhileRead, ChangedWhileRead.view()},
+    {Detail::DirectoryNotSynced, DirectoryNotSynced.view()},
+    {Detail::ScratchFile, ScratchFile.view()},
+    {Detail::SeeManual, SeeManual.view()},
+    {Detail::ErrorLabel, ErrorLabel.view()},
 };
 
 }  // namespace

@@ -107,6 +107,11 @@ std::optional<std::string> FakePlatform::file(const std::string& name) const {
   return entry->node->bytes;
 }
 
+std::int64_t FakePlatform::modified(const std::string& name) const {
+  const Entry* entry = resolve(name);
+  return entry == nullptr ? 0 : entry->node->modified;
+}
+
 unsigned FakePlatform::mode(const std::string& name) const {
   const Entry* entry = resolve(name);
   return entry == nullptr ? 0 : entry->node->mode;
@@ -154,6 +159,7 @@ FileFacts FakePlatform::lookUp(const std::string& name) {
   facts.size = facts.isDirectory ? 0 : entry->node->bytes.size();
   facts.inode = entry->node->inode;
   facts.permissions = entry->node->mode & 0777;
+  facts.modified = entry->node->modified;
   return facts;
 }
 
@@ -170,8 +176,8 @@ Opened<InputFile> FakePlatform::openInput(const std::string& name) {
   return {std::make_unique<MemoryInputFile>(entry->node->bytes, 0, failAt, facts), 0};
 }
 
-Opened<OutputFile> FakePlatform::createOutput(const std::string& name, unsigned newFileMode) {
-  unsigned mode = newFileMode & 0777 & ~umask_;
+Opened<OutputFile> FakePlatform::createOutput(const std::string& name, const OutputRules& rules) {
+  unsigned mode = rules.newFileMode & 0777 & ~umask_;
   int error = 0;
   const Entry* target = resolve(name, &error);
   if (target != nullptr && target->node->isDirectory) return {nullptr, EISDIR};
@@ -189,24 +195,33 @@ Opened<OutputFile> FakePlatform::createOutput(const std::string& name, unsigned 
     if (parent == nullptr) return {nullptr, ENOENT};
     if (!parent->node->isDirectory) return {nullptr, ENOTDIR};
   }
-  ++liveTemporaries_;
+  if (!rules.checkOnly) ++liveTemporaries_;
   // The output's guard tells the platform when it is committed or discarded; on commit the
-  // name must still be free, or hold the same older output, which may still be written.
+  // name must still be free, or hold the same older output, which may still be written. The
+  // older entry's node is held, so no other file can pass for it.
   struct Output : MemoryOutputFile {
     Output(FakePlatform& platform, const std::string& name, unsigned mode, std::optional<Entry> old,
-           std::size_t limit)
+           const OutputRules& rules, std::size_t limit)
         : MemoryOutputFile(
               [&platform, name, mode, this](std::string bytes) {
                 auto node = platform.newNode();
                 node->bytes = std::move(bytes);
                 node->mode = keptMode_.value_or(mode);
+                node->modified = modified_.value_or(node->modified);
                 platform.entries_[name] = Entry{node, {}};
               },
-              limit),
+              rules.checkOnly ? static_cast<std::size_t>(-1) : limit),
           platform_(platform),
           name_(name),
-          old_(std::move(old)) {}
-    ~Output() override { --platform_.liveTemporaries_; }
+          old_(std::move(old)),
+          modified_(rules.modified),
+          checkOnly_(rules.checkOnly) {}
+    ~Output() override {
+      if (!checkOnly_) --platform_.liveTemporaries_;
+    }
+    int write(const std::uint8_t* data, std::size_t size) override {
+      return checkOnly_ ? 0 : MemoryOutputFile::write(data, size);
+    }
     int commit() override {
       keptMode_.reset();
       if (auto now = platform_.entries_.find(name_); now != platform_.entries_.end()) {
@@ -217,14 +232,16 @@ Opened<OutputFile> FakePlatform::createOutput(const std::string& name, unsigned 
           keptMode_ = now->second.node->mode;
         }
       }
-      return MemoryOutputFile::commit();
+      return checkOnly_ ? 0 : MemoryOutputFile::commit();
     }
     FakePlatform& platform_;
     std::string name_;
     std::optional<Entry> old_;
     std::optional<unsigned> keptMode_;
+    std::optional<std::int64_t> modified_;
+    bool checkOnly_;
   };
-  return {std::make_unique<Output>(*this, name, mode, std::move(old), outputLimit_), 0};
+  return {std::make_unique<Output>(*this, name, mode, std::move(old), rules, outputLimit_), 0};
 }
 
 Opened<InputFile> FakePlatform::openStandardInput() {
@@ -232,6 +249,12 @@ Opened<InputFile> FakePlatform::openStandardInput() {
   return {
       std::make_unique<MemoryInputFile>(standardInput_, 0, std::string::npos, standardInputFacts()),
       0};
+}
+
+Opened<InputFile> FakePlatform::openStandardInputAgain() {
+  if (standardInputClosed_) return {nullptr, EBADF};
+  if (standardInputFile_.empty()) return {nullptr, ESPIPE};
+  return openStandardInput();
 }
 
 FileFacts FakePlatform::standardFacts(bool closed, const std::string& file,

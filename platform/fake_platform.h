@@ -29,6 +29,11 @@ class FakePlatform : public Platform {
   void addHardLink(const std::string& existing, const std::string& name);
   void addSymlink(const std::string& name, const std::string& target);
   void setMode(const std::string& name, unsigned mode) { entries_.at(name).node->mode = mode; }
+  // Files start with the modification time 0; an output takes the one it is given.
+  void setModified(const std::string& name, std::int64_t time) {
+    entries_.at(name).node->modified = time;
+  }
+  std::int64_t modified(const std::string& name) const;
   void remove(const std::string& name) { entries_.erase(name); }
   void setStandardInput(std::string bytes) { standardInput_ = std::move(bytes); }
   // The standard streams as the file `name` shows them (as after `< name` or `1<> name`);
@@ -81,12 +86,17 @@ class FakePlatform : public Platform {
 
   FileFacts lookUp(const std::string& name) override;
   Opened<InputFile> openInput(const std::string& name) override;
-  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override;
+  // Nothing here waits on opening.
+  Opened<InputFile> openInputNow(const std::string& name) override { return openInput(name); }
+  Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) override;
   Opened<InputFile> openStandardInput() override;
+  // Only standard input that is a file (setStandardInputFile) can be read again.
+  Opened<InputFile> openStandardInputAgain() override;
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
   Opened<ScratchFile> createScratchFile() override;
+  std::string scratchDirectory() const override { return "/tmp"; }
   // Scratch files that exist now.
   int liveScratchFiles() const { return *liveScratchFiles_; }
   void syncOutputs() override { outputsSynced_ = true; }
@@ -98,6 +108,7 @@ class FakePlatform : public Platform {
     bool isDirectory = false;
     std::string bytes;
     unsigned mode = 0644;
+    std::int64_t modified = 0;
   };
   struct Entry {
     std::shared_ptr<Node> node;  // empty for a symbolic link

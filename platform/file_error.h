@@ -8,13 +8,22 @@
 
 namespace tc {
 
-// Which file failed: one named by the user, or standard input or output (the name "-").
-enum class FileRole { Named, StandardInput, StandardOutput };
+// Which file failed: one named by the user, standard input or output (the name "-"), or a
+// scratch file (its directory the path).
+enum class FileRole { Named, StandardInput, StandardOutput, Scratch };
+
+// What went wrong besides the system's reason: a commit may fail for one of its own.
+enum class FileFault {
+  System,
+  CameByName,          // another file took the output's name during the run
+  DirectoryNotSynced,  // the output is in place, its directory could not be synced (`code`)
+};
 
 struct FileError {
   std::string path;  // as the user named it; empty for the standard streams
   int code = 0;      // errno value
   FileRole role = FileRole::Named;
+  FileFault fault = FileFault::System;
 };
 
 class FileErrorLatch {

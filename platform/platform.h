@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ struct FileFacts {
   std::uint64_t size = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  unsigned permissions = 0;  // the mode's 0777 bits
+  unsigned permissions = 0;   // the mode's 0777 bits
+  std::int64_t modified = 0;  // the modification time, in nanoseconds since 1970
   // Why the name could not be looked up (an errno value), when exists is false for another
   // reason than a name that is not there (ENOENT, ENOTDIR): EACCES, ELOOP, ENAMETOOLONG...
   int error = 0;
@@ -48,7 +50,24 @@ class OutputFile {
   virtual ~OutputFile() = default;
   // Writes all bytes; returns 0 or an errno value.
   virtual int write(const std::uint8_t* data, std::size_t size) = 0;
+  // Names the output: 0 or an errno value, the name then as it was.
   virtual int commit() = 0;
+  // After a commit that named the output under --sync: 0, or why its directory could not be
+  // synced. The output is then in place, but its name may not outlive a crash of the system.
+  virtual int directorySyncError() const { return 0; }
+};
+
+// How an output is made and named.
+struct OutputRules {
+  // The permission bits of a new file, less the umask; a replaced file keeps its own.
+  unsigned newFileMode = 0644;
+  // The modification time the output takes when it is named (nanoseconds since 1970);
+  // none leaves it the time of the writing.
+  std::optional<std::int64_t> modified;
+  // A check of the output alone: everything is looked at as for a real output, at the start
+  // and again at the commit, and the older output is held the same way, but nothing is
+  // created, written or named. Writes are dropped; the commit only looks.
+  bool checkOnly = false;
 };
 
 // A file without a name, for input that must be read twice: written once, then read back
@@ -68,8 +87,8 @@ struct Opened {
   int error = 0;  // errno value when file is empty
 };
 
-// Console text is either the catalog's (code page 866 bytes, shown as UTF-8 under a UTF-8
-// locale) or native (file names and system reasons, written as they are).
+// Console text is either the catalog's (code page 866 bytes, shown in the locale's encoding)
+// or native (file names and system reasons, written as they are).
 enum class TextKind { Catalog, Native };
 
 struct ConsolePiece {
@@ -97,30 +116,41 @@ class Platform {
   virtual bool consoleIsTerminal() const = 0;
   virtual bool standardInputIsTerminal() const = 0;
   virtual bool standardOutputIsTerminal() const = 0;
-  // Waits `duration`; an interrupt from the keyboard (Ctrl-C) ends the wait early and is
-  // spent on it, so that the run ends with its own status.
+  // Waits `duration`; a key pressed on the terminal of standard input ends it early, and
+  // what was typed is discarded, never left for the shell. An interrupt from the keyboard
+  // (Ctrl-C) ends it too and is spent on it, so that the run ends with its own status.
   virtual void pause(std::chrono::milliseconds duration) = 0;
   virtual std::chrono::steady_clock::time_point now() = 0;
 
   virtual FileFacts lookUp(const std::string& name) = 0;
   virtual Opened<InputFile> openInput(const std::string& name) = 0;
+  // As openInput, but the open itself never waits (for the writer of a FIFO, for a device):
+  // for a file read a second time, which must be the regular file it was the first time.
+  virtual Opened<InputFile> openInputNow(const std::string& name) = 0;
   // Refuses a directory and an existing file without any write permission bit; replaces a
   // symbolic link itself, never its target. A replaced file keeps its permissions (set-id
   // and sticky bits aside), its extended attributes, or the commit fails, and, where the
-  // process may set them, its owner and group; a new file takes the permission bits
-  // `newFileMode` less the umask.
-  // The name is looked at again on commit: a file that came by it since is never replaced
-  // (EEXIST), nor an older output whose write permission was taken away (EACCES).
-  virtual Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) = 0;
+  // process may set them, its owner and group; a new file takes the permission bits of
+  // `rules` less the umask.
+  // What has the name when the output is made (a file, a link) is held from then on, not
+  // named: at the commit the name must still lead to that very entry, or to nothing. Anything
+  // else that came by the name since is never replaced (EEXIST), nor an older output whose
+  // write permission was taken away (EACCES).
+  virtual Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) = 0;
   // Standard input and output as files, for the name "-"; EBADF when the descriptor was
   // closed when the program started.
   virtual Opened<InputFile> openStandardInput() = 0;
+  // Standard input read once more from where its first opening found it, when it is a
+  // regular file; ESPIPE when it cannot be read again.
+  virtual Opened<InputFile> openStandardInputAgain() = 0;
   virtual Opened<OutputFile> openStandardOutput() = 0;
   // What the standard streams are open on; nothing when closed at start.
   virtual FileFacts standardInputFacts() = 0;
   virtual FileFacts standardOutputFacts() = 0;
-  // A scratch file in the directory $TMPDIR names, or /tmp.
+  // A scratch file in the directory scratchDirectory() names.
   virtual Opened<ScratchFile> createScratchFile() = 0;
+  // Where scratch files are made, as messages name it: the directory $TMPDIR names, or /tmp.
+  virtual std::string scratchDirectory() const = 0;
   // From now on each output is made durable on commit: synced before it is named, and its
   // directory after, so that it outlives a crash of the system.
   virtual void syncOutputs() = 0;

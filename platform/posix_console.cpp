@@ -1,35 +1,20 @@
 // The console of the real platform, standard error, so that messages can be redirected and
 // standard output holds the table alone. The closing pause.
-#include <langinfo.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <strings.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <string>
 
-#include "formats/code_pages.h"
-#include "formats/utf8_form.h"
 #include "platform/posix_descriptors.h"
 #include "platform/posix_platform.h"
 #include "platform/signal_cleanup.h"
 
 namespace tc {
-
-namespace {
-
-// Messages follow the encoding of the locale, whether or not they go to a terminal.
-bool localeIsUtf8() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-}
-
-}  // namespace
 
 PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporaries) {
   standardDescriptorsClosedAtStart();
@@ -37,7 +22,8 @@ PosixPlatform::PosixPlatform(TemporaryFiles temporaries) : temporaries_(temporar
   // A closed pipe must be a write error with a report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   consoleIsTerminal_ = isatty(consoleFd_) == 1;
-  localeIsUtf8_ = localeIsUtf8();
+  // Messages follow the encoding of the locale, whether or not they go to a terminal.
+  encoding_ = ConsoleEncoding::ofLocale();
 }
 
 PosixPlatform::~PosixPlatform() = default;
@@ -48,15 +34,14 @@ int PosixPlatform::writeText(int fd, std::span<const ConsolePiece> pieces) const
   char text[8192];
   std::size_t used = 0;
   for (const ConsolePiece& piece : pieces) {
-    const bool toUtf8 = piece.kind == TextKind::Catalog && localeIsUtf8_;
+    const bool catalog = piece.kind == TextKind::Catalog;
     for (char byte : piece.text) {
-      if (used + 3 > sizeof text) {
+      if (used + ConsoleEncoding::MaxForm > sizeof text) {
         if (int error = writeAll(fd, text, used); error != 0) return error;
         used = 0;
       }
-      if (toUtf8)
-        used += encodeUtf8(toUnicode(CodePage::Cp866, static_cast<std::uint8_t>(byte)),
-                           reinterpret_cast<std::uint8_t*>(text + used));
+      if (catalog)
+        used += encoding_.put(byte, text + used);
       else
         text[used++] = byte;
     }
@@ -81,32 +66,78 @@ bool PosixPlatform::standardOutputIsTerminal() const {
   return isatty(STDOUT_FILENO) == 1;
 }
 
-// SIGINT is held back for the pause and taken by sigtimedwait, so that Ctrl-C ends the wait
-// instead of the process: the run's work is finished and its status stands. A SIGINT that
-// comes before the wait starts stays pending and ends it at once.
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void noteInterrupt(int) {
+  gInterrupted = 1;
+}
+
+// Standard input as a terminal that hands over each key at once, unechoed; restored, and the
+// keys typed meanwhile discarded, when the object goes.
+class KeyTerminal {
+ public:
+  KeyTerminal() {
+    if (isatty(STDIN_FILENO) != 1 || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios keys = saved_;
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    // What was typed during the conversion is discarded too: only a key of the pause ends it.
+    active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &keys) == 0;
+  }
+  ~KeyTerminal() {
+    if (!active_) return;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+  KeyTerminal(const KeyTerminal&) = delete;
+  KeyTerminal& operator=(const KeyTerminal&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
+
+}  // namespace
+
+// Any key ends the pause, and nothing typed reaches the shell after it. Ctrl-C ends it too:
+// SIGINT is caught by a handler of the pause's own for its length, so that it ends the wait
+// instead of the process, the run's work finished and its status standing. A SIGINT that
+// came before the wait is delivered as the wait starts and ends it at once.
 void PosixPlatform::pause(std::chrono::milliseconds duration) {
   sigset_t interrupt, previous;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
   pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
-  const auto deadline = std::chrono::steady_clock::now() + duration;
-  bool interrupted = false;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    timespec wait{static_cast<time_t>(left.count() / 1000000000),
-                  static_cast<long>(left.count() % 1000000000)};
-    int taken = sigtimedwait(&interrupt, nullptr, &wait);
-    if (taken == SIGINT) {
-      interrupted = true;
-      break;
+  struct sigaction caught {
+  }, before{};
+  caught.sa_handler = noteInterrupt;
+  sigemptyset(&caught.sa_mask);
+  const bool handled = sigaction(SIGINT, &caught, &before) == 0;
+  gInterrupted = 0;
+  sigset_t waiting = previous;
+  sigdelset(&waiting, SIGINT);
+  {
+    KeyTerminal keys;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (handled && !gInterrupted) {
+      auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                    static_cast<long>(left.count() % 1000000000)};
+      int ready = ppoll(keys.active() ? &input : nullptr, keys.active() ? 1 : 0, &wait, &waiting);
+      if (ready > 0 || (ready < 0 && errno != EINTR)) break;  // a key, or nothing to wait on
     }
-    if (taken == -1 && errno != EINTR) break;  // EAGAIN: the time is up
   }
+  if (handled) sigaction(SIGINT, &before, nullptr);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   // The terminal echoed ^C; the shell's prompt belongs on a line of its own.
-  if (interrupted && consoleIsTerminal_) writeAll(consoleFd_, "\n", 1);
+  if (gInterrupted && consoleIsTerminal_) writeAll(consoleFd_, "\n", 1);
 }
 
 std::chrono::steady_clock::time_point PosixPlatform::now() {

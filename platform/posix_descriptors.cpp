@@ -1,4 +1,4 @@
-// Whole writes, stat facts and the standard descriptors closed at start.
+// Whole writes, stat facts, reads at a place and the standard descriptors closed at start.
 #include "platform/posix_descriptors.h"
 
 #include <fcntl.h>
@@ -49,12 +49,25 @@ FileFacts factsOf(const struct stat& status) {
   facts.device = static_cast<std::uint64_t>(status.st_dev);
   facts.inode = static_cast<std::uint64_t>(status.st_ino);
   facts.permissions = static_cast<unsigned>(status.st_mode & 0777);
+  facts.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                   static_cast<std::int64_t>(status.st_mtim.tv_nsec);
   return facts;
 }
 
 FileFacts descriptorFileFacts(int fd) {
   struct stat status {};
   return fstat(fd, &status) == 0 ? factsOf(status) : FileFacts{};
+}
+
+ReadResult PositionedInput::read(std::uint8_t* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t count = pread(fd_, buffer, capacity, static_cast<off_t>(position_));
+    if (count >= 0) {
+      position_ += static_cast<std::uint64_t>(count);
+      return {static_cast<std::size_t>(count), 0};
+    }
+    if (errno != EINTR) return {0, errno};
+  }
 }
 
 unsigned standardDescriptorsClosedAtStart() {

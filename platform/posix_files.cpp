@@ -76,9 +76,32 @@ Opened<InputFile> PosixPlatform::openInput(const std::string& name) {
   return {std::make_unique<DescriptorInput>(fd, true), 0};
 }
 
+Opened<InputFile> PosixPlatform::openInputNow(const std::string& name) {
+  int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd == -1) return {nullptr, errno};
+  // A regular file is read as any other input; what else came is left for the caller to see.
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  return {std::make_unique<DescriptorInput>(fd, true), 0};
+}
+
 Opened<InputFile> PosixPlatform::openStandardInput() {
   if (closedAtStart(STDIN_FILENO)) return {nullptr, EBADF};
+  struct stat status {};
+  if (standardInputStart_ < 0 && fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode))
+    standardInputStart_ = lseek(STDIN_FILENO, 0, SEEK_CUR);
   return {std::make_unique<DescriptorInput>(STDIN_FILENO, false), 0};
+}
+
+Opened<InputFile> PosixPlatform::openStandardInputAgain() {
+  if (closedAtStart(STDIN_FILENO)) return {nullptr, EBADF};
+  if (standardInputStart_ < 0) return {nullptr, ESPIPE};
+  return {std::make_unique<PositionedInput>(STDIN_FILENO,
+                                            static_cast<std::uint64_t>(standardInputStart_)),
+          0};
 }
 
 Opened<OutputFile> PosixPlatform::openStandardOutput() {

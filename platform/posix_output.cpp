@@ -68,15 +68,18 @@ int mayWrite(int directory, const char* name, const struct stat& status) {
 
 class DirectoryOutput : public OutputFile {
  public:
-  // Takes `directory`, a descriptor of the output's directory, and closes it. `old` is what had
-  // the name when the output was made, if anything did; `newMode` the permissions of a new
-  // output, the umask applied.
-  DirectoryOutput(int directory, std::string base, std::optional<struct stat> old, unsigned newMode,
-                  bool sync)
+  // Takes `directory`, a descriptor of the output's directory, and `held`, one of what had the
+  // name when the output was made (-1 for nothing), and closes them. `old` is that entry's
+  // status; `newMode` the permissions of a new output, the umask applied.
+  DirectoryOutput(int directory, std::string base, int held, std::optional<struct stat> old,
+                  unsigned newMode, const OutputRules& rules, bool sync)
       : directory_(directory),
         base_(std::move(base)),
+        held_(held),
         old_(old),
         newMode_(newMode),
+        modified_(rules.modified),
+        checkOnly_(rules.checkOnly),
         sync_(sync),
         reserving_(!old) {}
   ~DirectoryOutput() override {
@@ -85,6 +88,7 @@ class DirectoryOutput : public OutputFile {
       unlinkat(directory_, temporary_.c_str(), 0);
       clearCleanupTarget();
     }
+    if (held_ != -1) close(held_);
     close(directory_);
   }
   DirectoryOutput(const DirectoryOutput&) = delete;
@@ -132,6 +136,7 @@ class DirectoryOutput : public OutputFile {
   }
 
   int write(const std::uint8_t* data, std::size_t size) override {
+    if (checkOnly_) return 0;
     reserve(size);
     if (int error = writeAll(fd_, data, size); error != 0) return error;
     written_ += size;
@@ -145,13 +150,19 @@ class DirectoryOutput : public OutputFile {
   int commit() override {
     bool replacing = false;
     struct stat now {};
-    if (int error = checkName(replacing, now); error != 0) return error;
+    if (int error = checkName(replacing, now); error != 0 || checkOnly_) return error;
     if (!sync_ && writesOut(replacing)) {
       if (fdatasync(fd_) != 0) return errno;
       // Writing out may take seconds: what is there now is what counts.
       if (int error = checkName(replacing, now); error != 0) return error;
     }
     if (int error = takeAttributes(replacing, now); error != 0) return error;
+    if (modified_) {
+      const struct timespec times[2] = {{0, UTIME_OMIT},
+                                        {static_cast<time_t>(*modified_ / 1'000'000'000),
+                                         static_cast<long>(*modified_ % 1'000'000'000)}};
+      if (futimens(fd_, times) != 0) return errno;
+    }
     int directoryToSync = -1;
     if (sync_) {
       if (fsync(fd_) != 0) return errno;
@@ -168,16 +179,28 @@ class DirectoryOutput : public OutputFile {
       if (error == 0) error = giveName(replacing);
     }
     if (directoryToSync != -1) {
-      if (error == 0 && fsync(directoryToSync) != 0) error = errno;
+      // The output has its name by now: a failed sync of the directory takes nothing back.
+      if (error == 0 && fsync(directoryToSync) != 0) directorySyncError_ = errno;
       close(directoryToSync);
     }
     return error;
   }
 
+  int directorySyncError() const override {
+    return directorySyncError_;
+  }
+
+  // A check's answer to whether the output could be created in its directory, before the
+  // commit's own looks.
+  int mayCreate() const {
+    return faccessat(directory_, ".", W_OK | X_OK, 0) == 0 ? 0 : errno;
+  }
+
  private:
   // 0 when the output may take its name now, else why not: a file that came by the name
   // since the output was made (EEXIST), or an older output that may no longer be written.
-  // `replacing` tells whether the older output is still there to be replaced.
+  // `replacing` tells whether the older output is still there to be replaced. The older one
+  // is held open since, so no file that came meanwhile can have its device and inode.
   int checkName(bool& replacing, struct stat& now) const {
     if (fstatat(directory_, base_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return errno;
@@ -310,9 +333,13 @@ class DirectoryOutput : public OutputFile {
 
   int directory_;
   std::string base_;
+  int held_;
   std::optional<struct stat> old_;
   unsigned newMode_;
+  std::optional<std::int64_t> modified_;
+  bool checkOnly_;
   bool sync_;
+  int directorySyncError_ = 0;
   int fd_ = -1;
   std::string temporary_;  // the temporary file's name in the directory; empty while unnamed
   bool committed_ = false;
@@ -322,7 +349,7 @@ class DirectoryOutput : public OutputFile {
 
 }  // namespace
 
-Opened<OutputFile> PosixPlatform::createOutput(const std::string& name, unsigned newFileMode) {
+Opened<OutputFile> PosixPlatform::createOutput(const std::string& name, const OutputRules& rules) {
   std::size_t slash = name.rfind('/');
   std::string directoryName = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -336,25 +363,38 @@ Opened<OutputFile> PosixPlatform::createOutput(const std::string& name, unsigned
     close(directory);
     return {nullptr, EISDIR};
   }
+  // What has the name is held, a link itself and not its target, until the output goes.
   std::optional<struct stat> old;
-  if (struct stat status{}; fstatat(directory, base.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-    old = status;
+  const int held = openat(directory, base.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   // A name too long is refused before any work, not when it is finally given.
-  int error = old || errno == ENOENT ? 0 : errno;
+  int error = held == -1 && errno != ENOENT ? errno : 0;
+  if (struct stat status{}; held != -1) {
+    if (fstat(held, &status) == 0)
+      old = status;
+    else
+      error = errno;
+  }
   const bool replaces = old && S_ISREG(old->st_mode);
   if (error == 0 && replaces) error = mayWrite(directory, base.c_str(), *old);
   if (error != 0) {
+    if (held != -1) close(held);
     close(directory);
     return {nullptr, error};
   }
   // Read without a change, as nothing else runs alongside.
   const mode_t mask = umask(0);
   umask(mask);
-  const unsigned newMode = newFileMode & 0777 & ~mask;
-  auto output = std::make_unique<DirectoryOutput>(directory, base, old, newMode, syncOutputs_);
+  const unsigned newMode = rules.newFileMode & 0777 & ~mask;
+  auto output =
+      std::make_unique<DirectoryOutput>(directory, base, held, old, newMode, rules, syncOutputs_);
+  if (rules.checkOnly) {
+    error = output->mayCreate();
+    if (error != 0) return {nullptr, error};
+    return {std::move(output), 0};
+  }
 
   // A replacement is written private; it takes the older file's permissions at commit.
-  unsigned mode = replaces ? 0600 : newFileMode & 0777;
+  unsigned mode = replaces ? 0600 : rules.newFileMode & 0777;
   error = temporaries_ == TemporaryFiles::UnnamedWhereSupported ? output->createUnnamed(mode)
                                                                 : NoUnnamedFiles;
   if (error == NoUnnamedFiles) error = output->createNamed(mode);

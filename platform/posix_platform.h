@@ -4,6 +4,7 @@
 // signals that would end the process remove a named temporary file first.
 #pragma once
 
+#include "platform/console_encoding.h"
 #include "platform/platform.h"
 
 namespace tc {
@@ -28,12 +29,15 @@ class PosixPlatform : public Platform {
 
   FileFacts lookUp(const std::string& name) override;
   Opened<InputFile> openInput(const std::string& name) override;
-  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override;
+  Opened<InputFile> openInputNow(const std::string& name) override;
+  Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) override;
   Opened<InputFile> openStandardInput() override;
+  Opened<InputFile> openStandardInputAgain() override;
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
   Opened<ScratchFile> createScratchFile() override;
+  std::string scratchDirectory() const override;
   void syncOutputs() override { syncOutputs_ = true; }
 
  private:
@@ -42,8 +46,10 @@ class PosixPlatform : public Platform {
   TemporaryFiles temporaries_;
   int consoleFd_ = 2;
   bool consoleIsTerminal_ = false;
-  bool localeIsUtf8_ = false;  // catalog text is then shown as UTF-8
+  ConsoleEncoding encoding_;  // how catalog text is shown
   bool syncOutputs_ = false;
+  // Where standard input stood when it was first opened, if it could be told (a regular file).
+  long long standardInputStart_ = -1;
 };
 
 }  // namespace tc

@@ -14,28 +14,6 @@
 namespace tc {
 namespace {
 
-// Reads the scratch file from its start, each read at its own place, so that the file's
-// own position, where it is written, never moves.
-class ScratchReader : public InputFile {
- public:
-  explicit ScratchReader(int fd) : fd_(fd) {}
-  ReadResult read(std::uint8_t* buffer, std::size_t capacity) override {
-    for (;;) {
-      const ssize_t count = pread(fd_, buffer, capacity, static_cast<off_t>(position_));
-      if (count >= 0) {
-        position_ += static_cast<std::uint64_t>(count);
-        return {static_cast<std::size_t>(count), 0};
-      }
-      if (errno != EINTR) return {0, errno};
-    }
-  }
-  FileFacts facts() const override { return descriptorFileFacts(fd_); }
-
- private:
-  int fd_;
-  std::uint64_t position_ = 0;
-};
-
 class PosixScratchFile : public ScratchFile {
  public:
   explicit PosixScratchFile(int fd) : fd_(fd) {}
@@ -45,18 +23,20 @@ class PosixScratchFile : public ScratchFile {
   int write(const std::uint8_t* data, std::size_t size) override {
     return writeAll(fd_, data, size);
   }
-  std::unique_ptr<InputFile> readBack() override { return std::make_unique<ScratchReader>(fd_); }
+  std::unique_ptr<InputFile> readBack() override {
+    return std::make_unique<PositionedInput>(fd_, 0);
+  }
 
  private:
   int fd_;
 };
 
-std::string scratchDirectory() {
+}  // namespace
+
+std::string PosixPlatform::scratchDirectory() const {
   const char* directory = std::getenv("TMPDIR");
   return directory != nullptr && *directory != '\0' ? directory : "/tmp";
 }
-
-}  // namespace
 
 Opened<ScratchFile> PosixPlatform::createScratchFile() {
   const std::string directory = scratchDirectory();

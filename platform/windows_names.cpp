@@ -122,6 +122,11 @@ FileFacts handleFacts(HANDLE handle) {
   facts.device = info.dwVolumeSerialNumber;
   facts.inode = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
   facts.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  // FILETIME counts 100 ns from 1601.
+  const std::int64_t ticks =
+      static_cast<std::int64_t>(std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
+                                info.ftLastWriteTime.dwLowDateTime);
+  facts.modified = (ticks - FileTimeOf1970) * 100;
   return facts;
 }
 

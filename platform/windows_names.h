@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ int errnoOf(DWORD error, const std::wstring& name);
 // The facts of the file `handle` is open on: volume serial number and file index stand for the
 // device and inode; a read-only file has the permissions 0444, any other 0666.
 FileFacts handleFacts(HANDLE handle);
+
+// 1970 in FILETIME's 100-nanosecond steps from 1601.
+inline constexpr std::int64_t FileTimeOf1970 = 116444736000000000;
 
 // Writes all bytes: 0 or an errno value.
 int writeAllTo(HANDLE handle, const void* data, std::size_t size);

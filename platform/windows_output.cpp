@@ -85,8 +85,13 @@ std::wstring temporaryName(const std::wstring& directory, const std::wstring& ba
 
 class ReplacingOutput : public OutputFile {
  public:
-  ReplacingOutput(std::wstring name, std::optional<Identity> old, bool sync)
-      : name_(std::move(name)), old_(old), sync_(sync) {}
+  ReplacingOutput(std::wstring name, std::optional<Identity> old, const OutputRules& rules,
+                  bool sync)
+      : name_(std::move(name)),
+        old_(old),
+        modified_(rules.modified),
+        checkOnly_(rules.checkOnly),
+        sync_(sync) {}
   ~ReplacingOutput() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     if (!temporary_.empty() && !committed_) {
@@ -116,12 +121,21 @@ class ReplacingOutput : public OutputFile {
   }
 
   int write(const std::uint8_t* data, std::size_t size) override {
-    return writeAllTo(handle_, data, size);
+    return checkOnly_ ? 0 : writeAllTo(handle_, data, size);
   }
 
   // The name is looked at again, and once more with the console's endings held, just before
   // the file is put in place.
   int commit() override {
+    if (checkOnly_) {
+      bool replacing = false;
+      return checkName(replacing);
+    }
+    if (modified_) {
+      const auto ticks = static_cast<std::uint64_t>(*modified_ / 100 + FileTimeOf1970);
+      const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+      if (SetFileTime(handle_, nullptr, nullptr, &time) == 0) return errnoOf(GetLastError());
+    }
     if (sync_ && FlushFileBuffers(handle_) == 0) return errnoOf(GetLastError());
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -162,6 +176,8 @@ class ReplacingOutput : public OutputFile {
 
   std::wstring name_;  // as the Win32 calls take it
   std::optional<Identity> old_;
+  std::optional<std::int64_t> modified_;
+  bool checkOnly_;
   bool sync_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   std::wstring temporary_;
@@ -172,7 +188,8 @@ class ReplacingOutput : public OutputFile {
 
 // Both "\" and "/" end a directory, and a drive's "C:" is kept whole: the temporary file lies
 // in the output's directory, so that putting it in place is a rename.
-Opened<OutputFile> WindowsPlatform::createOutput(const std::string& name, unsigned) {
+Opened<OutputFile> WindowsPlatform::createOutput(const std::string& name,
+                                                 const OutputRules& rules) {
   const std::wstring wide = widen(name);
   std::size_t cut = wide.find_last_of(L"\\/");
   if (cut == std::wstring::npos && wide.size() >= 2 && wide[1] == L':') cut = 1;
@@ -188,7 +205,8 @@ Opened<OutputFile> WindowsPlatform::createOutput(const std::string& name, unsign
     if (int error = mayWrite(target, old); error != 0) return {nullptr, error};
     identity = old.identity;
   }
-  auto output = std::make_unique<ReplacingOutput>(target, identity, syncOutputs_);
+  auto output = std::make_unique<ReplacingOutput>(target, identity, rules, syncOutputs_);
+  if (rules.checkOnly) return {std::move(output), 0};
   if (int error = output->create(directory, base); error != 0) return {nullptr, error};
   return {std::move(output), 0};
 }

@@ -4,6 +4,7 @@
 // beside them and put in place on commit; Ctrl-C, Ctrl-Break and closing the console remove it.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,17 @@ class WindowsPlatform : public Platform {
 
   FileFacts lookUp(const std::string& name) override;
   Opened<InputFile> openInput(const std::string& name) override;
-  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override;
+  // Opening a file never waits here.
+  Opened<InputFile> openInputNow(const std::string& name) override { return openInput(name); }
+  Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) override;
   Opened<InputFile> openStandardInput() override;
+  // Standard input is read once; a table that must be read twice is copied.
+  Opened<InputFile> openStandardInputAgain() override { return {nullptr, ESPIPE}; }
   Opened<OutputFile> openStandardOutput() override;
   FileFacts standardInputFacts() override;
   FileFacts standardOutputFacts() override;
   Opened<ScratchFile> createScratchFile() override;
+  std::string scratchDirectory() const override;
   void syncOutputs() override { syncOutputs_ = true; }
   NameStyle nameStyle() const override { return NameStyle::Windows; }
 

@@ -68,6 +68,13 @@ class WindowsScratchFile : public ScratchFile {
 
 }  // namespace
 
+std::string WindowsPlatform::scratchDirectory() const {
+  wchar_t directory[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+  if (length == 0 || length > MAX_PATH) return "%TEMP%";
+  return narrow(std::wstring_view(directory, length));
+}
+
 Opened<ScratchFile> WindowsPlatform::createScratchFile() {
   wchar_t directory[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, directory);

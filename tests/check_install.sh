@@ -18,8 +18,9 @@ done
 [ "$("$prefix/bin/kolvarin" --version)" = "kolvarin $2" ] || { echo "kolvarin --version"; exit 1; }
 # The help goes to standard output, so that it can be piped.
 "$prefix/bin/tessmore" --help 2>/dev/null | grep -q "^Usage: tessmore \[OPTION\]"
-# The DOS help of /? goes where the messages go, to standard error.
-"$prefix/bin/tessmore" /? 2>&1 >/dev/null | grep -q "Usage: TESSMORE.EXE"
+# The DOS help of /? goes where the messages go, to standard error, and names the program as
+# it was called.
+"$prefix/bin/tessmore" /? 2>&1 >/dev/null | grep -q "^Usage: tessmore \[options\]"
 # Under the C locale, "man kolvarin" is an English page that formats without a warning.
 for page in tessmore kolvarin; do
   warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -M "$man" "$page" 2>&1 >/dev/null)

@@ -151,11 +151,12 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
-  for (Row r : {Row::OptionPt, Row::OptionDt, Row::OptionTp, Row::OptionTd, Row::OptionHelp,
-                Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet, Row::OptionNoWait,
-                Row::OptionUtf8, Row::OptionCheck, Row::OptionStrict, Row::OptionSync,
-                Row::OptionCsv, Row::OptionLike, Row::OptionBom, Row::OptionEndOfFlags,
-                Row::NamesNote, Row::StandardStreamNote})
+  for (Row r :
+       {Row::OptionPt,     Row::OptionDt,         Row::OptionTp,      Row::OptionTd,
+        Row::OptionHelp,   Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+        Row::OptionNoWait, Row::OptionUtf8,       Row::OptionCheck,   Row::OptionStrict,
+        Row::OptionSync,   Row::OptionForce,      Row::OptionCsv,     Row::OptionLike,
+        Row::OptionBom,    Row::OptionEndOfFlags, Row::NamesNote,     Row::StandardStreamNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;
@@ -163,9 +164,14 @@ TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   EXPECT_EQ(std::count(listed.standardOutput().begin(), listed.standardOutput().end(), '\n'), 15);
   options +=
       "\n" + row(Row::CodePagesHeading) + listed.standardOutput() + row(Row::CodePageExamples);
-  // "/?" keeps the DOS rows; "-h" starts as a Linux help does, with how to call the program.
+  // Last, where the whole manual is.
+  options += "\nSee man tessmore for the whole manual.\n";
+  // "/?" keeps the DOS rows, naming the program as it was called; "-h" starts as a Linux
+  // help does, with how to call the program.
   const std::string dosHelp =
-      row(Row::Usage) + row(Row::Example) + row(Row::OptionsHeading) + options + "\n";
+      "Usage: tessmore [options] [input filename]\n"
+      "Example: tessmore /dt EXAMPLE.DBF\n" +
+      row(Row::OptionsHeading) + options + "\n";
   const std::string help = "Usage: tessmore [OPTION]... /dt|/pt|/td|/tp FILE...\n" +
                            detail(Detail::HelpSummary) + "\n" + options;
   struct Case {
@@ -279,7 +285,7 @@ TEST(DriverTest, EachMessageIsOneWrite) {
             (std::vector<std::string>{
                 Banner,
                 "T.TXT\n" + row(Row::WaitNote),
-                row(Row::InvalidInput) + "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n",
+                row(Row::InvalidInput) + "T.TXT:1:7: error: byte 0xFC (\xFC) cannot be stored\n\n",
                 "MISSING.TXT\n" + row(Row::NotFound) + "MISSING.TXT: no such file\n\n",
             }));
 }
@@ -440,8 +446,8 @@ TEST(DriverTest, ShortTextsAreReadAsTexts) {
 
   platform.addFile("EMPTY", "");
   EXPECT_EQ(run(platform, {"-q", "/tp", "EMPTY"}), 2);
-  EXPECT_EQ(platform.console(),
-            row(Row::InvalidInput) + "EMPTY:1:1: " + detail(Detail::HeaderUnterminated) + "\n");
+  EXPECT_EQ(platform.console(), row(Row::InvalidInput) + "EMPTY:1:1: error: " +
+                                    detail(Detail::HeaderUnterminated) + "\n");
 }
 
 // Standard input is refused when it is a terminal (a table cannot be typed in) and when it
@@ -645,7 +651,7 @@ TEST(DriverTest, RefusedContentLeavesNoFileAndExplains) {
   int status = run(platform, {"/td", "T.TXT"});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::InvalidInput) +
-                                    "T.TXT:1:7: byte 0xFC (\xFC) cannot be stored\n\n");
+                                    "T.TXT:1:7: error: byte 0xFC (\xFC) cannot be stored\n\n");
   EXPECT_FALSE(platform.file("T.dbf").has_value());
 
   status = run(platform, {"/td", "OLD.TXT"});
@@ -671,8 +677,8 @@ TEST(DriverTest, SeveralFilesInOneRun) {
 class PlatformShortOfMemory : public FakePlatform {
  public:
   explicit PlatformShortOfMemory(std::string failing) : failing_(std::move(failing)) {}
-  Opened<OutputFile> createOutput(const std::string& name, unsigned newFileMode) override {
-    Opened<OutputFile> opened = FakePlatform::createOutput(name, newFileMode);
+  Opened<OutputFile> createOutput(const std::string& name, const OutputRules& rules) override {
+    Opened<OutputFile> opened = FakePlatform::createOutput(name, rules);
     if (opened.file && name == failing_)
       opened.file = std::make_unique<Failing>(std::move(opened.file));
     return opened;

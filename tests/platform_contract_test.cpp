@@ -61,7 +61,9 @@ class PlatformContractTest : public ::testing::TestWithParam<std::pair<std::stri
 
   int writeOutput(const std::string& name, const std::string& bytes, bool commit,
                   unsigned newFileMode = 0644) {
-    Opened<OutputFile> output = platform().createOutput(disk().path(name), newFileMode);
+    OutputRules rules;
+    rules.newFileMode = newFileMode;
+    Opened<OutputFile> output = platform().createOutput(disk().path(name), rules);
     if (!output.file) return output.error;
     EXPECT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
               0);
@@ -256,11 +258,18 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
        "old", 0444},
       {"permissions changed", true, [](Disk& d) { d.changeMode("out", 0600); }, 0, "new", 0600},
       {"older output removed", true, [](Disk& d) { d.remove("out"); }, 0, "new", 0644},
+      // The older output is held: a file made where it was removed cannot pass for it.
+      {"older output removed, a file came", true,
+       [](Disk& d) {
+         d.remove("out");
+         d.writeFile("out", "other", 0666);
+       },
+       EEXIST, "other", 0666},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.olderOutput) disk().writeFile("out", "old", 0640);
-    Opened<OutputFile> output = platform().createOutput(disk().path("out"), 0644);
+    Opened<OutputFile> output = platform().createOutput(disk().path("out"), OutputRules());
     ASSERT_TRUE(output.file);
     ASSERT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 0);
     c.meanwhile(disk());

@@ -82,7 +82,7 @@ TEST(PosixOutputTest, NothingIsNamedBeforeTheCommit) {
     Directory dir;
     dir.write("out", "old");
     PosixPlatform platform(temporaries);
-    Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+    Opened<OutputFile> output = platform.createOutput(dir / "out", OutputRules());
     ASSERT_TRUE(output.file);
     ASSERT_EQ(write(*output.file, "new"), 0);
     // /tmp takes unnamed files; a named temporary file lies beside the output.
@@ -102,7 +102,7 @@ TEST(PosixOutputTest, DirectoryRenamedUnderAnOpenOutput) {
       Directory dir;
       dir.write("out", "old");
       PosixPlatform platform(temporaries);
-      Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+      Opened<OutputFile> output = platform.createOutput(dir / "out", OutputRules());
       ASSERT_TRUE(output.file);
       ASSERT_EQ(write(*output.file, "new"), 0);
       dir.moveTo(dir.path() + "-moved");
@@ -164,7 +164,7 @@ TEST(PosixOutputTest, ReplacedOutputKeepsOwnerAttributesAndAcl) {
     ASSERT_EQ(stat(old.c_str(), &before), 0);
 
     PosixPlatform platform(temporaries);
-    Opened<OutputFile> output = platform.createOutput(old, 0644);
+    Opened<OutputFile> output = platform.createOutput(old, OutputRules());
     ASSERT_TRUE(output.file);
     ASSERT_EQ(write(*output.file, "new"), 0);
     ASSERT_EQ(output.file->commit(), 0);
@@ -197,7 +197,7 @@ TEST(PosixOutputTest, ReplacedOutputGetsNoAclItDidNotHave) {
   removexattr(old.c_str(), "system.posix_acl_access");
   chmod(old.c_str(), 0640);
   PosixPlatform platform;
-  Opened<OutputFile> output = platform.createOutput(old, 0644);
+  Opened<OutputFile> output = platform.createOutput(old, OutputRules());
   ASSERT_TRUE(output.file);
   ASSERT_EQ(output.file->commit(), 0);
   output.file.reset();
@@ -230,7 +230,7 @@ TEST(PosixOutputTest, SignalsRemoveANamedTemporaryFile) {
     dir.write("out", "old");
     int status = inChild([&] {
       PosixPlatform platform(TemporaryFiles::Named);
-      Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+      Opened<OutputFile> output = platform.createOutput(dir / "out", OutputRules());
       if (!output.file || write(*output.file, "partial") != 0 || dir.entries().size() != 2)
         _exit(1);
       kill(getpid(), signalNumber);
@@ -254,7 +254,7 @@ TEST(PosixOutputTest, WriteBeyondTheFileSizeLimitFails) {
         rlimit small{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &small);
         PosixPlatform platform(temporaries);
-        Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+        Opened<OutputFile> output = platform.createOutput(dir / "out", OutputRules());
         if (!output.file) _exit(1);
         int error = write(*output.file, std::string(size, 'x'));
         output.file.reset();
@@ -272,7 +272,7 @@ TEST(PosixOutputTest, WriteBeyondTheFileSizeLimitFails) {
 TEST(PosixOutputTest, LargeBlocksLeaveNoRoomBehindTheData) {
   Directory dir;
   PosixPlatform platform;
-  Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+  Opened<OutputFile> output = platform.createOutput(dir / "out", OutputRules());
   ASSERT_TRUE(output.file);
   std::string expected;
   for (char fill : {'a', 'b', 'c'}) {
@@ -336,7 +336,7 @@ TEST(PosixOutputTest, OnlyAnOutputThatReplacesNothingHasItsRoomReserved) {
     SCOPED_TRACE(replaces ? "replaces a file" : "a new file");
     if (replaces) dir.write("out", "old");
     PosixPlatform platform(TemporaryFiles::Named);
-    Opened<OutputFile> output = platform.createOutput(dir / "out", 0644);
+    Opened<OutputFile> output = platform.createOutput(dir / "out", OutputRules());
     ASSERT_TRUE(output.file);
     ASSERT_EQ(write(*output.file, std::string(std::size_t{1} << 20, 'x')), 0);
     std::string temporary;

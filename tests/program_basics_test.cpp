@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/program_runner.h"
@@ -25,11 +26,27 @@ TEST(ProgramTest, ConvertsTheShippedExampleWithoutWaiting) {
   EXPECT_LT(result.seconds, 3);
 }
 
-// The Russian rows are code page 866 bytes, shown as UTF-8 under a UTF-8 locale, whether
-// they go to a terminal, to standard error (logs, CI) or, for the help, to standard output.
+// A locale of `codeset` made for the test in `dir`, named there as "ru_RU.CODESET"; false
+// when this system cannot make one.
+bool makeLocale(const ScratchDirectory& dir, const std::string& codeset) {
+  const std::string command =
+      "localedef -i ru_RU -f " + codeset + " " + (dir / "ru_RU.") + codeset + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// The Russian rows are code page 866 bytes, shown in the encoding of the locale whether they
+// go to a terminal, to standard error (logs, CI) or, for the help, to standard output: UTF-8
+// under a UTF-8 locale and under C and POSIX, which name no encoding of their own; the bytes
+// themselves only under a CP866 locale; through iconv under another, with '?' for what it
+// lacks.
 TEST(ProgramTest, RussianRowsFollowTheLocale) {
+  ScratchDirectory locales;
+  if (!makeLocale(locales, "IBM866") || !makeLocale(locales, "KOI8-R") ||
+      !makeLocale(locales, "ISO-8859-1"))
+    GTEST_SKIP() << "localedef cannot make the locales (the locales package is missing)";
   const std::string cp866Title = "\x8A\xAE\xAD\xA2\xA5\xE0\xE2\xA5\xE0 DBF(PBF)-TXT v.1.00";
   const std::string utf8Title = "Конвертер DBF(PBF)-TXT v.1.00";
+  const std::string koi8Title = "\xEB\xCF\xCE\xD7\xC5\xD2\xD4\xC5\xD2 DBF(PBF)-TXT v.1.00";
   // The help of -h starts with how the program is called.
   const std::string cp866Usage = "\x88\xE1\xAF\xAE\xAB\xEC\xA7\xAE\xA2\xA0\xAD\xA8\xA5: kolvarin ";
   const std::string utf8Usage = "Использование: kolvarin ";
@@ -37,22 +54,26 @@ TEST(ProgramTest, RussianRowsFollowTheLocale) {
     const char* name;
     const char* option;
     bool terminal;
-    const char* locale;
+    std::string locale;
     std::string expected;
   };
   const Case cases[] = {
       {"UTF-8 terminal", "/?", true, "LC_ALL=C.UTF-8", utf8Title},
-      {"other terminal", "/?", true, "LC_ALL=C", cp866Title},
-      {"UTF-8 without terminal", "/?", false, "LC_ALL=C.UTF-8", utf8Title},
-      {"other without terminal", "/?", false, "LC_ALL=C", cp866Title},
-      {"UTF-8 standard output", "--help", false, "LC_ALL=C.UTF-8", utf8Usage},
-      {"other standard output", "--help", false, "LC_ALL=C", cp866Usage},
+      {"C terminal", "/?", true, "LC_ALL=C", utf8Title},
+      {"POSIX without terminal", "/?", false, "LC_ALL=POSIX", utf8Title},
+      {"no locale set", "/?", false, "LANG=", utf8Title},
+      {"a locale not installed", "/?", false, "LC_ALL=xx_YY.UTF-16", utf8Title},
+      {"C standard output", "--help", false, "LC_ALL=C", utf8Usage},
+      {"CP866 terminal", "/?", true, "LC_ALL=ru_RU.IBM866", cp866Title},
+      {"CP866 standard output", "--help", false, "LC_ALL=ru_RU.IBM866", cp866Usage},
+      {"KOI8-R without terminal", "/?", false, "LC_ALL=ru_RU.KOI8-R", koi8Title},
+      {"Latin-1", "/?", false, "LC_ALL=ru_RU.ISO-8859-1", "????????? DBF(PBF)-TXT v.1.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramRun run{Kolvarin, {c.option}};
     run.terminal = c.terminal;
-    run.environment = {c.locale};
+    run.environment = {c.locale, "LOCPATH=" + locales.path()};
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 0);
     const std::string& shown = std::string(c.option) == "--help" ? result.output
@@ -104,7 +125,7 @@ TEST(ProgramTest, RefusalLateInALargeTextLeavesTheOldOutput) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, Banner +
                                "Wait...\nError - Incorrect input file!\n"
-                               "T.TXT:200002:1: byte 0xFC (№) cannot be stored\n\n");
+                               "T.TXT:200002:1: error: byte 0xFC (№) cannot be stored\n\n");
   EXPECT_EQ(dir.read("T.dbf"), "old");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.TXT", "T.dbf"}));
 }
@@ -138,24 +159,6 @@ TEST(ProgramTest, PipelinesGiveTheFileConversionsBytes) {
   ProgramResult back = runProgram(toDatabase);
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(back.output, database);
-}
-
-TEST(ProgramTest, ClosedPipeIsAFileError) {
-  std::string text = "Name |Age|\r\n";
-  for (int i = 0; i < 100000; ++i) text += "Ivan  12 \r\n";
-  ProgramRun run{Tessmore, {"/td", "-"}};
-  run.standardInput = text;
-  run.inChild = [] {
-    int ends[2];
-    if (pipe(ends) != 0) _exit(125);
-    close(ends[0]);
-    dup2(ends[1], 1);
-    close(ends[1]);
-  };
-  ProgramResult result = runProgram(run);
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.errors.find("standard output: Broken pipe\n"), std::string::npos);
 }
 
 TEST(ProgramTest, ProgressOnATerminalForLargeInputsOnly) {
@@ -194,17 +197,18 @@ TEST(ProgramTest, RefusesTextsTheFormatCannotHold) {
   dir.write("STRAY.TXT", "Name |Age| \r\n\r\nIvan  12\r\n");
   ProgramRun run{
       Tessmore, {"/td", "NAME.TXT", "WIDE.TXT", "MANY.TXT", "NOBAR.TXT", "STRAY.TXT"}, dir.path()};
-  run.environment = {"LC_ALL=C"};  // the refused character is then shown as its byte
+  run.environment = {"LC_ALL=C"};  // the refused character is shown in UTF-8 there too
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
   const std::string refused = "Wait...\nError - Incorrect input file!\n";
   EXPECT_EQ(result.errors,
             Banner + "NAME.TXT\n" + refused +
-                "NAME.TXT:1:2: byte 0xFC (\xFC) cannot be stored\n\n" + "WIDE.TXT\n" + refused +
-                "WIDE.TXT:1:1: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" + refused +
-                "MANY.TXT:1:499: more than 249 fields\n\n" + "NOBAR.TXT\n" + refused +
-                "NOBAR.TXT:1:12: the header line does not end with |\n\n" + "STRAY.TXT\n" +
-                refused + "STRAY.TXT:1:11: the header line does not end with |\n\n");
+                "NAME.TXT:1:2: error: byte 0xFC (№) cannot be stored\n\n" + "WIDE.TXT\n" + refused +
+                "WIDE.TXT:1:1: error: a header cell of 249 bytes or more\n\n" + "MANY.TXT\n" +
+                refused + "MANY.TXT:1:499: error: more than 249 fields\n\n" + "NOBAR.TXT\n" +
+                refused + "NOBAR.TXT:1:12: error: the header line does not end with |\n\n" +
+                "STRAY.TXT\n" + refused +
+                "STRAY.TXT:1:11: error: the header line does not end with |\n\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"MANY.TXT", "NAME.TXT", "NOBAR.TXT",
                                                      "STRAY.TXT", "WIDE.TXT"}));
 }

@@ -19,14 +19,14 @@ namespace {
 
 const std::string ExampleText = "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ";
 
-// Waits until `pid` is in its closing pause, where it waits for SIGINT (the kernel shows the
-// place it sleeps in). False after 20 seconds.
+// Waits until `pid` is in its closing pause, where it waits for a key or SIGINT (the kernel
+// shows the place it sleeps in). False after 20 seconds.
 bool waitForThePause(int pid) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     std::string place;
     std::ifstream("/proc/" + std::to_string(pid) + "/wchan") >> place;
-    if (place.find("sigtimedwait") != std::string::npos) return true;
+    if (place.find("poll") != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
@@ -113,6 +113,40 @@ TEST(ProgramCommandLineTest, InterruptDuringThePauseKeepsTheStatus) {
   }
 }
 
+// Any key ends the pause, and what was typed, there or during the conversion, never reaches
+// the shell: "q" then "clear" typed at once leave nothing to read.
+TEST(ProgramCommandLineTest, AKeyEndsThePauseAndTheTypingIsDiscarded) {
+  ScratchDirectory dir;
+  dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  for (const std::string& keys : {std::string("q"), std::string("\r"), std::string("qclear\r")}) {
+    SCOPED_TRACE(keys);
+    ProgramRun run{Tessmore, {"/dt", "T.DBF"}, dir.path()};
+    run.terminal = true;
+    bool typed = false;
+    run.whileRunningOnTerminal = [&](int pid, int keyboard) {
+      if (waitForThePause(pid))
+        typed = write(keyboard, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    };
+    ProgramResult result = runProgram(run);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_LT(result.seconds, 4);
+    EXPECT_EQ(result.unreadTyping, 0);
+    // Nothing typed is echoed either.
+    EXPECT_EQ(result.terminal.find("clear"), std::string::npos) << result.terminal;
+    EXPECT_NE(result.terminal.find("Done!"), std::string::npos);
+  }
+  // Without the pause (--no-wait), the same typing is the shell's, as it always was.
+  ProgramRun run{Tessmore, {"--no-wait", "/dt", "T.DBF"}, dir.path()};
+  run.terminal = true;
+  run.whileRunningOnTerminal = [&](int pid, int keyboard) {
+    kill(pid, SIGSTOP);
+    (void)!write(keyboard, "ls\r", 3);
+    kill(pid, SIGCONT);
+  };
+  EXPECT_EQ(runProgram(run).unreadTyping, 3);
+}
+
 TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {
   for (const std::string& program : {Tessmore, Kolvarin}) {
     SCOPED_TRACE(program);
@@ -128,7 +162,7 @@ TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {
   ProgramResult result = runProgram(help);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output.rfind("Usage: tessmore [OPTION]... /dt|/pt|/td|/tp FILE...\n", 0), 0u);
-  for (const char* row : {"       /td    : text to base\n",
+  for (const char* row : {"       /td    : text to database\n",
                           "       -h, --help     : this message, on standard output\n",
                           "       --version      : the program's name and version\n",
                           "       -q, --quiet    : errors only: no banner, wait or done note\n",
@@ -139,11 +173,25 @@ TEST(ProgramCommandLineTest, VersionAndHelpOnStandardOutput) {
     EXPECT_NE(result.output.find(row), std::string::npos) << row;
   EXPECT_EQ(result.terminal, "");
   EXPECT_LT(result.seconds, 3);
+  EXPECT_TRUE(result.output.ends_with("\n\nSee man tessmore for the whole manual.\n"));
 
-  // The DOS forms keep the console.
-  ProgramResult dos = runProgram({Tessmore, {"/?"}});
-  EXPECT_EQ(dos.output, "");
-  EXPECT_NE(dos.errors.find("       /td    : text to base\n"), std::string::npos);
+  // The DOS forms keep the console, and name the program as it was called, as does -h.
+  ScratchDirectory dir;
+  ASSERT_EQ(symlink(Kolvarin.c_str(), (dir / "kv").c_str()), 0);
+  for (const std::string& program : {Tessmore, dir / "kv"}) {
+    const std::string name = program == Tessmore ? "tessmore" : "kv";
+    ProgramResult dos = runProgram({program, {"/?"}});
+    EXPECT_EQ(dos.output, "");
+    EXPECT_NE(dos.errors.find(program == Tessmore ? "\nUsage: tessmore [options] [input filename]\n"
+                                                  : "\nИспользование: kv [опции] [входной файл]\n"),
+              std::string::npos)
+        << dos.errors;
+    ProgramResult linux = runProgram({program, {"-h"}});
+    EXPECT_NE(linux.output.find(": " + name + " ["), std::string::npos) << linux.output;
+  }
+  ProgramResult dos = runProgram({Kolvarin, {"/?"}, {}});
+  EXPECT_NE(dos.errors.find("       /dt    : базу данных в текст\n"), std::string::npos);
+  EXPECT_NE(dos.errors.find("\nПодробное описание: man kolvarin\n\n"), std::string::npos);
 }
 
 TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
@@ -234,7 +282,7 @@ TEST(ProgramCommandLineTest, RefusalThroughStandardStreamsKeepsWhatWasWritten) {
   run.standardInput = text;
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.errors.find("600002:1: byte 0xFC"), std::string::npos);
+  EXPECT_NE(result.errors.find("-:600002:1: error: byte 0xFC"), std::string::npos);
   EXPECT_GT(result.output.size(), 0u);
   EXPECT_EQ(result.output.substr(0, 3), "DBF");
 }

@@ -197,15 +197,17 @@ TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   std::string manyFields = "a";
   for (int field = 1; field < 250; ++field) manyFields += ",a";
   const std::vector<Case> cases = {
-      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n", "3:6: byte 0xFC (№) cannot be stored"},
-      {"MANY.csv", manyFields, "1:499: more than 249 fields"},
+      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n",
+       "3:6: error: byte 0xFC (№) cannot be stored"},
+      {"MANY.csv", manyFields, "1:499: error: more than 249 fields"},
       {"WIDE.csv", "Name\r\n" + std::string(249, 'x'),
-       "2:1: a name or value of 249 characters or more"},
-      {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n", "2:9: a field beyond the 2 of the header row"},
+       "2:1: error: a name or value of 249 characters or more"},
+      {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n",
+       "2:9: error: a field beyond the 2 of the header row"},
       {"OPEN.csv", "Name,Age\r\n\"Ivan,12\r\n",
-       "2:1: the quoted field that starts here has no closing quote"},
-      {"NONE.csv", "\r\n\r\n\r\n\r\n", "5:1: no header row"},
-      {"EMPTY.csv", "", "1:1: no header row"},
+       "2:1: error: the quoted field that starts here has no closing quote"},
+      {"NONE.csv", "\r\n\r\n\r\n\r\n", "5:1: error: no header row"},
+      {"EMPTY.csv", "", "1:1: error: no header row"},
   };
   ScratchDirectory dir;
   std::vector<std::string> arguments = {"/td", "--csv"};
@@ -237,23 +239,23 @@ TEST(ProgramCsvTest, RefusalsAgainstTheTableOfLike) {
       {Tessmore,
        {"--like=T.DBF"},
        "Name,Age\r\nIvan,12\r\nPetrov,7\r\n",
-       "C.csv:3:6: the value is longer than its column of 5 characters"},
+       "C.csv:3:6: error: the value is longer than its column of 5 characters"},
       {Tessmore,
        {"--like=T.DBF"},
        "Name,Years\r\n",
-       "C.csv:1:6: field 2 is named \"Years\" here but \"Age\" in the table of --like"},
+       "C.csv:1:6: error: field 2 is named \"Years\" here but \"Age\" in the table of --like"},
       {Tessmore,
        {"--like=T.DBF"},
        "Name\r\nIvan\r\n",
-       "C.csv:1:5: the header row has 1 fields, the table of --like 2"},
+       "C.csv:1:5: error: the header row has 1 fields, the table of --like 2"},
       {Kolvarin,
        {"--like=T.TXT", "--utf8"},
        "Имя,Город\r\nИван,Ивантеевка\r\n",
-       "C.csv:2:11: значение длиннее своего столбца из 5 символов"},
+       "C.csv:2:11: ошибка: значение длиннее своего столбца из 5 символов"},
       {Kolvarin,
        {"--like=T.TXT", "--utf8"},
        "Имя,Села\r\n",
-       "C.csv:1:5: поле 2 здесь называется \"Села\", а в таблице --like \"Город\""},
+       "C.csv:1:5: ошибка: поле 2 здесь называется \"Села\", а в таблице --like \"Город\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail);
@@ -286,8 +288,9 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
        "--like\n\n"},
       {{"/td", "--csv", "--like=BAD.TXT", "C.csv"},
        2,
-       Refused + "BAD.TXT:1:10: the header line does not end with |\nBAD.TXT: the table named "
-                 "by --like\n\n"},
+       Refused +
+           "BAD.TXT:1:10: error: the header line does not end with |\nBAD.TXT: the table named "
+           "by --like\n\n"},
       // Only a CSV read takes names and widths from another table; the value may follow
       // as the next argument, as getopt takes it.
       {{"/td", "--like=C.csv", "C.csv"},

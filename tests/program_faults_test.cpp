@@ -359,28 +359,45 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
 
 // The name is looked at again just before it is given: a file that came by it during the
 // run (another user's too) is not replaced, nor an older output made read-only; the run
-// says why and the new output is dropped.
+// says why and the new output is dropped. The older output is held, not named: one removed
+// during the run leaves its inode to no one, so a file or a link that takes its name never
+// passes for it.
 TEST(ProgramFaultTest, TheRulesHoldAtTheCommit) {
   const std::string text = readFile(Examples + "/EXAMPLE.TXT");
+  const std::string cameByName =
+      "another file came by the name during the run; it is left as it is";
   struct Case {
     const char* name;
     bool olderOutput;
     void (*meanwhile)(const ScratchDirectory& dir);
-    const char* reason;
+    std::string reason;
     const char* after;
+  };
+  auto intruder = [](const ScratchDirectory& dir) {
+    dir.write("A.dbf", "other");
+    if (isRoot()) chown((dir / "A.dbf").c_str(), 65534, 65534);
   };
   const Case cases[] = {
       {"a file came", false, [](const ScratchDirectory& dir) { dir.write("A.dbf", "other"); },
-       "File exists", "other"},
-      {"another user's file came", false,
-       [](const ScratchDirectory& dir) {
-         dir.write("A.dbf", "other");
-         if (isRoot()) chown((dir / "A.dbf").c_str(), 65534, 65534);
-       },
-       "File exists", "other"},
+       cameByName, "other"},
+      {"another user's file came", false, intruder, cameByName, "other"},
       {"the older output made read-only", true,
        [](const ScratchDirectory& dir) { chmod((dir / "A.dbf").c_str(), 0444); },
        "Permission denied", "old"},
+      {"the older output removed, another user's file came", true,
+       [](const ScratchDirectory& dir) {
+         unlink((dir / "A.dbf").c_str());
+         dir.write("A.dbf", "other");
+         if (isRoot()) chown((dir / "A.dbf").c_str(), 65534, 65534);
+       },
+       cameByName, "other"},
+      {"the older output removed, a link came", true,
+       [](const ScratchDirectory& dir) {
+         unlink((dir / "A.dbf").c_str());
+         dir.write("theirs", "other");
+         symlink("theirs", (dir / "A.dbf").c_str());
+       },
+       cameByName, "other"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,12 +415,19 @@ TEST(ProgramFaultTest, TheRulesHoldAtTheCommit) {
     ProgramResult result = runProgram(run);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(result.status, 3);
-    EXPECT_NE(result.errors.find(std::string("Wait...\nError - File operation failed!\nA.dbf: ") +
-                                 c.reason + "\n\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.errors.find("Wait...\nError - File operation failed!\nA.dbf: " + c.reason + "\n\n"),
+        std::string::npos)
         << result.errors;
-    expectOnly(dir, {"A.TXT", "A.dbf"});
     EXPECT_EQ(dir.read("A.dbf"), c.after);
+    const bool linkCame = std::string(c.name).ends_with("a link came");
+    if (linkCame)
+      expectOnly(dir, {"A.TXT", "A.dbf", "theirs"});
+    else
+      expectOnly(dir, {"A.TXT", "A.dbf"});
+    struct stat link {};
+    ASSERT_EQ(lstat((dir / "A.dbf").c_str(), &link), 0);
+    EXPECT_EQ(S_ISLNK(link.st_mode), linkCame);
   }
 }
 

@@ -80,14 +80,15 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
   };
   const std::string warning = "T.TXT:4:10: warning: 4 (0x34) in a separator place is dropped\n";
   const std::string asError =
-      "Error - Incorrect input file!\nT.TXT:4:10: 4 (0x34) in a separator place is dropped\n\n";
+      "Error - Incorrect input file!\nT.TXT:4:10: error: 4 (0x34) in a separator place is "
+      "dropped\n\n";
   const Case cases[] = {
       {"check", {"-t", "/td", "T.TXT"}, 0, warning, "old", ""},
       {"check of a clean text", {"--check", "/td", "CLEAN.TXT"}, 0, "", "old", ""},
       {"check of a refused text",
        {"-t", "/td", "BAD.TXT"},
        2,
-       "Error - Incorrect input file!\nBAD.TXT:2:3: byte 0xFC (\xFC) cannot be stored\n\n",
+       "Error - Incorrect input file!\nBAD.TXT:2:3: error: byte 0xFC (№) cannot be stored\n\n",
        "old",
        ""},
       {"check of a stream",
@@ -127,6 +128,12 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
   }
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 // Warnings and refusals that name what is really wrong.
 TEST(ProgramMessagesTest, WhatIsReallyWrong) {
   struct Case {
@@ -145,6 +152,26 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        0,
        "T.TXT:1:5: warning: control byte 0x09 in the header line is skipped; the widths of the "
        "columns from here on change\n"},
+      // The header's last cell runs on over the records to the next "|"; past 249 bytes it
+      // is still the missing "|" (or the stray space) that is told, at its place.
+      {"a missing last | before many records",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       "Name |Age\r\n\r\n" + repeated("Ivan  12\r\n", 40),
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:10: error: the header line does not end with |\n\n"},
+      {"a stray space behind the last | before many records",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       "Name |Age| \r\n\r\n" + repeated("Ivan  12\r\n", 40),
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:11: error: the header line does not end with |\n\n"},
+      {"a header cell of 249 bytes on its line",
+       {"/td", "T.TXT"},
+       "T.TXT",
+       std::string(249, 'N') + "|\r\n",
+       2,
+       "Error - Incorrect input file!\nT.TXT:1:1: error: a header cell of 249 bytes or more\n\n"},
       {"a database given to /td",
        {"/td", "T.DBF"},
        "T.DBF",
@@ -170,13 +197,14 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        "A| \xF8"
        "B|\r\n\r\nxx\r\n",
        2,
-       "Error - Incorrect input file!\nH.TXT:1:4: invalid UTF-8 (0xF8)\n\n"},
+       "Error - Incorrect input file!\nH.TXT:1:4: error: invalid UTF-8 (0xF8)\n\n"},
       {"a character outside the code page there",
        {"--utf8", "/td", "H.TXT"},
        "H.TXT",
        "A| \xC3\xA9|\r\n",
        2,
-       "Error - Incorrect input file!\nH.TXT:1:4: character U+00E9 (\xC3\xA9) is not in code page "
+       "Error - Incorrect input file!\nH.TXT:1:4: error: character U+00E9 (\xC3\xA9) is not in "
+       "code page "
        "866\n\n"},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,7 @@ ProgramResult runProgram(const ProgramRun& run) {
   }
   close(inPipe[1]);
   if (run.whileRunning) run.whileRunning(pid);
+  if (run.whileRunningOnTerminal && terminalFd != -1) run.whileRunningOnTerminal(pid, terminalFd);
 
   ProgramResult result;
   bool outOpen = true, errOpen = true, ttyOpen = terminalFd != -1;
@@ -107,7 +109,10 @@ ProgramResult runProgram(const ProgramRun& run) {
     drainInto(terminalFd, result.terminal, ttyOpen);
     if (result.terminal.size() == before) break;
   }
-  if (heldSlave != -1) close(heldSlave);
+  if (heldSlave != -1) {
+    ioctl(heldSlave, FIONREAD, &result.unreadTyping);
+    close(heldSlave);
+  }
   while (waitpid(-1, nullptr, WNOHANG) > 0) {
   }
   close(outPipe[0]);

@@ -40,6 +40,8 @@ struct ProgramRun {
   std::vector<std::string> environment;  // extra NAME=value entries
   // Called in the parent once the child runs, e.g. to send it a signal.
   std::function<void(int pid)> whileRunning;
+  // The same on a terminal, with the pseudo-terminal's side that a user types into.
+  std::function<void(int pid, int keyboard)> whileRunningOnTerminal;
   // Called in the child before exec, e.g. to close a descriptor.
   std::function<void()> inChild;
 };
@@ -50,6 +52,8 @@ struct ProgramResult {
   std::string output;    // standard output
   std::string errors;    // standard error
   std::string terminal;  // what the pseudo-terminal received
+  // Bytes typed on the terminal that were left unread when the child ended, for the shell.
+  int unreadTyping = 0;
   double seconds = 0;
 };
 

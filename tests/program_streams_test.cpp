@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/program_runner.h"
 
@@ -72,6 +73,49 @@ TEST(ProgramStreamTest, StandardOutputClosedAtStart) {
                                "Wait...\nError - File operation failed!\n"
                                "standard output: Bad file descriptor\n\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"A.DBF"});
+}
+
+// `tessmore /dt - < T | head`: the reader of the pipe has gone, and the run ends as cat ends
+// then, without a word and with the status a shell gives a program SIGPIPE ended. The files
+// behind are not converted.
+TEST(ProgramStreamTest, APipeClosedByItsReaderEndsTheRunQuietly) {
+  std::string table = "Name |Age|\r\n\r\n";
+  for (int record = 0; record < 50000; ++record) table += "Ivan  12 \r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {{"/dt", "-", "B.DBF"}},
+      {{"/td", "-"}},
+      {{"/td", "--csv", "-"}},
+      {{"--help"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    ScratchDirectory dir;
+    dir.write("A.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+    dir.write("B.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+    dir.write("A.TXT", table);
+    dir.write("A.csv", "Name,Age\r\nIvan,12\r\n");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "-q");
+    ProgramRun run(Tessmore, arguments, dir.path());
+    const std::string input = c.arguments[0] == "/dt"     ? "A.DBF"
+                              : c.arguments[1] == "--csv" ? "A.csv"
+                                                          : "A.TXT";
+    run.inChild = [input] {
+      openOn(0, input.c_str(), O_RDONLY);
+      int ends[2];
+      if (pipe(ends) != 0 || dup2(ends[1], 1) != 1) _exit(125);
+      close(ends[0]);
+      close(ends[1]);
+    };
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 141);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"A.DBF", "A.TXT", "A.csv", "B.DBF"}));
+  }
 }
 
 // `tessmore /dt X.DBF X.PBF`: both would write X.txt; the second is refused.

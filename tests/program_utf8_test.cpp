@@ -20,14 +20,16 @@ TEST(ProgramUtf8Test, EveryRefusalOfAUtf8Text) {
     std::string detail;
   };
   const std::vector<Case> cases = {
-      {"BROKEN.TXT", "Имя |\r\nИв\xD0\r\n", "2:3: invalid UTF-8 (0xD0)"},
-      {"CUT.TXT", "Имя |Город\xE2\x95", "1:11: invalid UTF-8 (0xE2 0x95)"},
-      {"LATIN.TXT", "Имя |\r\ncafé\r\n", "2:4: character U+00E9 (é) is not in code page 866"},
-      {"EMOJI.TXT", "Имя😀|\r\n", "1:4: character U+1F600 (😀) is not in code page 866"},
-      {"NUMBER.TXT", "Имя |\r\nИв№\r\n", "2:3: character U+2116 (№) cannot be stored"},
-      {"SPACE.TXT", "Им\u00A0|\r\n", "1:3: character U+00A0 (no-break space) cannot be stored"},
+      {"BROKEN.TXT", "Имя |\r\nИв\xD0\r\n", "2:3: error: invalid UTF-8 (0xD0)"},
+      {"CUT.TXT", "Имя |Город\xE2\x95", "1:11: error: invalid UTF-8 (0xE2 0x95)"},
+      {"LATIN.TXT", "Имя |\r\ncafé\r\n",
+       "2:4: error: character U+00E9 (é) is not in code page 866"},
+      {"EMOJI.TXT", "Имя😀|\r\n", "1:4: error: character U+1F600 (😀) is not in code page 866"},
+      {"NUMBER.TXT", "Имя |\r\nИв№\r\n", "2:3: error: character U+2116 (№) cannot be stored"},
+      {"SPACE.TXT", "Им\u00A0|\r\n",
+       "1:3: error: character U+00A0 (no-break space) cannot be stored"},
       {"LATE.TXT", "\xEF\xBB\xBFИмя |\r\nИв\xEF\xBB\xBF\r\n",
-       "2:3: character U+FEFF is not in code page 866"},
+       "2:3: error: character U+FEFF is not in code page 866"},
   };
   ScratchDirectory dir;
   std::vector<std::string> arguments = {"/td", "--utf8"};
@@ -65,43 +67,45 @@ TEST(ProgramUtf8Test, EachCodePageRefusesWhatItCannotHold) {
       {{"--utf8=437", "/td"},
        "A.TXT",
        "Name |\r\nЖ\r\n",
-       "A.TXT:2:1: character U+0416 (Ж) is not in code page 437"},
+       "A.TXT:2:1: error: character U+0416 (Ж) is not in code page 437"},
       {{"--utf8=437", "/td"},
        "A.TXT",
        "Name |\r\nx\u207F\r\n",
-       "A.TXT:2:2: character U+207F (ⁿ) cannot be stored"},
+       "A.TXT:2:2: error: character U+207F (ⁿ) cannot be stored"},
       {{"--utf8=850", "/td"},
        "A.TXT",
        "Name |\r\nЖ\r\n",
-       "A.TXT:2:1: character U+0416 (Ж) is not in code page 850"},
+       "A.TXT:2:1: error: character U+0416 (Ж) is not in code page 850"},
       {{"--utf8=cp852", "/tp"},
        "A.TXT",
        "Petř |\r\n",
-       "A.TXT:1:4: character U+0159 (ř) cannot be stored"},
+       "A.TXT:1:4: error: character U+0159 (ř) cannot be stored"},
       {{"--utf8=IBM855", "/td"},
        "A.TXT",
        "Име  |\r\nЩука\r\n",
-       "A.TXT:2:1: character U+0429 (Щ) cannot be stored"},
+       "A.TXT:2:1: error: character U+0429 (Щ) cannot be stored"},
       {{"--utf8=862", "/td"},
        "A.TXT",
        "שם  |\r\ncafé\r\n",
-       "A.TXT:2:4: character U+00E9 (é) is not in code page 862"},
+       "A.TXT:2:4: error: character U+00E9 (é) is not in code page 862"},
       {{"--utf8=869", "/td"},
        "A.TXT",
        "Όνομα|\r\nώρα\r\n",
-       "A.TXT:2:1: character U+03CE (ώ) cannot be stored"},
+       "A.TXT:2:1: error: character U+03CE (ώ) cannot be stored"},
       {{"--utf8=1125", "/td"},
        "A.TXT",
        "Ім'я |\r\ncafé\r\n",
-       "A.TXT:2:4: character U+00E9 (é) is not in code page 1125"},
+       "A.TXT:2:4: error: character U+00E9 (é) is not in code page 1125"},
       {{"--utf8=857", "/dt"},
        "A.DBF",
        Hole857,
-       "A.DBF: byte 0xD5 has no character in code page 857 (line 3, column 3 of the text)"},
+       "A.txt:3:3: error: byte 0xD5 of the table has no character in code page 857; the text is "
+       "not written"},
       {{"--utf8=869", "/dt"},
        "A.DBF",
        Hole869,
-       "A.DBF: byte 0x80 has no character in code page 869 (line 4, column 1 of the text)"},
+       "A.txt:4:1: error: byte 0x80 of the table has no character in code page 869; the text is "
+       "not written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0] + " " + c.detail);
@@ -129,11 +133,12 @@ TEST(ProgramUtf8Test, RussianRefusalsOnAUtf8Terminal) {
   run.environment = {"LC_ALL=C.UTF-8"};
   ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.terminal.find("A.TXT:2:3: символ U+2116 (№) нельзя сохранить"),
+  EXPECT_NE(result.terminal.find("A.TXT:2:3: ошибка: символ U+2116 (№) нельзя сохранить"),
             std::string::npos)
       << result.terminal;
-  EXPECT_NE(result.terminal.find("B.TXT:2:4: символа U+00E9 (é) нет в кодовой странице 866"),
-            std::string::npos)
+  EXPECT_NE(
+      result.terminal.find("B.TXT:2:4: ошибка: символа U+00E9 (é) нет в кодовой странице 866"),
+      std::string::npos)
       << result.terminal;
 }
 

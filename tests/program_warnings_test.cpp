@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/program_runner.h"
 
@@ -48,6 +49,52 @@ TEST(ProgramWarningsTest, ADatabaseCutShortIsTold) {
                                "CUT.DBF: byte 26: warning: the database ends before its end "
                                "mark; it may have been cut short\n");
   EXPECT_EQ(dir.read("CUT.txt"), "Name |Age|\r\n\r\nIvan  12");
+}
+
+// A control byte right after a "|" ends the header there, as a line end does, and the cells
+// behind it on the line are lost: told, the bytes written as without the warning.
+TEST(ProgramWarningsTest, AControlByteThatEndsTheHeaderIsTold) {
+  struct Case {
+    std::string direction;
+    std::string text;
+    std::string written;
+    std::string errors;
+  };
+  const std::string tabWarning =
+      "H.TXT:1:7: warning: control byte 0x09 right after | ends the header line; the columns "
+      "behind it are lost\n";
+  const std::vector<Case> cases = {
+      {"/td", "Name |\tAge|\r\n\r\nIvan\r\nPetr\r\n",
+       std::string("DBF\x05\x04Name\xFD\xFA\xFC"
+                   "Age| \xFC\xFA\xFCIvan \xFC\xFA\xFCPetr \xFC\xFB\xFF\xFF\xFF",
+                   38),
+       tabWarning},
+      {"/tp", "Name |\tAge|\r\n", std::string("PBF\x05\x04Name\xFD", 10), tabWarning},
+      // Nothing behind it on the line, nothing lost.
+      {"/tp", "Name |Age|\t\r\n",
+       std::string("PBF\x05\x04Name\xFE\x03\x03"
+                   "Age\xFD",
+                   16),
+       ""},
+      {"/tp", "Name |Age|\x1A",
+       std::string("PBF\x05\x04Name\xFE\x03\x03"
+                   "Age\xFD",
+                   16),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory dir;
+    dir.write("H.TXT", c.text);
+    ProgramResult result = runProgram({Tessmore, {"-q", c.direction, "H.TXT"}, dir.path()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(dir.read(c.direction == "/td" ? "H.dbf" : "H.pbf"), c.written);
+    if (c.errors.empty()) continue;
+    ProgramResult strict =
+        runProgram({Tessmore, {"-q", "--strict", c.direction, "H.TXT"}, dir.path()});
+    EXPECT_EQ(strict.status, 2);
+  }
 }
 
 // Both builds take a UTF-8 text read without --utf8 for a mistake, whatever its script.

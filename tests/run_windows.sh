@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=${1:-build-windows}
-linux=${2:-build}
+linux=${2:-build-tests}
 jobs=${JOBS:-$(nproc)}
 
 need=()

@@ -201,8 +201,12 @@ TEST(TextToBinary, RefusesWhatCannotBeStored) {
       {"marker byte in the last column", "Name |Age|\r\nIvan  1\xFF", UnstorableByte, 2, 8, 0xFF},
       {"lone and paired line ends counted", "A|\r\n\n\rx\r\n\xFC", UnstorableByte, 5, 1, 0xFC},
       {"cell of 249 bytes", std::string(249, 'w') + "|", CellTooWide, 1, 1},
-      {"wide cell found at its first byte", "A|" + std::string(248, 'w') + "\r\nw|", CellTooWide, 1,
-       3},
+      {"wide cell found at its first byte", "A|" + std::string(249, 'w') + "|", CellTooWide, 1, 3},
+      // A cell that is only too wide for running on over the line end: the missing "|" is
+      // told, wherever the cell comes to 249 bytes, as when the input ends first.
+      {"wide cell run on over the line end", "A|" + std::string(248, 'w') + "\r\nw|",
+       HeaderUnterminated, 1, 251},
+      {"cells run on to too many", "A|B\r\n" + cells(248) + "y|", HeaderUnterminated, 1, 4},
       {"250th cell", cells(249) + "y|", TooManyCells, 1, 499},
       {"empty input", "", HeaderUnterminated, 1, 1},
       {"control bytes only", "\r\n\x01\r\n", HeaderUnterminated, 3, 1},

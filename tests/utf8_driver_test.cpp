@@ -76,7 +76,7 @@ TEST(Utf8DriverTest, TheFlagStandsAnywhereBeforeTheNames) {
 
   FakePlatform platform;
   EXPECT_EQ(run(platform, {"--utf8", "/?"}), 0);
-  EXPECT_NE(platform.console().find(row(Row::Usage)), std::string::npos);
+  EXPECT_NE(platform.console().find(row(Row::OptionsHeading)), std::string::npos);
 }
 
 TEST(Utf8DriverTest, BothDirectionsAndThePatternOnes) {
@@ -107,7 +107,7 @@ TEST(Utf8DriverTest, PipelinesCarryUtf8) {
   shortFault.setStandardInput("Им\xFF");
   EXPECT_EQ(run(shortFault, {"/td", "--utf8", "-"}), 2);
   EXPECT_EQ(shortFault.console(), Banner + row(Row::WaitNote) + row(Row::InvalidInput) +
-                                      "-:1:3: invalid UTF-8 (0xFF)\n\n");
+                                      "-:1:3: error: invalid UTF-8 (0xFF)\n\n");
   EXPECT_EQ(shortFault.standardOutput(), "");
 }
 
@@ -123,47 +123,47 @@ TEST(Utf8DriverTest, RefusalsTellTheCharacterAndLeaveNoOutput) {
       {"invalid UTF-8 in a record that would convert",
        "Имя|\r\nАБ\xD0\r\n",
        {"--utf8"},
-       "T.TXT:2:3: invalid UTF-8 (0xD0)"},
+       "T.TXT:2:3: error: invalid UTF-8 (0xD0)"},
       {"invalid UTF-8 in the header",
        "Им\xE2\x94|\r\n",
        {"--utf8"},
-       "T.TXT:1:3: invalid UTF-8 (0xE2 0x94)"},
+       "T.TXT:1:3: error: invalid UTF-8 (0xE2 0x94)"},
       {"a character 866 lacks",
        "Имя|\r\n\r\ncafé\r\n",
        {"--utf8"},
-       "T.TXT:3:4: character U+00E9 (é) is not in code page 866"},
+       "T.TXT:3:4: error: character U+00E9 (é) is not in code page 866"},
       {"a character 437 lacks",
        "Name|\r\nЖ\r\n",
        {"--utf8=437"},
-       "T.TXT:2:1: character U+0416 (\x86) is not in code page 437"},
+       "T.TXT:2:1: error: character U+0416 (\x86) is not in code page 437"},
       {"an invisible one",
        "Имя\u200B|\r\n",
        {"--utf8"},
-       "T.TXT:1:4: character U+200B is not in code page 866"},
+       "T.TXT:1:4: error: character U+200B is not in code page 866"},
       {"a marker of 866",
        "Имя |\r\nИв№\r\n",
        {"--utf8"},
-       "T.TXT:2:3: character U+2116 (\xFC) cannot be stored"},
+       "T.TXT:2:3: error: character U+2116 (\xFC) cannot be stored"},
       {"the no-break space",
        "Имя |\r\nИв\u00A0\r\n",
        {"--utf8"},
-       "T.TXT:2:3: character U+00A0 (no-break space) cannot be stored"},
+       "T.TXT:2:3: error: character U+00A0 (no-break space) cannot be stored"},
       {"a marker of 437",
        "Name |\r\nx\u207F\r\n",
        {"--utf8=437"},
-       "T.TXT:2:2: character U+207F (ⁿ) cannot be stored"},
+       "T.TXT:2:2: error: character U+207F (ⁿ) cannot be stored"},
       {"the conversion's refusal before a fault",
        "Имя |\r\n■\r\n\xFF",
        {"--utf8"},
-       "T.TXT:2:1: character U+25A0 (\xFE) cannot be stored"},
+       "T.TXT:2:1: error: character U+25A0 (\xFE) cannot be stored"},
       {"a header cut short by the fault",
        "Имя |Город\xC3(|\r\n",
        {"--utf8"},
-       "T.TXT:1:11: invalid UTF-8 (0xC3)"},
+       "T.TXT:1:11: error: invalid UTF-8 (0xC3)"},
       {"a header cut short without a fault",
        "Имя |Город",
        {"--utf8"},
-       "T.TXT:1:11: the header line does not end with |"},
+       "T.TXT:1:11: error: the header line does not end with |"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
