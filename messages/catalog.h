@@ -46,6 +46,7 @@ enum class Row {
   OptionBom,
   OptionForce,       // a flag row
   OutputHoldsNewer,  // an output changed after its input, which this run would lose
+  DroppedFileNote,   // in the help, after the notes on names
   Count
 };
 
@@ -130,6 +131,7 @@ enum class Detail {
   ControlEndsHeader,   // {byte}: a warning
   SeeManual,           // the last line of the helps
   ErrorLabel,          // put before the text of a refusal that has a place
+  NoDirectionInFile,   // {name}: a file given without a direction, which it does not tell
   Count
 };
 

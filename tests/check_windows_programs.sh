@@ -125,26 +125,38 @@ check_status 0 "a round trip over the other case" wine "$windows/tessmore.exe" -
 cmp -s "$(ls | grep -i '^t\.dbf$')" "$example" || fail "the round trip changed the table"
 cd .. || exit 1
 
-# 6. Statuses as on Linux: an invalid option 1, a missing or invalid input 2, a failed file 3.
+# 6. A file dropped on the program comes as its name alone: the direction is the file's.
+mkdir dropped && cd dropped || exit 1
+cp "$example" D.DBF
+check_status 0 "a dropped database" wine "$windows/tessmore.exe" -q D.DBF
+cmp -s D.txt "$expected_text" || fail "the text of a dropped database"
+mv D.txt T.TXT
+check_status 0 "a dropped text table" wine "$windows/tessmore.exe" T.TXT
+cmp -s T.dbf "$example" || fail "the table of a dropped text"
+printf 'no header here\r\n' >N.TXT
+check_status 1 "a dropped text without a header" wine "$windows/tessmore.exe" N.TXT
+cd .. || exit 1
+
+# 7. Statuses as on Linux: an invalid option 1, a missing or invalid input 2, a failed file 3.
 check_status 1 "an invalid option" wine "$windows/tessmore.exe" /xx
 check_status 2 "a missing input" wine "$windows/tessmore.exe" /dt MISSING.DBF
 printf '12345' >SHORT.DBF
 check_status 2 "an input too small" wine "$windows/tessmore.exe" /dt SHORT.DBF
 
-# 7. Redirected, kolvarin writes the console's output code page: 866 on a Russian Windows.
+# 8. Redirected, kolvarin writes the console's output code page: 866 on a Russian Windows.
 LC_ALL=ru_RU.UTF-8 wine "$windows/kolvarin.exe" --version </dev/null >/dev/null 2>&1
 LC_ALL=ru_RU.UTF-8 wine "$windows/kolvarin.exe" /xx </dev/null >/dev/null 2>ru.log
 title=$(printf '\x8a\xae\xad\xa2\xa5\xe0\xe2\xa5\xe0')
 grep -q "$title" ru.log || fail "kolvarin's messages are not in code page 866: $(od -c ru.log | head -3)"
 
-# 8. Scratch files go to %TEMP% and are gone after the run (CSV read twice).
+# 9. Scratch files go to %TEMP% and are gone after the run (CSV read twice).
 mkdir scratch
 printf 'Name,Age\r\nIvan,12\r\n' >C.csv
 TMP='Z:'"$(pwd | tr / '\\')"'\scratch' TEMP='Z:'"$(pwd | tr / '\\')"'\scratch' \
   check_status 0 "CSV through a scratch file" wine "$windows/tessmore.exe" -q /td --csv C.csv
 [ -z "$(ls -A scratch)" ] || fail "scratch files left in %TEMP%: $(ls -A scratch)"
 
-# 9. Ctrl-C during a long conversion (Wine passes SIGINT on as CTRL_C_EVENT) removes the
+# 10. Ctrl-C during a long conversion (Wine passes SIGINT on as CTRL_C_EVENT) removes the
 # temporary output, and the status is Windows' STATUS_CONTROL_C_EXIT (0xC000013A, 58 as Wine
 # gives it on), never 0.
 {

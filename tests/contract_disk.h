@@ -40,6 +40,10 @@ class Disk {
   // Whether a scratch file has no name in its directory while it is open; Windows shows a
   // delete-on-close file until it is closed.
   virtual bool scratchFilesAreUnnamed() const { return true; }
+  // Whether a file made under the name of a removed one can be told from it while the
+  // program runs. Windows holds nothing for this: NTFS gives no new file a removed one's
+  // index (its sequence number changes), but Wine's index is the Unix inode, used again.
+  virtual bool newFilesDifferFromRemovedOnes() const { return true; }
 };
 
 using DiskMaker = std::function<Disk*()>;

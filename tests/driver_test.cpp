@@ -108,7 +108,7 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       {{"/H"}, named("/H")},
       {{"?"}, named("?")},
       {{"--HELP"}, named("--HELP")},
-      {{"T.DBF", "/dt"}, named("T.DBF")},
+      {{"U.DBF", "/dt"}, named("U.DBF")},
       // Flags alone, or an option only after the end of the flags, give no option.
       {{"--no-wait"}, noOption},
       {{"--", "/dt", "T.DBF"}, noOption},
@@ -152,11 +152,12 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
   for (Row r :
-       {Row::OptionPt,     Row::OptionDt,         Row::OptionTp,      Row::OptionTd,
-        Row::OptionHelp,   Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
-        Row::OptionNoWait, Row::OptionUtf8,       Row::OptionCheck,   Row::OptionStrict,
-        Row::OptionSync,   Row::OptionForce,      Row::OptionCsv,     Row::OptionLike,
-        Row::OptionBom,    Row::OptionEndOfFlags, Row::NamesNote,     Row::StandardStreamNote})
+       {Row::OptionPt,       Row::OptionDt,         Row::OptionTp,      Row::OptionTd,
+        Row::OptionHelp,     Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+        Row::OptionNoWait,   Row::OptionUtf8,       Row::OptionCheck,   Row::OptionStrict,
+        Row::OptionSync,     Row::OptionForce,      Row::OptionCsv,     Row::OptionLike,
+        Row::OptionBom,      Row::OptionEndOfFlags, Row::NamesNote,     Row::StandardStreamNote,
+        Row::DroppedFileNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;

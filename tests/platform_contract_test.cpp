@@ -247,7 +247,7 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
     const char* after;
     unsigned mode;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"new, nothing came", false, [](Disk&) {}, 0, "new", 0644},
       {"replacing, nothing changed", true, [](Disk&) {}, 0, "new", 0640},
       {"a file came", false, [](Disk& d) { d.writeFile("out", "other", 0644); }, EEXIST, "other",
@@ -266,6 +266,7 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
        },
        EEXIST, "other", 0666},
   };
+  if (!disk().newFilesDifferFromRemovedOnes()) cases.pop_back();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.olderOutput) disk().writeFile("out", "old", 0640);

@@ -141,6 +141,7 @@ class WindowsDisk : public Disk {
   unsigned modeAsKept(unsigned mode) const override { return (mode & 0222) == 0 ? 0444 : 0666; }
   bool hasSymbolicLinks() const override { return false; }
   bool scratchFilesAreUnnamed() const override { return false; }
+  bool newFilesDifferFromRemovedOnes() const override { return false; }
 
  private:
   static void removeTree(const std::wstring& directory) {

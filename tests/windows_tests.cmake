@@ -20,6 +20,7 @@ add_executable(unit_tests
   console_text_test.cpp
   csv_test.cpp
   driver_test.cpp
+  dropped_file_test.cpp
   fast_path_test.cpp
   platform_contract_test.cpp
   windows_disk.cpp
