@@ -88,6 +88,7 @@ _tessmore() {
         if [[ -z $direction ]]; then direction=${REPLY,,}; else names=1; fi ;;
       -q | --quiet) given+='-q --quiet ' ;;
       -t | --check) given+='-t --check ' ;;
+      -f | --force) given+='-f --force ' ;;
       --utf8 | --utf8=*) given+='--utf8 --utf8= ' ;;
       --like=*) given+='--like= ' ;;
       --like)
@@ -124,8 +125,8 @@ _tessmore() {
     _tessmore_files "$REPLY" dbf pbf txt
     COMPREPLY=("${COMPREPLY[@]/#/--like=}")
   elif [[ $cur == -* ]]; then
-    offer=(-q --quiet --no-wait -t --check --strict --sync --csv --csv= --bom --like= --utf8
-      --utf8=)
+    offer=(-q --quiet --no-wait -t --check -f --force --strict --sync --csv --csv= --bom --like=
+      --utf8 --utf8=)
     [[ -z $direction ]] && offer+=(-h --help --version)
     for option in "${offer[@]}"; do
       [[ $option == "$cur"* && $given != *" $option "* ]] && COMPREPLY+=("$option")

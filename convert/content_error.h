@@ -22,7 +22,8 @@ enum class ContentProblem {
   UnclosedQuote,      // the input ended inside the quoted field that starts at line/column
   NoHeaderRow,        // the input ended at line/column before a header row
   // With the names and widths of a given table:
-  ValueTooLong,       // a value longer than its column of `count`, at its first character beyond
+  ValueTooLong,       // a value of the field `name` longer than its column of `count`, at its
+                      // first character beyond
   NameDiffers,        // field `field` is `name` at line/column, `expectedName` in the table
   FieldCountDiffers,  // the header row has `count` fields, the table `expected`
 };

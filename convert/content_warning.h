@@ -52,6 +52,7 @@ class ContentWarnings {
   void add(const ContentWarning& warning) {
     if (kept_.size() < Kept) kept_.push_back(warning);
     ++count_;
+    seen_ |= bit(warning.notice);
   }
   // Forgets the warnings of `notice` (such a warning comes first, so it is always kept).
   void drop(ContentNotice notice) {
@@ -59,14 +60,22 @@ class ContentWarnings {
     std::erase_if(kept_,
                   [notice](const ContentWarning& warning) { return warning.notice == notice; });
     count_ -= before - kept_.size();
+    seen_ &= ~bit(notice);
   }
+  // Whether a warning of `notice` was given, kept or not.
+  bool has(ContentNotice notice) const { return (seen_ & bit(notice)) != 0; }
   const std::vector<ContentWarning>& kept() const { return kept_; }
   std::uint64_t count() const { return count_; }
   bool empty() const { return count_ == 0; }
 
  private:
+  static constexpr std::uint32_t bit(ContentNotice notice) {
+    return std::uint32_t{1} << static_cast<unsigned>(notice);
+  }
+
   std::vector<ContentWarning> kept_;
   std::uint64_t count_ = 0;
+  std::uint32_t seen_ = 0;
 };
 
 }  // namespace tc

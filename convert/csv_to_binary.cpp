@@ -61,6 +61,7 @@ class CsvToBinary {
       if (field >= count || name.size() > columns_.widths[field]) {
         ContentError error = reader_.errorAt(ContentProblem::ValueTooLong, header[field].start);
         error.count = field < count ? columns_.widths[field] : 0;
+        error.name.assign(name.begin(), name.end());
         return error;
       }
       if (field > 0) output_.put(DescriptorSeparator);
@@ -115,6 +116,7 @@ class CsvToBinary {
       if (value.trimmed > width) {
         ContentError error = reader_.errorAt(ContentProblem::ValueTooLong, value.beyond);
         error.count = width;
+        if (field < columns_.names.size()) error.name = columns_.names[field];
         return error;
       }
       if (anyWidth_) {

@@ -24,10 +24,10 @@ void settleDecodingFault(ConversionOutcome& outcome,
   if (outcome.encodingFault) outcome.refused.reset();
 }
 
-ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                  const std::string& outputName, bool toText, TableKind kind,
-                                  const std::optional<EncodingError>* decodingFault) {
-  ConversionOutcome outcome;
+void convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                     const std::string& outputName, bool toText, TableKind kind,
+                     ConversionOutcome& outcome,
+                     const std::optional<EncodingError>* decodingFault) {
   ByteWriter writer(output, latch, outputName);
   outcome.refused = toText ? convertBinaryToText(input, writer, kind, &outcome.warnings)
                            : convertTextToBinary(input, writer, kind, &outcome.warnings);
@@ -35,7 +35,6 @@ ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErr
   // A refused conversion writes no more: what stands in the buffer would only be a part of
   // a table that is not to be.
   if (outcome.converted()) writer.flush();
-  return outcome;
 }
 
 }  // namespace tc

@@ -21,7 +21,8 @@ struct ConversionOutcome {
   ConversionResult refused;                    // what the conversion refused
   std::optional<EncodingError> encodingFault;  // what ended a UTF-8 text before that
   ContentWarnings warnings;                    // what it converted but warns of
-  bool converted() const { return !refused && !encodingFault; }
+  bool changedWhileRead = false;  // an input read twice was not the same file the second time
+  bool converted() const { return !refused && !encodingFault && !changedWhileRead; }
 };
 
 // The decoder's fault over what the conversion refused: the text ended at the fault, so a
@@ -29,12 +30,14 @@ struct ConversionOutcome {
 void settleDecodingFault(ConversionOutcome& outcome,
                          const std::optional<EncodingError>* decodingFault);
 
-// `toText` picks the direction; file errors go to `latch`, as the streams report them. With
-// `decodingFault`, the input is a UTF-8 text whose decoder puts its fault there, settled as
-// above. A refused conversion leaves what its buffer holds unwritten. A buffer that cannot
-// be allocated throws std::bad_alloc.
-ConversionOutcome convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                                  const std::string& outputName, bool toText, TableKind kind,
-                                  const std::optional<EncodingError>* decodingFault = nullptr);
+// `toText` picks the direction; file errors go to `latch`, as the streams report them. The
+// warnings go to `outcome` as they are found, and what was refused before the last write.
+// With `decodingFault`, the input is a UTF-8 text whose decoder puts its fault there,
+// settled as above. A refused conversion leaves what its buffer holds unwritten. A buffer
+// that cannot be allocated throws std::bad_alloc.
+void convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                     const std::string& outputName, bool toText, TableKind kind,
+                     ConversionOutcome& outcome,
+                     const std::optional<EncodingError>* decodingFault = nullptr);
 
 }  // namespace tc

@@ -144,7 +144,7 @@ void ConsoleRows::fileDetail(const FileError& error) {
       nativeText(escapeControls(error.path));
       break;
     case FileRole::Scratch:
-      catalogWithNative(catalog_[Detail::ScratchFile], "directory", escapeControls(error.path));
+      catalogWithNative(catalog_[Detail::ScratchFile], {{"directory", escapeControls(error.path)}});
       break;
   }
   nativeText(": ");
@@ -156,23 +156,36 @@ void ConsoleRows::fileDetail(const FileError& error) {
       catalogText(catalog_[Detail::CameByName]);
       break;
     case FileFault::DirectoryNotSynced:
-      catalogWithNative(catalog_[Detail::DirectoryNotSynced], "reason", std::strerror(error.code));
+      catalogWithNative(catalog_[Detail::DirectoryNotSynced],
+                        {{"reason", std::strerror(error.code)}});
       break;
   }
   lineEnd();
 }
 
-void ConsoleRows::catalogWithNative(std::string_view pattern, std::string_view key,
-                                    std::string_view value) {
-  const std::string placeholder = "{" + std::string(key) + "}";
+void ConsoleRows::catalogWithNative(std::string_view pattern,
+                                    std::initializer_list<NativeFill> fills) {
   std::size_t from = 0;
-  for (std::size_t at = pattern.find(placeholder); at != std::string_view::npos;
-       at = pattern.find(placeholder, from)) {
-    catalogText(pattern.substr(from, at - from));
-    nativeText(value);
-    from = at + placeholder.size();
+  for (std::size_t open = pattern.find('{'); open != std::string_view::npos;
+       open = pattern.find('{', open + 1)) {
+    for (const NativeFill& fill : fills) {
+      const std::string_view rest = pattern.substr(open + 1);
+      if (rest.starts_with(fill.key) && rest.substr(fill.key.size()).starts_with('}')) {
+        catalogText(pattern.substr(from, open - from));
+        nativeText(fill.value);
+        from = open + fill.key.size() + 2;
+        break;
+      }
+    }
   }
   catalogText(pattern.substr(from));
+}
+
+void ConsoleRows::namesLine(Detail detail, NativeFill first, NativeFill second) {
+  const std::string firstName = escapeControls(first.value);
+  const std::string secondName = escapeControls(second.value);
+  catalogWithNative(catalog_[detail], {{first.key, firstName}, {second.key, secondName}});
+  lineEnd();
 }
 
 void ConsoleRows::outputDetail(std::string_view name) {

@@ -2,6 +2,7 @@
 // through the platform. Error values become the build's words here (with message_text.h).
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,8 +47,15 @@ class ConsoleRows {
   void lineEnd() { write(LineEnd, TextKind::Catalog); }
   void catalogText(std::string_view text) { write(text, TextKind::Catalog); }
   void nativeText(std::string_view text) { write(text, TextKind::Native); }
-  // A catalog template whose placeholder {key} is filled with native text (a name, a reason).
-  void catalogWithNative(std::string_view pattern, std::string_view key, std::string_view value);
+  // A catalog template whose placeholders are filled with native text (names, a reason),
+  // each given as {key, value}; names are escaped as everywhere on the console.
+  struct NativeFill {
+    std::string_view key;
+    std::string_view value;
+  };
+  void catalogWithNative(std::string_view pattern, std::initializer_list<NativeFill> fills);
+  // A detail line that names two files: `detail` with their placeholders filled.
+  void namesLine(Detail detail, NativeFill first, NativeFill second);
   void text(const DetailText& text);
   void flush();
 

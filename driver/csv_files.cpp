@@ -1,10 +1,11 @@
 // The table of --like and the two passes over a CSV.
 #include "driver/csv_files.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "convert/conversions.h"
-#include "driver/exit_status.h"
+#include "convert/utf8_sniff.h"
 #include "platform/memory_files.h"
 
 namespace tc {
@@ -29,9 +30,6 @@ class CopyingInput : public InputFile {
   ScratchFile& copy_;
   int& error_;
 };
-
-// Where scratch files lie, as the user may set it.
-constexpr const char* ScratchDirectoryName = "$TMPDIR";
 
 // Runs one conversion into bytes in memory.
 template <class Convert>
@@ -103,50 +101,23 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
   return table;
 }
 
-int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& inputName,
-                     const std::string& likeName) {
-  int status = ExitInvalidInput;
-  console.nameFile(likeName);
-  switch (table.verdict) {
-    case InputVerdict::NotFound:
-      console.errorRow(Row::NotFound);
-      console.fileLine(Detail::NoSuchFile);
-      break;
-    case InputVerdict::FileFailure:
-      console.errorRow(Row::FileError);
-      console.fileDetail(*table.fileError);
-      status = ExitFileFailure;
-      break;
-    case InputVerdict::Invalid:
-    case InputVerdict::Accepted:
-      console.errorRow(Row::InvalidInput);
-      if (table.fault)
-        console.encodingDetail(*table.fault, *table.utf8);
-      else if (table.refused)
-        console.contentDetail(*table.refused, table.utf8);
-      else
-        console.invalidInputDetail(table.invalid);
-      break;
-  }
-  console.fileLine(Detail::LikeTable);
-  console.lineEnd();
-  console.nameFile(inputName);
-  return status;
-}
-
 CsvConversion::CsvConversion(Platform& platform, std::string name, ConversionMode mode,
                              const RunFlags& flags)
     : platform_(platform),
       name_(std::move(name)),
       mode_(mode),
       twoPasses_(!readsBinary(mode) && !flags.like),
+      check_(flags.check),
       separator_(flags.csvSeparator) {}
 
 InputLayer CsvConversion::layer(InputLayer decoding) {
   decoding_ = decoding;
-  if (!twoPasses_) return decoding;
-  // A regular file is opened again for the second pass; anything else is copied.
-  if (name_ != StandardStreamName && platform_.lookUp(name_).isRegular) return decoding;
+  if (!twoPasses_ || check_) return decoding;
+  // A regular file is opened again for the second pass, or read again through standard
+  // input; anything else is copied.
+  const bool standardInput = name_ == StandardStreamName;
+  if ((standardInput ? platform_.standardInputFacts() : platform_.lookUp(name_)).isRegular)
+    return decoding;
   return [this, decoding](std::unique_ptr<InputFile> file) -> std::unique_ptr<InputFile> {
     Opened<ScratchFile> copy = platform_.createScratchFile();
     copyError_ = copy.error;  // told after the input check
@@ -158,53 +129,77 @@ InputLayer CsvConversion::layer(InputLayer decoding) {
   };
 }
 
-ConversionResult CsvConversion::convert(ByteReader& input, OutputFile& output,
-                                        FileErrorLatch& latch, const std::string& outputName,
-                                        const TableColumns* like, ContentWarnings* warnings) {
+std::unique_ptr<InputFile> CsvConversion::openAgain(FileErrorLatch& latch, const FileFacts& first) {
+  const bool standardInput = name_ == StandardStreamName;
+  // Never waits: a FIFO put in the file's place would hold the run for good.
+  Opened<InputFile> opened =
+      standardInput ? platform_.openStandardInputAgain() : platform_.openInputNow(name_);
+  if (!opened.file) {
+    if (opened.error == ENOENT) {
+      changed_ = true;
+    } else {
+      latch.set(FileError{standardInput ? std::string() : name_, opened.error,
+                          standardInput ? FileRole::StandardInput : FileRole::Named});
+    }
+    return nullptr;
+  }
+  const FileFacts now = opened.file->facts();
+  changed_ = !now.isRegular || now.device != first.device || now.inode != first.inode ||
+             now.size != first.size || now.modified != first.modified;
+  if (changed_) return nullptr;
+  return std::move(opened.file);
+}
+
+void CsvConversion::convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                            const std::string& outputName, const TableColumns* like,
+                            ConversionOutcome& outcome, const FileFacts& first, bool measureOnly) {
   const TableKind kind = tableKind(mode_);
-  const bool standardStreams = name_ == StandardStreamName;
+  ContentWarnings* warnings = &outcome.warnings;
+  // The refusal is known before the last write, which the driver's output then drops.
   auto write = [&](ByteReader& from, auto convert) {
     ByteWriter writer(output, latch, outputName);
-    ConversionResult result = convert(from, writer);
+    outcome.refused = convert(from, writer);
     writer.flush();
-    return result;
   };
   if (readsBinary(mode_)) {
-    return write(input, [&](ByteReader& from, ByteWriter& to) {
+    write(input, [&](ByteReader& from, ByteWriter& to) {
       return convertBinaryToCsv(from, to, kind, warnings);
     });
+    return;
   }
   if (like != nullptr) {
-    return write(input, [&](ByteReader& from, ByteWriter& to) {
+    write(input, [&](ByteReader& from, ByteWriter& to) {
       return convertCsvToBinary(from, to, kind, *like, true, separator_, warnings);
     });
+    return;
   }
   auto copyFailed = [&] {
     if (copyError_ == 0) return false;
-    latch.set(FileError{ScratchDirectoryName, copyError_});
+    latch.set(FileError{platform_.scratchDirectory(), copyError_, FileRole::Scratch});
     return true;
   };
-  if (copyFailed()) return std::nullopt;
+  if (copyFailed()) return;
   TableColumns columns;
   std::optional<CsvSeparator> separator = separator_;
-  ConversionResult refused = measureCsvColumns(input, columns, separator);
-  if (copyFailed() || refused || latch.isSet()) return refused;
-  std::unique_ptr<InputFile> again;
-  if (copy_) {
-    again = copy_->readBack();
-  } else {
-    Opened<InputFile> opened = platform_.openInput(name_);
-    if (!opened.file) {
-      latch.set(FileError{name_, opened.error});
-      return std::nullopt;
-    }
-    again = std::move(opened.file);
+  // A check that needs no bytes has all it tells from the widths pass.
+  if (measureOnly) warnOfTextStart(input, *warnings);
+  outcome.refused = measureCsvColumns(input, columns, separator);
+  if (copyFailed() || outcome.refused || latch.isSet() || measureOnly) return;
+  std::unique_ptr<InputFile> again = copy_ ? copy_->readBack() : openAgain(latch, first);
+  if (!again) {
+    outcome.changedWhileRead = changed_;
+    return;
   }
   if (decoding_) again = decoding_(std::move(again));
-  ByteReader second(*again, latch, standardStreams ? std::string() : name_);
-  return write(second, [&](ByteReader& from, ByteWriter& to) {
+  // A failed read of the copy is the scratch file's, not the input's.
+  FileErrorLatch copyLatch;
+  ByteReader second(*again, copy_ ? copyLatch : latch,
+                    name_ == StandardStreamName ? std::string() : name_);
+  write(second, [&](ByteReader& from, ByteWriter& to) {
     return convertCsvToBinary(from, to, kind, columns, false, separator, warnings);
   });
+  if (copyLatch.isSet())
+    latch.set(FileError{platform_.scratchDirectory(), copyLatch.error()->code, FileRole::Scratch});
 }
 
 }  // namespace tc

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "convert/csv_conversions.h"
+#include "convert/streamed_conversion.h"
 #include "convert/utf8_text.h"
-#include "driver/console_rows.h"
 #include "driver/input_check.h"
 #include "driver/options.h"
 #include "platform/platform.h"
@@ -31,28 +31,32 @@ struct LikeTable {
 // Reads the header of a database, pattern or text table file (UTF-8 over `utf8` when given).
 LikeTable readLikeTable(Platform& platform, const std::string& name, std::optional<CodePage> utf8);
 
-// Tells why the table of --like could not be read, its places naming it; returns the exit
-// status.
-int likeTableFailure(ConsoleRows& console, const LikeTable& table, const std::string& inputName,
-                     const std::string& likeName);
-
 class CsvConversion {
  public:
   CsvConversion(Platform& platform, std::string name, ConversionMode mode, const RunFlags& flags);
 
   // The layer for the input check: `decoding`, over a copy of what is read when the input
-  // must be read twice and cannot be opened again.
+  // must be read twice and can be neither opened nor read again; a check copies nothing.
   InputLayer layer(InputLayer decoding);
-  // Converts; `like` holds the columns of --like, when given. File errors go to `latch`.
-  ConversionResult convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
-                           const std::string& outputName, const TableColumns* like,
-                           ContentWarnings* warnings);
+  // Converts; `like` holds the columns of --like, when given. File errors go to `latch`;
+  // the warnings go to `outcome` as they are found, and a refusal before the last write.
+  // `first` is the input as the first reading found it; the second must find the same file,
+  // else outcome.changedWhileRead is set and nothing is written. With `measureOnly` (a check
+  // that needs no bytes) a CSV read for its widths is read once.
+  void convert(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+               const std::string& outputName, const TableColumns* like, ConversionOutcome& outcome,
+               const FileFacts& first, bool measureOnly);
 
  private:
+  // The input opened for its second reading, or none (with `latch` or changed_ set).
+  std::unique_ptr<InputFile> openAgain(FileErrorLatch& latch, const FileFacts& first);
+
   Platform& platform_;
   std::string name_;
   ConversionMode mode_;
   bool twoPasses_;
+  bool check_;
+  bool changed_ = false;
   std::optional<CsvSeparator> separator_;
   InputLayer decoding_;
   std::unique_ptr<ScratchFile> copy_;

@@ -114,24 +114,25 @@ enum class Detail {
   FieldBeyondHeader,  // {count}
   UnclosedQuote,
   NoHeaderRow,
-  ValueTooLong,        // {count}
-  NameDiffers,         // {field} {name} {expectedname}
-  FieldCountDiffers,   // {count} {expected}
-  LikeTable,           // after what is wrong with the table of --like
-  ValueMissing,        // {name}: a flag whose value is required, given without one
-  LikeNeedsCsv,        // {name}: --like where it cannot act
-  CodePageAsName,      // an input not found, named like a code page after a bare --utf8
-  CodePageAsOption,    // {name}: an argument before the direction, the same
-  BomNeedsUtf8,        // {name}: --bom where it cannot act
-  CameByName,          // after an output's name: another file took the name during the run
-  NewerOutput,         // {output} {input}: an output changed after its input, and different
-  ChangedWhileRead,    // after an input's name: its second reading is not the file of the first
-  DirectoryNotSynced,  // {reason}: after an output's name, under --sync
-  ScratchFile,         // {directory}: a scratch file there, in place of a file name
-  ControlEndsHeader,   // {byte}: a warning
-  SeeManual,           // the last line of the helps
-  ErrorLabel,          // put before the text of a refusal that has a place
-  NoDirectionInFile,   // {name}: a file given without a direction, which it does not tell
+  ValueTooLong,         // {name} {count}
+  NameDiffers,          // {field} {name} {expectedname}
+  FieldCountDiffers,    // {count} {expected}
+  LikeTable,            // after what is wrong with the table of --like
+  ValueMissing,         // {name}: a flag whose value is required, given without one
+  LikeNeedsCsv,         // {name}: --like where it cannot act
+  CodePageAsName,       // an input not found, named like a code page after a bare --utf8
+  CodePageAsOption,     // {name}: an argument before the direction, the same
+  BomNeedsUtf8,         // {name}: --bom where it cannot act
+  CameByName,           // after an output's name: another file took the name during the run
+  NewerOutput,          // {output} {input}: an output changed after its input, and different
+  ChangedWhileRead,     // after an input's name: its second reading is not the file of the first
+  DirectoryNotSynced,   // {reason}: after an output's name, under --sync
+  ScratchFile,          // {directory}: a scratch file there, in place of a file name
+  ControlEndsHeader,    // {byte}: a warning
+  SeeManual,            // the last line of the helps
+  ErrorLabel,           // put before the text of a refusal that has a place
+  WindowsCodePageHint,  // after a marker byte refused in a text whose letters are 0xC0-0xFF
+  NoDirectionInFile,    // {name}: a file given without a direction, which it does not tell
   Count
 };
 

@@ -126,7 +126,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::FieldBeyondHeader, "a field beyond the {count} of the header row"},
     {Detail::UnclosedQuote, "the quoted field that starts here has no closing quote"},
     {Detail::NoHeaderRow, "no header row"},
-    {Detail::ValueTooLong, "the value is longer than its column of {count} characters"},
+    {Detail::ValueTooLong, "the value of {name} is longer than its column of {count} characters"},
     {Detail::NameDiffers,
      "field {field} is named \"{name}\" here but \"{expectedname}\" in the table of --like"},
     {Detail::FieldCountDiffers,
@@ -154,6 +154,9 @@ constexpr CatalogDetail Details[] = {
     {Detail::ScratchFile, "a scratch file in {directory}"},
     {Detail::SeeManual, "See man tessmore for the whole manual."},
     {Detail::ErrorLabel, "error: "},
+    {Detail::WindowsCodePageHint,
+     "most of its letters are bytes 0xC0 to 0xFF, as in a Windows code page; convert it to code "
+     "page 866 first: iconv -f CP1251 -t CP866"},
 };
 
 }  // namespace

@@ -129,7 +129,8 @@ constexpr auto ValueTooWide = cp866("имя или значение из 249 с�
 constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
-constexpr auto ValueTooLong = cp866("значение длиннее своего столбца из {count} символов");
+constexpr auto ValueTooLong =
+    cp866("значение поля {name} длиннее своего столбца из {count} символов");
 constexpr auto NameDiffers =
     cp866("поле {field} здесь называется \"{name}\", а в таблице --like \"{expectedname}\"");
 constexpr auto FieldCountDiffers =
@@ -143,6 +144,9 @@ constexpr auto NoDirectionInFile = cp866(
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
 constexpr auto ErrorLabel = cp866("ошибка: ");
+constexpr auto WindowsCodePageHint = cp866(
+    "большая часть его букв - байты от 0xC0 до 0xFF, как в кодовой странице Windows; сначала "
+    "переведите его в кодовую страницу 866: iconv -f CP1251 -t CP866");
 constexpr auto SeeManual = cp866("Подробное описание: man kolvarin");
 constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
 constexpr auto ControlEndsHeader = cp866(
@@ -290,6 +294,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::ScratchFile, ScratchFile.view()},
     {Detail::SeeManual, SeeManual.view()},
     {Detail::ErrorLabel, ErrorLabel.view()},
+    {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
 };
 
 }  // namespace

@@ -137,7 +137,9 @@ std::string converted(const std::string& input, bool toText, std::size_t pieceSi
                      : convertTextToBinary(reader, writer, TableKind::Database);
     writer.flush();
   } else {
-    refused = convertStreamed(reader, out, latch, "out", toText, TableKind::Database).refused;
+    ConversionOutcome outcome;
+    convertStreamed(reader, out, latch, "out", toText, TableKind::Database, outcome);
+    refused = outcome.refused;
   }
   EXPECT_FALSE(refused.has_value());
   EXPECT_FALSE(latch.isSet());

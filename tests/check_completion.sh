@@ -64,7 +64,7 @@ check() {
 breaks='=:'
 COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
 tables='-odd.dbf|A.DBF|C.Dbf|b.dbf|my file.dbf|sub'
-flags='--bom|--check|--csv|--csv=|--like=|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-q|-t'
+flags='--bom|--check|--csv|--csv=|--force|--like=|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-f|-q|-t'
 while IFS=$'\t' read -r line expected opts; do
   [[ -z $line || $line == '#'* ]] && continue
   check "$line" "$expected" "$opts"
@@ -82,8 +82,8 @@ tessmore no	notes.doc|notes.md	-o filenames
 kolvarin -q /	/dt|/pt|/td|/tp	
 # After the direction: flags not given yet, no actions.
 tessmore /dt -	$flags	
-tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--csv=|--like=|--no-wait|--strict|--sync	
-tessmore --check /tp --like=T.TXT -	--bom|--csv|--csv=|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-q	
+tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--csv=|--force|--like=|--no-wait|--strict|--sync	
+tessmore --check /tp --like=T.TXT -	--bom|--csv|--csv=|--force|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-f|-q	
 # The code pages and the table to copy.
 tessmore --utf8=	1125|437|737|775|850|852|855|857|860|861|862|863|865|866|869|list	
 tessmore /dt --utf8=8	850|852|855|857|860|861|862|863|865|866|869	

@@ -6,7 +6,10 @@
 // - TC_SHIM_FAIL_XATTR=NAME: setting the extended attribute NAME on an open file fails with
 //   EOPNOTSUPP, as on a file system that does not keep it;
 // - TC_SHIM_LOG=PATH: each fsync, fdatasync, linkat and renameat is told in the file PATH,
-//   one line each ("fsync file", "fsync directory", "fdatasync file", "link", "rename").
+//   one line each ("fsync file", "fsync directory", "fdatasync file", "link", "rename");
+// - TC_SHIM_FAIL_DIRECTORY_SYNC=1: fsync of a directory fails with EIO;
+// - TC_SHIM_STOP_AT_SECOND_OPEN=NAME: the second open() of the path NAME stops the process
+//   (SIGSTOP) before it is made, so that the test can change the file between two readings.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +71,42 @@ int fstatat(int directory, const char* name, struct stat* status, int flags) {
 
 int fsync(int fd) {
   logSync("fsync", fd);
+  struct stat status {};
+  if (std::getenv("TC_SHIM_FAIL_DIRECTORY_SYNC") != nullptr && fstat(fd, &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
   return real<int (*)(int)>("fsync")(fd);
+}
+
+namespace {
+
+int opensOfName = 0;
+
+void stopAtSecondOpen(const char* path) {
+  const char* name = std::getenv("TC_SHIM_STOP_AT_SECOND_OPEN");
+  if (name != nullptr && std::strcmp(name, path) == 0 && ++opensOfName == 2) raise(SIGSTOP);
+}
+
+}  // namespace
+
+int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const auto mode = static_cast<mode_t>(va_arg(rest, int));
+  va_end(rest);
+  stopAtSecondOpen(path);
+  return real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const auto mode = static_cast<mode_t>(va_arg(rest, int));
+  va_end(rest);
+  stopAtSecondOpen(path);
+  return real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
 }
 
 int fdatasync(int fd) {

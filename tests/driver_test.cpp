@@ -979,7 +979,8 @@ TEST(DriverTest, CsvThroughStandardInputIsCopiedForItsSecondReading) {
   full.setStandardInput(csv);
   full.failScratchFiles(ENOSPC);
   EXPECT_EQ(run(full, {"-q", "/td", "--csv", "-"}), 3);
-  EXPECT_EQ(full.console(), row(Row::FileError) + "$TMPDIR: " + std::strerror(ENOSPC) + "\n\n");
+  EXPECT_EQ(full.console(),
+            row(Row::FileError) + "a scratch file in /tmp: " + std::strerror(ENOSPC) + "\n\n");
   EXPECT_EQ(full.standardOutput(), "");
 }
 

@@ -118,7 +118,7 @@ TEST(ProgramTest, RefusalLateInALargeTextLeavesTheOldOutput) {
   for (int i = 0; i < 200000; ++i) text += "Ivan  12 \r\n";
   text += "\xFC\r\n";  // "№" in the first column
   dir.write("T.TXT", text);
-  dir.write("T.dbf", "old");
+  dir.writeOlder("T.dbf", "old");
   ProgramRun run{Tessmore, {"/td", "T.TXT"}, dir.path()};
   run.environment = {"LC_ALL=C.UTF-8"};  // the refused character is then shown in UTF-8
   ProgramResult result = runProgram(run);

@@ -287,5 +287,57 @@ TEST(ProgramCommandLineTest, RefusalThroughStandardStreamsKeepsWhatWasWritten) {
   EXPECT_EQ(result.output.substr(0, 3), "DBF");
 }
 
+// A refused file writes no more on standard output, whatever the route: no bytes that were
+// still buffered, no end of data, no byte order mark. These tables fit in one buffer, so
+// nothing at all.
+TEST(ProgramCommandLineTest, ARefusalThroughStandardOutputWritesNoMore) {
+  const std::string example = readFile(Examples + "/EXAMPLE.DBF");
+  std::string tooManyFields = "DBF";
+  for (int field = 0; field < 250; ++field) tooManyFields += std::string("\x01\x01x\xFE", 4);
+  tooManyFields += "\xFD";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {{"/td", "-"}, "Name |\r\n\r\nab\r\nc\xFC\r\n", "-:4:2: error: byte 0xFC"},
+      {{"--strict", "/td", "-"}, "Name |\r\n\r\nabcdefgh\r\n", "-:3:6: error: "},
+      {{"/tp", "-"},
+       "\xEF\xBB\xBFName |\r\n",
+       "-:1:1: error: the text starts with a byte order mark"},
+      // The CSV's first pass, its second, and the one pass of --like.
+      {{"--csv", "/td", "-"}, "AA,BB\r\nxy,\"zw\r\n", "-:2:4: error: the quoted field"},
+      {{"--utf8", "--csv", "/td", "-"},
+       "AA,BB\r\nxy,zw\r\nz\xFF,w\r\n",
+       "-:3:2: error: invalid UTF-8"},
+      {{"--csv", "--like=T.DBF", "/td", "-"},
+       "Name,Age\r\nIvan,1234\r\n",
+       "-:2:9: error: the value of Age is longer"},
+      {{"--utf8", "--csv", "--like=T.DBF", "/td", "-"},
+       "Name,Age\r\nI\xC0,1\r\n",
+       "-:2:2: error: invalid UTF-8"},
+      {{"--csv", "/dt", "-"}, tooManyFields, "-: byte 999: error: more than 249 fields"},
+      {{"--utf8", "--bom", "/dt", "-"}, tooManyFields, "-: byte 999: error: more than 249 fields"},
+      {{"--utf8=857", "--bom", "--csv", "/dt", "-"},
+       std::string("DBF\x01\x01N\xFD\xFA\xFC\xD5\xFC\xFB\xFF\xFF\xFF", 14),
+       "byte 0xD5 of the table has no character in code page 857"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    SCOPED_TRACE(arguments.front() + " " + arguments[1]);
+    arguments.insert(arguments.begin(), "-q");
+    ScratchDirectory dir;
+    dir.write("T.DBF", example);
+    ProgramRun run{Tessmore, arguments, dir.path()};
+    run.standardInput = c.input;
+    run.environment = {"TMPDIR=" + dir.path()};
+    ProgramResult result = runProgram(run);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find(c.reason), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output, "");
+  }
+}
+
 }  // namespace
 }  // namespace tc::testing

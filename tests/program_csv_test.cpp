@@ -1,7 +1,13 @@
 // The real programs with --csv: the files a run writes, the round trips over generated
 // tables, each refusal as the console tells it, and the table of --like that cannot be read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -155,13 +161,82 @@ TEST(ProgramCsvTest, ThroughPipes) {
   nowhere.environment = {"TMPDIR=" + dir / "missing"};
   const ProgramResult failed = runProgram(nowhere);
   EXPECT_EQ(failed.status, 3);
-  EXPECT_EQ(failed.errors,
-            "Error - File operation failed!\n$TMPDIR: No such file or directory\n\n");
+  // The message names the directory used.
+  EXPECT_EQ(failed.errors, "Error - File operation failed!\na scratch file in " + dir / "missing" +
+                               ": No such file or directory\n\n");
   EXPECT_EQ(failed.output, "");
 }
 
 // A spreadsheet in a Russian locale writes CSV with semicolons, CR LF and decimal commas,
 // here as UTF-8 with a byte order mark; the separator is found in its header row.
+// A CSV whose widths come from its data is read twice. The second reading must find the very
+// file of the first, unchanged; anything else is refused before a byte is written, and a FIFO
+// put in its place is never waited for.
+TEST(ProgramCsvTest, TheSecondReadingIsTheFileOfTheFirst) {
+  const std::string csv = "Name,Age\r\nIvan,12\r\nPetr,7\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDirectory&)> meanwhile;
+  };
+  const Case cases[] = {
+      {"a FIFO put in its place",
+       [](const ScratchDirectory& dir) {
+         unlink((dir / "M.csv").c_str());
+         mkfifo((dir / "M.csv").c_str(), 0644);
+       }},
+      {"a hard link to the older output",
+       [](const ScratchDirectory& dir) {
+         unlink((dir / "M.csv").c_str());
+         link((dir / "M.dbf").c_str(), (dir / "M.csv").c_str());
+       }},
+      {"a shorter file renamed in",
+       [](const ScratchDirectory& dir) {
+         dir.write("S.csv", "Name,Age\r\nIv,1\r\n");
+         std::rename((dir / "S.csv").c_str(), (dir / "M.csv").c_str());
+       }},
+      {"a longer value written in place",
+       [](const ScratchDirectory& dir) { dir.write("M.csv", "Name,Age\r\nIvanushka,12\r\n"); }},
+      {"the file removed", [](const ScratchDirectory& dir) { unlink((dir / "M.csv").c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("M.csv", csv);
+    dir.writeOlder("M.dbf", "old");
+    ProgramRun run{Tessmore, {"-q", "/td", "--csv", "M.csv"}, dir.path()};
+    run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_STOP_AT_SECOND_OPEN=M.csv"};
+    bool stopped = false;
+    run.whileRunning = [&](int pid) {
+      stopped = waitUntilStopped(pid);
+      if (stopped) c.meanwhile(dir);
+      kill(pid, SIGCONT);
+    };
+    const ProgramResult result = runProgram(run);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, Refused + "M.csv: changed while it was read\n\n");
+    EXPECT_EQ(dir.read("M.dbf"), "old");
+  }
+
+  // Standard input that is a file is read twice from its descriptor, from where it stood:
+  // no scratch file is made, so a scratch directory that is not there changes nothing.
+  ScratchDirectory dir;
+  dir.write("M.csv", csv);
+  ASSERT_EQ(quietRun(Tessmore, {"/td", "--csv", "M.csv"}, dir).status, 0);
+  dir.write("P.csv", "skipped\n" + csv);
+  ProgramRun piped{Tessmore, {"-q", "/td", "--csv", "-"}, dir.path()};
+  piped.environment = {"TMPDIR=" + dir / "missing"};
+  const std::string input = dir / "P.csv";
+  piped.inChild = [&] {
+    const int fd = open(input.c_str(), O_RDONLY);
+    char skipped[8];
+    if (fd == -1 || dup2(fd, 0) != 0 || read(0, skipped, sizeof skipped) != 8) _exit(125);
+  };
+  const ProgramResult result = runProgram(piped);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, dir.read("M.dbf"));
+}
+
 TEST(ProgramCsvTest, ASpreadsheetsSemicolons) {
   ScratchDirectory dir;
   const std::string csv =
@@ -239,7 +314,7 @@ TEST(ProgramCsvTest, RefusalsAgainstTheTableOfLike) {
       {Tessmore,
        {"--like=T.DBF"},
        "Name,Age\r\nIvan,12\r\nPetrov,7\r\n",
-       "C.csv:3:6: error: the value is longer than its column of 5 characters"},
+       "C.csv:3:6: error: the value of Name is longer than its column of 5 characters"},
       {Tessmore,
        {"--like=T.DBF"},
        "Name,Years\r\n",
@@ -251,7 +326,7 @@ TEST(ProgramCsvTest, RefusalsAgainstTheTableOfLike) {
       {Kolvarin,
        {"--like=T.TXT", "--utf8"},
        "Имя,Город\r\nИван,Ивантеевка\r\n",
-       "C.csv:2:11: ошибка: значение длиннее своего столбца из 5 символов"},
+       "C.csv:2:11: ошибка: значение поля Город длиннее своего столбца из 5 символов"},
       {Kolvarin,
        {"--like=T.TXT", "--utf8"},
        "Имя,Села\r\n",

@@ -143,7 +143,7 @@ TEST(ProgramFaultTest, OutputDirectoryThatCannotBeWritten) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
     dir.write("T.DBF", database);
-    dir.write("T.txt", "old");
+    dir.writeOlder("T.txt", "old");
     chmod(dir.path().c_str(), 0755);
     chmod((dir / "T.txt").c_str(), 0666);
     ScratchDirectory view;
@@ -306,9 +306,9 @@ TEST(ProgramFaultTest, WhatOutputsKeepAndTake) {
   ScratchDirectory dir;
   for (const char* input : {"A.DBF", "B.DBF", "C.DBF", "D.DBF", "E.DBF"})
     dir.write(input, database);
-  dir.write("A.txt", "old");
-  dir.write("B.txt", "old");
-  dir.write("E.txt", "old");
+  dir.writeOlder("A.txt", "old");
+  dir.writeOlder("B.txt", "old");
+  dir.writeOlder("E.txt", "old");
   ASSERT_EQ(chmod((dir / "E.txt").c_str(), 07755), 0);
   chmod((dir / "A.txt").c_str(), 0664);
   chmod((dir / "C.DBF").c_str(), 0640);
@@ -403,7 +403,7 @@ TEST(ProgramFaultTest, TheRulesHoldAtTheCommit) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
     dir.write("A.TXT", text);
-    if (c.olderOutput) dir.write("A.dbf", "old");
+    if (c.olderOutput) dir.writeOlder("A.dbf", "old");
     ProgramRun run(Tessmore, {"/td", "A.TXT"}, dir.path());
     run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_STOP_AT=fstatat"};
     bool stopped = false;
@@ -439,7 +439,7 @@ TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
     SCOPED_TRACE(failing);
     ScratchDirectory dir;
     dir.write("A.DBF", database);
-    dir.write("A.txt", "old");
+    dir.writeOlder("A.txt", "old");
     const std::string old = dir / "A.txt";
     ASSERT_EQ(setxattr(old.c_str(), "user.origin", "kept", 4, 0), 0);
     if (setxattr(old.c_str(), "system.posix_acl_access", Acl.data(), Acl.size(), 0) != 0)
@@ -464,6 +464,22 @@ TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
     ssize_t size = getxattr(old.c_str(), "system.posix_acl_access", value, sizeof value);
     EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), Acl);
   }
+}
+
+// Under --sync a directory that cannot be synced once the output has its name is told as
+// what it is: the output is in place, but its name may not outlive a crash.
+TEST(ProgramFaultTest, AFailedDirectorySyncIsToldAsSuch) {
+  ScratchDirectory dir;
+  dir.write("A.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  ProgramRun run(Tessmore, {"-q", "--sync", "/dt", "A.DBF"}, dir.path());
+  run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_FAIL_DIRECTORY_SYNC=1"};
+  const ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.errors,
+            "Error - File operation failed!\nA.txt: in place, but its directory could not be "
+            "synced, so the name may not outlive a crash of the system: Input/output error\n\n");
+  expectOnly(dir, {"A.DBF", "A.txt"});
+  EXPECT_EQ(dir.read("A.txt")->substr(0, 4), "Name");
 }
 
 // With --sync each output is on the disk before it gets its name, and the name after; without
@@ -501,7 +517,7 @@ TEST(ProgramFaultTest, WhatIsSyncedAndWhen) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
     dir.write("A.DBF", c.input);
-    if (c.olderOutput) dir.write("A.txt", "old");
+    if (c.olderOutput) dir.writeOlder("A.txt", "old");
     ProgramRun run(Tessmore, c.arguments, dir.path());
     const std::string log = dir / "calls";
     run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_LOG=" + log};
@@ -596,7 +612,7 @@ TEST(ProgramFaultTest, ABufferThatCannotBeAllocatedFailsItsFileAlone) {
     ScratchDirectory dir;
     chmod(dir.path().c_str(), 0777);
     dir.write("A.DBF", database);
-    dir.write("A.txt", "old");
+    dir.writeOlder("A.txt", "old");
     chmod((dir / "A.txt").c_str(), 0666);
     dir.write("B.DBF", database);
     ProgramResult result = runProgram(
@@ -645,7 +661,7 @@ TEST(ProgramFaultTest, NoLimitOfMemoryAbortsTheRun) {
       ScratchDirectory dir;
       dir.write("A.DBF", database);
       dir.write("B.DBF", database);
-      dir.write("A.txt", "old");
+      dir.writeOlder("A.txt", "old");
       std::vector<std::string> arguments = {"--as=" + std::to_string(limit), c.program};
       arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
       ProgramResult result = runProgram({Prlimit, arguments, dir.path()});

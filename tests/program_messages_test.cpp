@@ -108,7 +108,7 @@ TEST(ProgramMessagesTest, CheckAndStrict) {
     dir.write("T.TXT", "Name |Age|\r\n\r\nIvan  12\r\nPetr  7  4\r\n");
     dir.write("CLEAN.TXT", ExampleText);
     dir.write("BAD.TXT", "Name |\r\nIv\xFCn\r\n");
-    dir.write("T.dbf", "old");
+    dir.writeOlder("T.dbf", "old");
     std::vector<std::string> arguments = {"-q"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     ProgramRun run{Tessmore, arguments, dir.path()};
@@ -185,6 +185,25 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        2,
        "Error - Incorrect input file!\nT.PBF: a pattern file, not a text table; /pt reads it\n\n"},
       {"a text whose first name begins DBF", {"/td", "T.TXT"}, "T.TXT", "DBFNAME|\r\nx\r\n", 0, ""},
+      {"a Windows text, its letters 0xC0 to 0xFF, is pointed to iconv",
+       {"/td", "W.TXT"},
+       "W.TXT",
+       "\xC8\xEC\xFF |\xC3\xEE\xF0\xEE\xE4|\r\n\r\n\xC8\xE2\xE0\xED "
+       "\xCC\xEE\xF1\xEA\xE2\xE0\r\n\xCF\xB8\xF2\xF0 \xD2\xE2\xE5\xF0\xFC \r\n\xDF\xEA\xEE\xE2 "
+       "\xCE\xEC\xF1\xEA  \r\n",
+       2,
+       "Error - Incorrect input file!\nW.TXT:1:3: error: byte 0xFF (no-break space) cannot be "
+       "stored\nW.TXT: most of its letters are bytes 0xC0 to 0xFF, as in a Windows code page; "
+       "convert it to code page 866 first: iconv -f CP1251 -t CP866\n\n"},
+      {"a code page 866 text with a marker byte is not",
+       {"/td", "D.TXT"},
+       "D.TXT",
+       "\x88\xAC\xEF |\x83\xAE\xE0\xAE\xA4|\r\n\r\n\x88\xA2\xA0\xAD "
+       "\x8C\xAE\xE1\xAA\xA2\xA0\r\n\x8F\xF1\xE2\xE0 \x92\xA2\xA5\xE0\xEC \r\n\x9F\xAA\xAE\xA2 "
+       "\x8E\xAC\xE1\xAA\xFF \r\n",
+       2,
+       "Error - Incorrect input file!\nD.TXT:5:10: error: byte 0xFF (no-break space) cannot be "
+       "stored\n\n"},
       {"a UTF-8 warning shows the character",
        {"--utf8", "/td", "T.TXT"},
        "T.TXT",

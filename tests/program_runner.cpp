@@ -8,7 +8,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -173,6 +175,19 @@ ScratchDirectory::~ScratchDirectory() {
 
 void ScratchDirectory::write(const std::string& name, const std::string& bytes) const {
   std::ofstream(*this / name, std::ios::binary) << bytes;
+}
+
+void ScratchDirectory::writeOlder(const std::string& name, const std::string& bytes) const {
+  write(name, bytes);
+  setTime(name, -86400);
+}
+
+void ScratchDirectory::setTime(const std::string& name, long seconds) const {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec += seconds;
+  const struct timespec times[2] = {now, now};
+  utimensat(AT_FDCWD, (*this / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 std::optional<std::string> ScratchDirectory::read(const std::string& name) const {

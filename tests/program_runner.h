@@ -75,6 +75,11 @@ class ScratchDirectory {
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   void write(const std::string& name, const std::string& bytes) const;
+  // Writes an output of an earlier run: its time is a day before now, older than the inputs
+  // written since, so that it holds no newer work.
+  void writeOlder(const std::string& name, const std::string& bytes) const;
+  // Sets the modification time of `name` to `seconds` from now (negative for the past).
+  void setTime(const std::string& name, long seconds) const;
   std::optional<std::string> read(const std::string& name) const;
   std::vector<std::string> entries() const;
 

@@ -45,7 +45,7 @@ TEST(ProgramSignalTest, SignalsMidRunLeaveNothingBehind) {
   const std::string text = largeText(64u << 20);
   ScratchDirectory dir;
   dir.write("T.TXT", text);
-  dir.write("T.dbf", "old");
+  dir.writeOlder("T.dbf", "old");
   for (int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                            SIGPROF, SIGXCPU, SIGRTMIN, SIGKILL}) {
     SCOPED_TRACE(strsignal(signalNumber));
@@ -109,7 +109,7 @@ TEST(ProgramSignalTest, ALargeReplacementIsWrittenOutBeforeItIsNamed) {
     GTEST_SKIP() << "not on ext4, which alone writes data out during a rename";
   const std::string text = largeText(16u << 20);
   dir.write("T.TXT", text);
-  dir.write("T.dbf", "old");
+  dir.writeOlder("T.dbf", "old");
   ProgramRun run(Tessmore, {"/td", "T.TXT"}, dir.path());
   run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_STOP_AT=renameat"};
   std::string temporary;
@@ -156,7 +156,7 @@ TEST(ProgramSignalTest, SignalAtTheCommit) {
     ScratchDirectory dir;
     dir.write("A.TXT", text);
     dir.write("B.TXT", text);
-    if (c.olderOutput) dir.write("A.dbf", "old");
+    if (c.olderOutput) dir.writeOlder("A.dbf", "old");
     ProgramRun run(Tessmore, {"/td", "A.TXT", "B.TXT"}, dir.path());
     run.environment = {"LD_PRELOAD=" + CommitShim, std::string("TC_SHIM_STOP_AT=") + c.stopAt};
     bool sent = false;
@@ -181,7 +181,7 @@ TEST(ProgramSignalTest, SignalAtTheCommit) {
 TEST(ProgramSignalTest, ASignalHeldBackFromTheStartLetsTheRunBe) {
   ScratchDirectory dir;
   dir.write("A.TXT", readFile(Examples + "/EXAMPLE.TXT"));
-  dir.write("A.dbf", "old");
+  dir.writeOlder("A.dbf", "old");
   ProgramRun run(Tessmore, {"/td", "A.TXT"}, dir.path());
   run.inChild = [] {
     sigset_t terminate;
@@ -213,7 +213,7 @@ TEST(ProgramSignalTest, FileSizeLimitIsAFileError) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
     dir.write("M.DBF", database);
-    dir.write("M.txt", "old");
+    dir.writeOlder("M.txt", "old");
     ProgramRun run(Tessmore, c.arguments, dir.path());
     const std::string standardOutput = dir / "OUT";
     run.inChild = [&] {
@@ -248,7 +248,7 @@ TEST(ProgramSignalTest, OutputDirectoryRenamedDuringTheRun) {
   const std::string text = largeText(64u << 20);
   ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
   dir.write("sub/T.TXT", text);
-  dir.write("sub/T.dbf", "old");
+  dir.writeOlder("sub/T.dbf", "old");
   ProgramRun run(Tessmore, {"/td", "sub/T.TXT"}, dir.path());
   bool renamed = false;
   run.whileRunning = [&](int pid) {

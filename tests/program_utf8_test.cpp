@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,37 @@ TEST(ProgramUtf8Test, TheListOfCodePages) {
     EXPECT_NE(result.output.find(line), std::string::npos) << line;
   ProgramResult help = runProgram({Tessmore, {"-h"}});
   EXPECT_NE(help.output.find("\n  869   Greek (IBM)   "), std::string::npos) << help.output;
+}
+
+// The README and both manual pages name the region of each code page in the words of the
+// list the program writes.
+TEST(ProgramUtf8Test, TheDocumentsWordTheCodePagesAsTheListDoes) {
+  const std::string sources = Examples + "/..";
+  const std::string readme = readFile(sources + "/README.md");
+  struct Document {
+    std::string program;
+    std::string page;
+  };
+  for (const Document& document : {Document{Tessmore, readFile(sources + "/man/tessmore.1")},
+                                   Document{Kolvarin, readFile(sources + "/man/kolvarin.ru.1")}}) {
+    ProgramRun run{document.program, {"--utf8=list"}};
+    run.environment = {"LC_ALL=C.UTF-8"};
+    std::istringstream list(runProgram(run).output);
+    int pages = 0;
+    for (std::string line; std::getline(list, line); ++pages) {
+      // "  855   Serbian, Macedonian, Bulgarian      Щ ч Ч § ■ no-break space"
+      const std::size_t number = line.find_first_not_of(' ');
+      const std::size_t region = line.find_first_not_of(' ', line.find(' ', number));
+      const std::string code = line.substr(number, line.find(' ', number) - number);
+      const std::string words = line.substr(region, line.find("  ", region) - region);
+      SCOPED_TRACE(code + " " + words);
+      EXPECT_NE(document.page.find(".B " + code + "\n" + words + ": "), std::string::npos);
+      if (document.program == Tessmore) {
+        EXPECT_NE(readme.find("| " + code + " | " + words + " |"), std::string::npos);
+      }
+    }
+    EXPECT_EQ(pages, 15);
+  }
 }
 
 // The shipped table through pipelines of the program: UTF-8 text in the middle, and the

@@ -13,12 +13,10 @@ namespace {
 TEST(ProgramWarningsTest, EditsThatLoseBytesAreToldWithTheirPlace) {
   ScratchDirectory dir;
   dir.write("OVER.TXT", "Name |Age|\n\nAlexandra 40\n");
-  dir.write("BOM.TXT", "\xEF\xBB\xBFName |Age|\r\n");
   std::string many = "Name |Age|\r\n";
   for (int line = 0; line < 12; ++line) many += "Ivan X12\r\n";
   dir.write("MANY.TXT", many);
-  ProgramResult result =
-      runProgram({Tessmore, {"/td", "OVER.TXT", "BOM.TXT", "MANY.TXT"}, dir.path()});
+  ProgramResult result = runProgram({Tessmore, {"/td", "OVER.TXT", "MANY.TXT"}, dir.path()});
   EXPECT_EQ(result.status, 0);
   std::string separator;
   for (int line = 2; line <= 11; ++line)
@@ -29,9 +27,6 @@ TEST(ProgramWarningsTest, EditsThatLoseBytesAreToldWithTheirPlace) {
                 "OVER.TXT:3:6: warning: n (0x6E) in a separator place is dropped\n"
                 "OVER.TXT:3:11: warning: text behind the last column is dropped, from 4 "
                 "(0x34) on\n" +
-                "BOM.TXT\nWait...\nDone!\n" +
-                "BOM.TXT:1:1: warning: the text starts with a byte order mark (EF BB BF); it "
-                "becomes part of the first header cell\n" +
                 "MANY.TXT\nWait...\nDone!\n" + separator + "MANY.TXT: warning: 2 more not shown\n");
   EXPECT_TRUE(dir.read("OVER.dbf").has_value());
   EXPECT_TRUE(dir.read("MANY.dbf").has_value());
@@ -94,6 +89,63 @@ TEST(ProgramWarningsTest, AControlByteThatEndsTheHeaderIsTold) {
     ProgramResult strict =
         runProgram({Tessmore, {"-q", "--strict", c.direction, "H.TXT"}, dir.path()});
     EXPECT_EQ(strict.status, 2);
+  }
+}
+
+// A UTF-8 text read without --utf8 is refused where that would damage the table: a byte
+// order mark, or a UTF-8-looking text that loses text. The hint tells how to read it.
+TEST(ProgramWarningsTest, UTF8MisreadsAreRefused) {
+  const std::string hint =
+      "the text looks like UTF-8, but column widths count bytes; read it with --utf8=CP, CP "
+      "the table's code page (tessmore --utf8=list lists them)\n";
+  const std::string mark =
+      "T.TXT:1:1: error: the text starts with a byte order mark (EF BB BF); it becomes part of the "
+      "first "
+      "header cell\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string text;
+    std::string errors;  // empty: converted
+  };
+  const std::vector<Case> cases = {
+      {{"/td"}, "\xEF\xBB\xBFName |Age|\r\n\r\nIvan  12\r\n", mark + "T.TXT: error: " + hint},
+      {{"/tp"}, "\xEF\xBB\xBFName |Age|\r\n", mark + "T.TXT: error: " + hint},
+      {{"/td", "--csv"}, "\xEF\xBB\xBFName,Age\r\nIvan,12\r\n", mark + "T.TXT: error: " + hint},
+      // Two bytes a letter: "Иван" runs over the column of "Имя ", seven bytes wide.
+      {{"/td"},
+       "Имя |Возраст|\r\n\r\nИван 12\r\n",
+       "T.TXT: error: " + hint +
+           "T.TXT:3:8: error: \xE2\x95\x9C (0xBD) in a separator place is dropped\n"},
+      {{"/td"},
+       "Nm|\r\n\r\nЖ Ж\r\n",
+       "T.TXT: error: " + hint +
+           "T.TXT:3:4: error: text behind the last column is dropped, from \xE2\x95\xA8 (0xD0) "
+           "on\n"},
+      // Nothing lost: converted, with the warning.
+      {{"/td"}, "Имя     |\r\n\r\nИван    \r\n", ""},
+      {{"/td", "--utf8"}, "\xEF\xBB\xBFName |Age|\r\n\r\nIvan  12\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDirectory dir;
+    dir.write("T.dbf", "old");
+    dir.write("T.pbf", "old");
+    dir.write("T.TXT", c.text);
+    std::vector<std::string> arguments = {"-q"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back("T.TXT");
+    ProgramRun run{Tessmore, arguments, dir.path()};
+    run.environment = {"LC_ALL=C.UTF-8"};
+    ProgramResult result = runProgram(run);
+    if (c.errors.empty()) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_NE(dir.read("T.dbf"), std::string("old"));
+      continue;
+    }
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, "Error - Incorrect input file!\n" + c.errors + "\n");
+    EXPECT_EQ(dir.read("T.dbf"), std::string("old"));
+    EXPECT_EQ(dir.read("T.pbf"), std::string("old"));
   }
 }
 
