@@ -185,16 +185,17 @@ void CsvConversion::convert(ByteReader& input, OutputFile& output, FileErrorLatc
   if (measureOnly) warnOfTextStart(input, *warnings);
   outcome.refused = measureCsvColumns(input, columns, separator);
   if (copyFailed() || outcome.refused || latch.isSet() || measureOnly) return;
-  std::unique_ptr<InputFile> again = copy_ ? copy_->readBack() : openAgain(latch, first);
-  if (!again) {
+  again_ = copy_ ? copy_->readBack() : openAgain(latch, first);
+  if (!again_) {
     outcome.changedWhileRead = changed_;
     return;
   }
-  if (decoding_) again = decoding_(std::move(again));
+  if (decoding_) again_ = decoding_(std::move(again_));
   // A failed read of the copy is the scratch file's, not the input's.
   FileErrorLatch copyLatch;
-  ByteReader second(*again, copy_ ? copyLatch : latch,
+  ByteReader second(*again_, copy_ ? copyLatch : latch,
                     name_ == StandardStreamName ? std::string() : name_);
+  if (nextPass_) nextPass_(second);
   write(second, [&](ByteReader& from, ByteWriter& to) {
     return convertCsvToBinary(from, to, kind, columns, false, separator, warnings);
   });

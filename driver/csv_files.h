@@ -4,6 +4,7 @@
 // scratch file).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ class CsvConversion {
   // The layer for the input check: `decoding`, over a copy of what is read when the input
   // must be read twice and can be neither opened nor read again; a check copies nothing.
   InputLayer layer(InputLayer decoding);
+  // How many times convert() reads the input, and who follows the reader of each pass
+  // after the first.
+  int passes() const { return twoPasses_ ? 2 : 1; }
+  void followPasses(std::function<void(ByteReader&)> nextPass) { nextPass_ = std::move(nextPass); }
   // Converts; `like` holds the columns of --like, when given. File errors go to `latch`;
   // the warnings go to `outcome` as they are found, and a refusal before the last write.
   // `first` is the input as the first reading found it; the second must find the same file,
@@ -61,6 +66,10 @@ class CsvConversion {
   InputLayer decoding_;
   std::unique_ptr<ScratchFile> copy_;
   int copyError_ = 0;
+  std::function<void(ByteReader&)> nextPass_;
+  // The second reading, with any decoder over it: it lives as long as the conversion, as
+  // the pointers the driver keeps to its layers do.
+  std::unique_ptr<InputFile> again_;
 };
 
 }  // namespace tc

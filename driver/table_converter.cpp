@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -279,13 +280,14 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
 }
 
 void convert(const FileRun& run, FileConversion& file) {
-  if (file.decoder != nullptr) {
-    Utf8DecodingInput* decoder = file.decoder;
-    file.waitLine->follow(*file.input.reader,
-                          [decoder](std::uint64_t) { return decoder->bytesDecoded(); });
-  } else {
-    file.waitLine->follow(*file.input.reader);
-  }
+  // The line follows every pass; a decoder made for a later pass takes the place of the
+  // first in `file.decoder`.
+  std::function<std::uint64_t(std::uint64_t)> inputOffset;
+  if (file.decoder != nullptr)
+    inputOffset = [&file](std::uint64_t) { return file.decoder->bytesDecoded(); };
+  file.waitLine->follow(*file.input.reader, inputOffset, file.csv ? file.csv->passes() : 1);
+  if (file.csv)
+    file.csv->followPasses([&file](ByteReader& reader) { file.waitLine->followNextPass(reader); });
   const std::optional<EncodingError>* decodingFault =
       file.decoder != nullptr ? &file.decodingFault : nullptr;
   ConversionOutcome& outcome = file.outcome;

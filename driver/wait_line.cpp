@@ -25,8 +25,16 @@ WaitLine::WaitLine(Platform& platform, ConsoleRows& console, std::uint64_t input
   console_.flush();
 }
 
-void WaitLine::follow(ByteReader& reader, std::function<std::uint64_t(std::uint64_t)> inputOffset) {
+void WaitLine::follow(ByteReader& reader, std::function<std::uint64_t(std::uint64_t)> inputOffset,
+                      int passes) {
   inputOffset_ = std::move(inputOffset);
+  passes_ = passes;
+  pass_ = 0;
+  if (showsProgress_) reader.setRefillObserver(&WaitLine::onRefill, this);
+}
+
+void WaitLine::followNextPass(ByteReader& reader) {
+  pass_ = std::min(pass_ + 1, passes_ - 1);
   if (showsProgress_) reader.setRefillObserver(&WaitLine::onRefill, this);
 }
 
@@ -36,8 +44,10 @@ void WaitLine::onRefill(void* self, std::uint64_t offset) {
   if (line.shownPercent_ >= 0 && now - line.lastDrawn_ < ProgressInterval) return;
   if (line.inputOffset_) offset = line.inputOffset_(offset);
   // An input that grows while it is read would go past its size at the start.
-  int percent =
-      static_cast<int>(std::min<std::uint64_t>(offset, line.inputSize_) * 100 / line.inputSize_);
+  const std::uint64_t passed = std::min<std::uint64_t>(offset, line.inputSize_);
+  const auto passes = static_cast<std::uint64_t>(line.passes_);
+  const auto pass = static_cast<std::uint64_t>(line.pass_);
+  int percent = static_cast<int>((pass * 100 + passed * 100 / line.inputSize_) / passes);
   if (percent == line.shownPercent_) return;
   line.lastDrawn_ = now;
   line.draw(percent);

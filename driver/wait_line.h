@@ -26,8 +26,12 @@ class WaitLine {
   WaitLine& operator=(const WaitLine&) = delete;
 
   // Lets `reader` report its progress to this line; `inputOffset`, when given, says how far
-  // into the input the reader's offset lies (the reader may see decoded bytes).
-  void follow(ByteReader& reader, std::function<std::uint64_t(std::uint64_t)> inputOffset = {});
+  // into the input the reader's offset lies (the reader may see decoded bytes). The input is
+  // read `passes` times in all, each pass a share of the line.
+  void follow(ByteReader& reader, std::function<std::uint64_t(std::uint64_t)> inputOffset = {},
+              int passes = 1);
+  // The next pass, through `reader`, after the one followed so far.
+  void followNextPass(ByteReader& reader);
   // Completes the line; a finished conversion shows 100% when progress was shown.
   void finish(bool converted);
 
@@ -42,6 +46,8 @@ class WaitLine {
   std::function<std::uint64_t(std::uint64_t)> inputOffset_;
   bool open_ = true;
   int shownPercent_ = -1;
+  int passes_ = 1;
+  int pass_ = 0;  // from 0
   std::chrono::steady_clock::time_point lastDrawn_{};
 };
 

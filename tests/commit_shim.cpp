@@ -8,6 +8,7 @@
 // - TC_SHIM_LOG=PATH: each fsync, fdatasync, linkat and renameat is told in the file PATH,
 //   one line each ("fsync file", "fsync directory", "fdatasync file", "link", "rename");
 // - TC_SHIM_FAIL_DIRECTORY_SYNC=1: fsync of a directory fails with EIO;
+// - TC_SHIM_FAIL_PREAD=1: every pread fails with EIO (the reads of a scratch file);
 // - TC_SHIM_STOP_AT_SECOND_OPEN=NAME: the second open() of the path NAME stops the process
 //   (SIGSTOP) before it is made, so that the test can change the file between two readings.
 #include <dlfcn.h>
@@ -90,6 +91,22 @@ void stopAtSecondOpen(const char* path) {
 }
 
 }  // namespace
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (std::getenv("TC_SHIM_FAIL_PREAD") != nullptr) {
+    errno = EIO;
+    return -1;
+  }
+  return real<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+  if (std::getenv("TC_SHIM_FAIL_PREAD") != nullptr) {
+    errno = EIO;
+    return -1;
+  }
+  return real<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(fd, buffer, count, offset);
+}
 
 int open(const char* path, int flags, ...) {
   va_list rest;

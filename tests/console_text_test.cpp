@@ -25,6 +25,17 @@ TEST(ConsoleTextTest, ControlCharactersAreEscaped) {
        "2J.DBF",
        "C\\302\\2332J.DBF"},
       {"\xC2\x80\xC2\x9F", "\\302\\200\\302\\237"},
+      // The 8-bit CSI as a raw byte; inside a UTF-8 character (U+045B) it is no control.
+      {"C\x9B"
+       "2J.DBF",
+       "C\\2332J.DBF"},
+      {"\xD1\x9B.DBF", "\xD1\x9B.DBF"},
+      // Bidirectional controls: the right-to-left override, the first embedding, the isolates.
+      {"evil\xE2\x80\xAEtxt.DBF", "evil\\342\\200\\256txt.DBF"},
+      {"\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9", "\\342\\200\\252\\342\\201\\246\\342\\201\\251"},
+      // Their neighbours are letters and spaces of their own: U+2029, U+202F, U+2065, U+206A.
+      {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+       "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
       // Not controls: U+00A0 and U+00E9, Cyrillic in UTF-8 and in code page 866, a lone lead
       // byte at the end, a backslash.
       {"\xC2\xA0\xC3\xA9", "\xC2\xA0\xC3\xA9"},

@@ -782,6 +782,48 @@ TEST(DriverTest, ProgressOnlyForLargeInputsOnATerminal) {
   }
 }
 
+// The shares the wait line drew on the console, in order.
+std::vector<int> drawnShares(const std::string& console) {
+  const std::string redraw = std::string("\r").append(english[Row::WaitNote]) + " ";
+  std::vector<int> shares;
+  for (std::size_t at = console.find(redraw); at != std::string::npos;
+       at = console.find(redraw, at + 1))
+    shares.push_back(std::stoi(console.substr(at + redraw.size())));
+  return shares;
+}
+
+// A CSV whose widths come from its data is read twice; the wait line follows both passes,
+// each half of the line, rising all the way.
+TEST(DriverTest, ProgressFollowsBothReadingsOfACsv) {
+  std::string text = "Name|Age|\r\n";
+  std::string csv = "Name,Age\r\n";
+  text.reserve(70u << 20);
+  csv.reserve(70u << 20);
+  while (csv.size() < (65u << 20)) {
+    text += "Ivan 12 \r\n";
+    csv += "Ivan,12\r\n";
+  }
+  std::vector<int> once;
+  std::vector<int> twice;
+  for (bool isCsv : {false, true}) {
+    FakePlatform platform;
+    platform.setConsoleIsTerminal(true);
+    platform.setClockStep(ProgressInterval);
+    platform.addFile("T.TXT", isCsv ? csv : text);
+    std::vector<std::string> arguments = {"/td", "T.TXT"};
+    if (isCsv) arguments.insert(arguments.begin(), "--csv");
+    ASSERT_EQ(run(platform, arguments), 0);
+    (isCsv ? twice : once) = drawnShares(platform.console());
+  }
+  ASSERT_FALSE(once.empty());
+  ASSERT_FALSE(twice.empty());
+  EXPECT_TRUE(std::is_sorted(twice.begin(), twice.end()));
+  EXPECT_EQ(std::adjacent_find(twice.begin(), twice.end()), twice.end());
+  EXPECT_EQ(twice.back(), 100);
+  // As many redraws for each reading as the one reading of the text has.
+  EXPECT_GT(twice.size(), once.size() * 3 / 2);
+}
+
 // Rows are catalog text (code page 866, shown as UTF-8 on a UTF-8 terminal); file names and
 // the system's reasons are written as they are, so a UTF-8 name is never transcoded.
 TEST(DriverTest, FileNamesAreNotCatalogText) {

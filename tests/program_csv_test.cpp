@@ -164,6 +164,16 @@ TEST(ProgramCsvTest, ThroughPipes) {
   // The message names the directory used.
   EXPECT_EQ(failed.errors, "Error - File operation failed!\na scratch file in " + dir / "missing" +
                                ": No such file or directory\n\n");
+  // A failed read of the copy is the scratch file's, not standard input's.
+  ProgramRun unreadable{Tessmore, {"-q", "/td", "--csv", "-"}, dir.path()};
+  unreadable.standardInput = csv;
+  unreadable.environment = {"TMPDIR=" + dir.path(), "LD_PRELOAD=" + CommitShim,
+                            "TC_SHIM_FAIL_PREAD=1"};
+  const ProgramResult unread = runProgram(unreadable);
+  EXPECT_EQ(unread.status, 3);
+  EXPECT_EQ(unread.errors, "Error - File operation failed!\na scratch file in " + dir.path() +
+                               ": Input/output error\n\n");
+  EXPECT_EQ(unread.output, "");
   EXPECT_EQ(failed.output, "");
 }
 

@@ -567,7 +567,9 @@ TEST(ProgramFaultTest, ControlCharactersInNames) {
   dir.write("R\x1B[31m.DBF", database);
   dir.write("R\x1B[31m.txt", "old");
   chmod((dir / "R\x1B[31m.txt").c_str(), 0444);
-  ProgramRun run(Tessmore, {"/dt", "E\x1B[2J.DBF", "R\x1B[31m.DBF", "N\nL\xC2\x9B.DBF"},
+  ProgramRun run(Tessmore,
+                 {"/dt", "E\x1B[2J.DBF", "R\x1B[31m.DBF", "N\nL\xC2\x9B.DBF", "C\x9B[2J.DBF",
+                  "B\xE2\x80\xAEtxt.DBF"},
                  dir.path());
   run.terminal = true;
   ProgramResult result = runProgram(run);
@@ -578,7 +580,16 @@ TEST(ProgramFaultTest, ControlCharactersInNames) {
                                  "N\\nL\\302\\233.DBF\r\n\aError - Input file not found!\r\n"),
             std::string::npos)
       << result.terminal;
+  // The raw 8-bit CSI, and a right-to-left override that would turn "txt.DBF" around.
+  EXPECT_NE(result.terminal.find("C\\233[2J.DBF\r\n\aError - Input file not found!\r\n"
+                                 "C\\233[2J.DBF: no such file\r\n"),
+            std::string::npos)
+      << result.terminal;
+  EXPECT_NE(result.terminal.find("B\\342\\200\\256txt.DBF\r\n"), std::string::npos)
+      << result.terminal;
   EXPECT_EQ(result.terminal.find('\x1B'), std::string::npos);
+  EXPECT_EQ(result.terminal.find('\x9B'), std::string::npos);
+  EXPECT_EQ(result.terminal.find("\xE2\x80\xAE"), std::string::npos);
   EXPECT_EQ(dir.read("E\x1B[2J.txt"), "Name |Age|\r\n\r\nIvan  12    \r\nPetr  7     ");
   EXPECT_EQ(dir.read("R\x1B[31m.txt"), "old");
   expectOnly(dir, {"E\x1B[2J.DBF", "E\x1B[2J.txt", "R\x1B[31m.DBF", "R\x1B[31m.txt"});
