@@ -58,20 +58,24 @@ std::optional<ConversionMode> directionOfFile(Platform& platform, const std::str
 CommandLine withDirectionOfDroppedFile(CommandLine command,
                                        const std::vector<std::string>& arguments,
                                        Platform& platform) {
-  if (command.action != Action::InvalidOption || arguments.empty() ||
-      command.invalidArgument != arguments.front() ||
+  if (command.action != Action::InvalidOption || !command.invalidArgument ||
       command.invalidReason != Detail::UnknownOption)
     return command;
-  const FileFacts facts = platform.lookUp(arguments.front());
+  // The refused argument is the first that is no flag; flags before it stay flags.
+  auto first = std::find(arguments.begin(), arguments.end(), *command.invalidArgument);
+  if (first == arguments.end() || (first->size() > 1 && first->front() == '-')) return command;
+  const FileFacts facts = platform.lookUp(*first);
   if (!facts.exists || !facts.isRegular) return command;
-  std::optional<ConversionMode> mode = directionOfFile(platform, arguments.front());
+  std::optional<ConversionMode> mode = directionOfFile(platform, *first);
   if (!mode) {
     command.invalidReason = Detail::NoDirectionInFile;
     return command;
   }
-  // Explorer passes names alone: every argument is one, however it begins.
-  std::vector<std::string> named{std::string(directionForm(*mode)), std::string(EndOfFlags)};
-  named.insert(named.end(), arguments.begin(), arguments.end());
+  // Explorer passes names alone: every argument from the first name on is one.
+  std::vector<std::string> named(arguments.begin(), first);
+  named.emplace_back(directionForm(*mode));
+  named.emplace_back(EndOfFlags);
+  named.insert(named.end(), first, arguments.end());
   return parseCommandLine(named);
 }
 

@@ -15,9 +15,10 @@ namespace tc {
 // a header of columns each closed by "|"; none for anything else.
 std::optional<ConversionMode> directionOfFile(Platform& platform, const std::string& name);
 
-// `command` as parsed from `arguments`, or, when it is refused because its first argument is
-// no option while that argument names an existing file, the conversion of every argument in
-// the first file's direction; a file that asks for none is refused with the help's pointer.
+// `command` as parsed from `arguments`, or, when it is refused because its first argument
+// after any flags is no option while that argument names an existing file, the conversion of
+// it and every argument after it in that file's direction; a file that asks for none is
+// refused with the help's pointer.
 CommandLine withDirectionOfDroppedFile(CommandLine command,
                                        const std::vector<std::string>& arguments,
                                        Platform& platform);

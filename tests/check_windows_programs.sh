@@ -2,12 +2,14 @@
 # The Windows programs under Wine, against the Linux programs: the same files in, the same
 # bytes, messages and statuses out; then what only Windows has: UTF-16 names, names with "\"
 # and a drive, the read-only attribute, one file under two cases of its name, hard links, the
-# console's code page, Ctrl-C. Usage: check_windows_programs.sh WINDOWS_BUILD LINUX_BUILD
+# console's code page, Ctrl-C; and, given the zip, the README's cmd.exe examples run from it.
+# Usage: check_windows_programs.sh WINDOWS_BUILD LINUX_BUILD [ZIP]
 # Wine cannot show: ACLs kept by ReplaceFileW, the pause of a console window of its own
 # (GetConsoleProcessList), WriteConsoleW on a real console, junctions.
 set -uo pipefail
 windows=$(cd "$1" && pwd)
 linux=$(cd "$2" && pwd)
+zip=${3:+$(cd "$(dirname "$3")" && pwd)/$(basename "$3")}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 command -v wine >/dev/null || {
   echo "wine is not installed: the Windows programs are not checked"
@@ -181,6 +183,41 @@ else
   [ -z "$leftovers" ] || fail "Ctrl-C left the output or its temporary file: $leftovers"
 fi
 rm -f BIG.TXT BIG.dbf .BIG.dbf.*
+
+# 11. The README's cmd.exe examples, as written, from the zip unzipped and put on PATH.
+if [ -n "$zip" ]; then
+  mkdir unzipped
+  (cd unzipped && unzip -q "$zip")
+  folder=$(ls -d "$PWD"/unzipped/tessmore-*-windows-x86_64)
+  export WINEPATH="Z:$(echo "$folder" | tr / '\\')"
+  data=$WINEPREFIX/drive_c/Data
+  mkdir -p "$data" "$WINEPREFIX/drive_c/Данные"
+  cp "$example" "$data/CLIENTS.DBF"
+  cp "$example" "$WINEPREFIX/drive_c/Данные/Клиенты 2024.DBF"
+  in_cmd() { (cd "$data" && wine cmd /c "$1" </dev/null >cmd.log 2>&1); }
+  in_cmd 'tessmore /dt C:\Data\CLIENTS.DBF' || fail "the README's /dt in cmd.exe"
+  cmp -s "$data/CLIENTS.txt" "$expected_text" || fail "the README's /dt: $(cat "$data/cmd.log")"
+  in_cmd 'tessmore /td C:\Data\CLIENTS.txt' || fail "the README's /td in cmd.exe"
+  [ "$(ls "$data" | grep -ci '^clients\.dbf$')" -eq 1 ] || fail "the round trip made two tables"
+  cmp -s "$data"/[Cc][Ll][Ii][Ee][Nn][Tt][Ss].[Dd][Bb][Ff] "$example" ||
+    fail "the README's round trip changed the table"
+  # Wine's cmd.exe is given a quoted argument with its quotes escaped, and its "for" takes
+  # "%f" for a variable of a batch file: these two examples run the programs as cmd.exe would.
+  (cd "$data" && wine "$folder/kolvarin.exe" /dt 'C:\Данные\Клиенты 2024.DBF' </dev/null \
+    >cmd.log 2>&1) || fail "the README's kolvarin example"
+  cmp -s "$WINEPREFIX/drive_c/Данные/Клиенты 2024.txt" "$expected_text" ||
+    fail "the README's kolvarin example: $(cat "$data/cmd.log")"
+  rm -f "$data/CLIENTS.txt"
+  for f in "$data"/*.[Dd][Bb][Ff]; do
+    (cd "$data" && wine "$folder/tessmore.exe" -q /dt 'C:\Data\'"$(basename "$f")" </dev/null) ||
+      fail "the README's for loop"
+  done
+  [ -f "$data/CLIENTS.txt" ] || fail "the README's for loop converted nothing"
+  in_cmd 'tessmore /dt C:\Data\CLIENTS.DBF 2> log.txt & echo %ERRORLEVEL%'
+  grep -q "Done!" "$data/log.txt" || fail "the README's log.txt: $(cat "$data/log.txt")"
+  grep -q "^0" "$data/cmd.log" || fail "the README's %ERRORLEVEL%: $(cat "$data/cmd.log")"
+  unset WINEPATH
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks of the Windows programs failed"

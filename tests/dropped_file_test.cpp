@@ -44,7 +44,8 @@ TEST(DroppedFileTest, TheFileTellsTheDirection) {
   }
 }
 
-// Several files dropped at once are all converted, in the first one's direction.
+// Several files dropped at once are all converted, in the first one's direction; flags typed
+// before the first name still count.
 TEST(DroppedFileTest, EveryNameIsConverted) {
   FakePlatform platform;
   platform.addFile("A.DBF", Database);
@@ -52,6 +53,11 @@ TEST(DroppedFileTest, EveryNameIsConverted) {
   EXPECT_EQ(runTableConverter({"A.DBF", "-B.DBF"}, platform, englishCatalog()), ExitConverted);
   EXPECT_TRUE(platform.file("A.txt"));
   EXPECT_TRUE(platform.file("-B.txt"));
+  FakePlatform quiet;
+  quiet.addFile("A.DBF", Database);
+  EXPECT_EQ(runTableConverter({"-q", "A.DBF"}, quiet, englishCatalog()), ExitConverted);
+  EXPECT_TRUE(quiet.file("A.txt"));
+  EXPECT_EQ(quiet.console(), "");
 }
 
 // A file that asks for no direction is refused as an invalid option, with the help's pointer;

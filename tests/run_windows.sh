@@ -18,6 +18,8 @@ command -v wine >/dev/null || need+=(wine)
 [ -e /usr/lib/wine/wine64 ] || need+=(wine64)
 [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v zip >/dev/null || need+=(zip)
+command -v unzip >/dev/null || need+=(unzip)
+command -v groff >/dev/null || need+=(groff-base)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing: ${need[*]}; install them (sudo apt-get install ${need[*]}) or run as root" >&2
@@ -43,5 +45,8 @@ cmake --build "$linux" -j "$jobs" --target tessmore kolvarin
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTC_BENCHMARKS=OFF
 cmake --build "$windows" -j "$jobs"
+cmake --build "$windows" --target windows_zip
 ctest --test-dir "$windows" --output-on-failure
-bash tests/check_windows_programs.sh "$windows" "$linux"
+bash tests/check_windows_programs.sh "$windows" "$linux" \
+  "$windows/tessmore-$(sed -n 's/^project(table_converter VERSION \([0-9.]*\).*/\1/p' \
+    CMakeLists.txt)-windows-x86_64.zip"
