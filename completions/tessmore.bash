@@ -79,7 +79,7 @@ _tessmore() {
   local kept=$REPLY
 
   # The words before: the direction, the flags given, and whether the names have begun.
-  local direction='' names=0 csv=0 like=0 given=' '
+  local direction='' names=0 csv=0 like=0 label=0 given=' '
   for ((i = 1; i < n; i++)); do
     _tessmore_unquote "${words[i]}"
     case $REPLY in
@@ -95,6 +95,11 @@ _tessmore() {
         given+='--like= '
         if ((i + 1 == n)); then like=1; else ((i++)); fi ;;
       --csv | --csv=*) given+='--csv --csv= ' csv=1 ;;
+      -c | --stdout) given+='-c --stdout ' ;;
+      --label=*) given+='--label= ' ;;
+      --label)
+        given+='--label= '
+        if ((i + 1 == n)); then label=1; else ((i++)); fi ;;
       -?*) given+="$REPLY " ;;
       *) names=1 ;;
     esac
@@ -107,9 +112,10 @@ _tessmore() {
   if ((like)); then
     _tessmore_unquote "$cur"
     _tessmore_files "$REPLY" dbf pbf txt
-  elif ((names)); then
+  elif ((names || label)); then
+    # A label is any name; the names, those the direction reads.
     _tessmore_unquote "$cur"
-    _tessmore_names "$direction" "$csv" "$REPLY"
+    if ((label)); then _tessmore_names '' 0 "$REPLY"; else _tessmore_names "$direction" "$csv" "$REPLY"; fi
   elif [[ $cur == --utf8=* ]]; then
     for option in 437 737 775 850 852 855 857 860 861 862 863 865 866 869 1125 list; do
       [[ --utf8=$option == "$cur"* ]] && COMPREPLY+=("--utf8=$option")
@@ -126,7 +132,7 @@ _tessmore() {
     COMPREPLY=("${COMPREPLY[@]/#/--like=}")
   elif [[ $cur == -* ]]; then
     offer=(-q --quiet --no-wait -t --check -f --force --strict --sync --csv --csv= --bom --like=
-      --utf8 --utf8=)
+      --utf8 --utf8= -c --stdout --label= --info)
     [[ -z $direction ]] && offer+=(-h --help --version)
     for option in "${offer[@]}"; do
       [[ $option == "$cur"* && $given != *" $option "* ]] && COMPREPLY+=("$option")

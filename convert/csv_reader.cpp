@@ -53,11 +53,15 @@ CsvSeparator CsvReader::findSeparator() {
 }
 
 bool CsvReader::append(std::uint8_t byte, std::size_t limit) {
-  if (isMarker(byte)) {
-    error_ = errorAt(ContentProblem::UnstorableByte, place());
+  // A control byte would end a text line or be skipped in it: the table could not go on to
+  // its text and back.
+  if (isMarker(byte) || isControl(byte)) {
+    error_ = errorAt(isMarker(byte) ? ContentProblem::UnstorableByte : ContentProblem::ControlInCsv,
+                     place());
     error_.byte = byte;
     return false;
   }
+  if (byte == ColumnBar && !field_.bar) field_.bar = place();
   if (field_.length == limit) field_.beyond = place();
   if (field_.length < CsvField::Kept) field_.bytes[static_cast<std::size_t>(field_.length)] = byte;
   ++field_.length;
@@ -85,6 +89,7 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
   field_.index = nextIndex_++;
   field_.start = place();
   field_.beyond = CsvPlace{};
+  field_.bar.reset();
   if (!input_.atEnd() && input_.window()[0] == Quote) {
     take();
     for (;;) {

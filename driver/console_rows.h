@@ -34,6 +34,7 @@ class ConsoleRows {
   // current one, while it is told of.
   void nameFile(std::string_view name);
 
+  const MessageCatalog& catalog() const { return catalog_; }
   void row(Row row) { catalogText(catalog_[row]); }
   // The row on a line of its own.
   void line(Row row) {

@@ -94,7 +94,7 @@ int tellContentRefused(const FileRun& run, const ConversionOutcome& outcome) {
     run.console.fileLine(Detail::ChangedWhileRead);
   } else if (outcome.encodingFault) {
     run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
-                               run.standardStreams() ? StandardStreamName : namedOutput(run));
+                               run.toStandardOutput() ? StandardStreamName : namedOutput(run));
   } else if (outcome.refused) {
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
   } else {
@@ -194,6 +194,8 @@ int tellOutcome(const FileRun& run, const FileOutcome& ending) {
           return tellFileFailure(run.console, told.error);
         } else if constexpr (std::is_same_v<Told, outcome::ContentRefused>) {
           return tellContentRefused(run, told.conversion);
+        } else if constexpr (std::is_same_v<Told, outcome::Listed>) {
+          return ExitConverted;
         } else {
           static_assert(std::is_same_v<Told, outcome::LikeTableRefused>);
           return tellLikeTableRefused(run, told.table);

@@ -28,6 +28,8 @@ struct FileRun {
   RunOutputs& outputs;
 
   bool standardStreams() const { return name == StandardStreamName; }
+  // The output is standard output: for "-", and for each name under -c.
+  bool toStandardOutput() const { return standardStreams() || flags.toStandardOutput; }
   // The text side is UTF-8 over this code page: the input of /td and /tp, the output of
   // /dt and /pt.
   std::optional<CodePage> textInUtf8() const {
@@ -68,6 +70,8 @@ struct FileFailed {
 struct ContentRefused {
   ConversionOutcome conversion;
 };
+// A table listed by --info: nothing to tell on the console.
+struct Listed {};
 // The table of --like could not be read.
 struct LikeTableRefused {
   LikeTable table;
@@ -77,7 +81,8 @@ struct LikeTableRefused {
 using FileOutcome =
     std::variant<outcome::Converted, outcome::NotFound, outcome::InputRefused,
                  outcome::OutputRefused, outcome::OutputTerminal, outcome::OutputHoldsNewer,
-                 outcome::FileFailed, outcome::ContentRefused, outcome::LikeTableRefused>;
+                 outcome::FileFailed, outcome::ContentRefused, outcome::LikeTableRefused,
+                 outcome::Listed>;
 
 // Tells how the file ended; returns its exit status. A closed standard output is told by
 // nothing at all.

@@ -49,7 +49,13 @@ bool setLike(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-constexpr std::array<FlagForm, 10> Flags{{
+bool setLabel(RunFlags& flags, std::optional<std::string_view> value) {
+  if (!value || value->empty()) return false;
+  flags.label = std::string(*value);
+  return true;
+}
+
+constexpr std::array<FlagForm, 13> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, false, setSwitch<&RunFlags::quiet>},
     {"", "--no-wait", Row::OptionNoWait, false, setSwitch<&RunFlags::noWait>},
     {"", "--utf8", Row::OptionUtf8, false, setUtf8},
@@ -60,6 +66,9 @@ constexpr std::array<FlagForm, 10> Flags{{
     {"", "--csv", Row::OptionCsv, false, setCsv},
     {"", "--like", Row::OptionLike, true, setLike},
     {"", "--bom", Row::OptionBom, false, setSwitch<&RunFlags::bom>},
+    {"-c", "--stdout", Row::OptionStdout, false, setSwitch<&RunFlags::toStandardOutput>},
+    {"", "--label", Row::OptionLabel, true, setLabel},
+    {"", "--info", Row::OptionInfo, false, setSwitch<&RunFlags::info>},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {
@@ -183,12 +192,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       // "--utf8 866": an optional value only ever follows '='.
       if (!mode && next > 0 && arguments[next - 1] == "--utf8" && codePageNamed(argument))
         return invalid(argument, Detail::CodePageAsOption);
+      // A listing needs no direction: it reads databases and patterns alike.
+      if (!mode && line.flags.info && !looksLikeFlag(argument)) {
+        mode = ConversionMode::PatternToText;
+        break;
+      }
       if (!mode) return invalid(argument);
       continue;
     }
     if (looksLikeFlag(argument)) return invalid(argument);
     break;  // the first name
   }
+  if (!mode && line.flags.info) mode = ConversionMode::PatternToText;
   if (!mode) return invalid(std::nullopt);
   // Names and widths from another table are only for reading CSV; elsewhere the flag would
   // be ignored without a word.
@@ -200,9 +215,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // Only a UTF-8 text that is written starts with the mark.
   if (line.flags.bom && (!line.flags.utf8 || !readsBinary(*mode)))
     return invalid("--bom", Detail::BomNeedsUtf8);
+  line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
+  // Texts follow each other on standard output; tables would not be one table.
+  if (line.flags.toStandardOutput && !readsBinary(*mode) && line.names.size() > 1)
+    return invalid("-c", Detail::StdoutNeedsOneTable);
+  // A listing reads table files and writes nothing else.
+  if (line.flags.info && !readsBinary(*mode)) return invalid("--info", Detail::InfoNeedsTable);
   line.action = Action::Convert;
   line.mode = *mode;
-  line.names.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next), arguments.end());
   return line;
 }
 

@@ -41,6 +41,13 @@ struct RunFlags {
   bool bom = false;  // a UTF-8 text written starts with a byte order mark
   // CSV to table: the names and widths are those of this table file.
   std::optional<std::string> like;
+  // -c: the conversion of each named input to standard output, as for "-".
+  bool toStandardOutput = false;
+  // The name standard input goes by in messages.
+  std::optional<std::string> label;
+  // A listing of each table's fields and records on standard output, in place of a
+  // conversion.
+  bool info = false;
 };
 
 // A flag is one entry of the table flagForms() returns: its spellings, the row that

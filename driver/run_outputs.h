@@ -26,14 +26,18 @@ enum class OutputClash {
 class RunOutputs {
  public:
   // Looks at the standard streams and the named inputs once, before the first conversion.
-  RunOutputs(Platform& platform, const std::vector<std::string>& names);
+  // With `allToStandardOutput` (-c) every output is standard output; with `textsFollow`,
+  // texts that may follow each other there.
+  RunOutputs(Platform& platform, const std::vector<std::string>& names,
+             bool allToStandardOutput = false, bool textsFollow = false);
 
   // For "-", before anything is read.
   OutputClash checkStandardStreams() const;
-  // For a named output, as it is now (`output` does not exist for a new file).
-  OutputClash checkNamed(const FileFacts& output) const;
-  // The output committed under a name, as it is then.
-  void wrote(const FileFacts& output);
+  // For the output named `name`, as it is now (`output` does not exist for a new file).
+  OutputClash checkNamed(const FileFacts& output, const std::string& name) const;
+  // The output committed under a name, as it is then. A check commits nothing: the output it
+  // would have written is known by the file it would replace, or else by its name.
+  void wrote(const FileFacts& output, const std::string& checkedName = {});
   void wroteStandardOutput() { standardOutputWritten_ = true; }
 
  private:
@@ -43,7 +47,9 @@ class RunOutputs {
   std::vector<FileFacts> namedInputs_;
   // Device and inode of each output written, for runs of many thousand files.
   std::set<std::pair<std::uint64_t, std::uint64_t>> written_;
+  std::set<std::string> checkedNew_;  // new outputs a check would have written
   bool standardOutputWritten_ = false;
+  bool textsFollow_ = false;
 };
 
 }  // namespace tc

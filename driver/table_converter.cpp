@@ -22,6 +22,8 @@
 #include "driver/options.h"
 #include "driver/output_name.h"
 #include "driver/run_outputs.h"
+#include "driver/table_listing.h"
+#include "driver/utf8_codec.h"
 #include "driver/wait_line.h"
 #include "formats/table_format.h"
 #include "platform/memory_files.h"
@@ -138,11 +140,8 @@ class DiscardedOutput : public OutputFile {
 // One file's conversion as it goes: what each step opens, for the steps after it.
 struct FileConversion {
   FileErrorLatch latch;
-  // With --utf8, a text input's decoder and the fault that ends its text; a text output's
-  // encoder.
-  Utf8DecodingInput* decoder = nullptr;
-  std::optional<EncodingError> decodingFault;
-  Utf8EncodingOutput* encoder = nullptr;
+  // With --utf8, a text input's decoders or a text output's encoder, and their fault.
+  Utf8Codec utf8;
   // With --csv, the columns of --like and the second reading of the input.
   std::optional<TableColumns> like;
   std::optional<CsvConversion> csv;
@@ -160,33 +159,26 @@ struct FileConversion {
   ConversionOutcome outcome;
 
   bool refusedSoFar(const FileRun& run) const {
-    return decodingFault || !outcome.converted() || warningsRefuse(run, outcome.warnings);
+    return utf8.fault() || !outcome.converted() || warningsRefuse(run, outcome.warnings);
   }
 };
 
 FileError outputError(const FileRun& run, const FileConversion& file, int code) {
   return FileError{file.outName, code,
-                   run.standardStreams() ? FileRole::StandardOutput : FileRole::Named};
+                   run.toStandardOutput() ? FileRole::StandardOutput : FileRole::Named};
 }
 
 // Opens and checks the input, a text decoded on its way in with --utf8; how the file ends
 // when there is nothing to convert.
 std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
-  if (run.standardStreams()) {
+  if (run.toStandardOutput()) {
     // Before a byte is read, so that a refused run leaves standard input as it was; a check
     // refuses what the real run would.
     if (OutputClash clash = run.outputs.checkStandardStreams(); clash != OutputClash::None)
       return outcome::OutputRefused{clash, {}};
   }
   InputLayer decoding;
-  if (std::optional<CodePage> page = run.textInUtf8()) {
-    decoding = [&file, page](std::unique_ptr<InputFile> opened) -> std::unique_ptr<InputFile> {
-      auto decoded =
-          std::make_unique<Utf8DecodingInput>(std::move(opened), *page, file.decodingFault);
-      file.decoder = decoded.get();
-      return decoded;
-    };
-  }
+  if (std::optional<CodePage> page = run.textInUtf8()) decoding = file.utf8.decoding(*page);
   if (run.flags.like) {
     LikeTable table = readLikeTable(run.platform, *run.flags.like, run.flags.utf8);
     if (table.verdict != InputVerdict::Accepted) return outcome::LikeTableRefused{std::move(table)};
@@ -208,9 +200,9 @@ std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
       break;
   }
   // A text whose decoder met a fault while the check looked at its start.
-  if (file.decodingFault) {
+  if (std::optional<EncodingError> fault = file.utf8.fault()) {
     ConversionOutcome refused;
-    refused.encodingFault = file.decodingFault;
+    refused.encodingFault = fault;
     return outcome::ContentRefused{std::move(refused)};
   }
   return outcome::InputRefused{file.input.invalid};
@@ -219,7 +211,7 @@ std::optional<FileOutcome> openInput(const FileRun& run, FileConversion& file) {
 // Refusals of the output before anything is converted: a named output that would replace
 // the input, or one this run has written; a table for a terminal.
 std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file) {
-  if (run.standardStreams()) {
+  if (run.toStandardOutput()) {
     if (!readsBinary(run.mode) && run.platform.standardOutputIsTerminal())
       return outcome::OutputTerminal{};
     return std::nullopt;
@@ -227,8 +219,9 @@ std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file
   file.outName = namedOutput(run);
   const FileFacts existing = run.platform.lookUp(file.outName);
   file.olderOutput = existing;
-  OutputClash clash = sameFile(existing, file.input.facts) ? OutputClash::ReplacesInput
-                                                           : run.outputs.checkNamed(existing);
+  OutputClash clash = sameFile(existing, file.input.facts)
+                          ? OutputClash::ReplacesInput
+                          : run.outputs.checkNamed(existing, file.outName);
   if (clash == OutputClash::None) return std::nullopt;
   return outcome::OutputRefused{clash, file.outName};
 }
@@ -237,7 +230,7 @@ std::optional<FileOutcome> refuseOutput(const FileRun& run, FileConversion& file
 // encoded on its way out with --utf8. How the file ends when it may not or cannot be written.
 std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) {
   if (std::optional<FileOutcome> refused = refuseOutput(run, file)) return refused;
-  if (run.standardStreams()) {
+  if (run.toStandardOutput()) {
     if (run.flags.check) {
       file.output.file = std::make_unique<DiscardedOutput>();
     } else {
@@ -254,7 +247,7 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
   }
   if (!file.output.file) return outcome::FileFailed{outputError(run, file, file.output.error)};
   file.platformOutput = file.output.file.get();
-  if (!run.standardStreams() && !run.flags.force &&
+  if (!run.toStandardOutput() && !run.flags.force &&
       mayHoldNewerWork(file.olderOutput, file.input.facts)) {
     // An older output that cannot be read cannot be shown to hold the same bytes.
     Opened<InputFile> older = run.platform.openInputNow(file.outName);
@@ -269,10 +262,7 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
     if (run.flags.bom)
       file.output.file =
           std::make_unique<MarkedOutput>(std::move(file.output.file), Utf8ByteOrderMark);
-    auto encoded =
-        std::make_unique<Utf8EncodingOutput>(std::move(file.output.file), *run.flags.utf8);
-    file.encoder = encoded.get();
-    file.output.file = std::move(encoded);
+    file.utf8.encode(file.output.file, *run.flags.utf8);
   }
   file.output.file = std::make_unique<RefusableOutput>(
       std::move(file.output.file), [&run, &file] { return file.refusedSoFar(run); });
@@ -280,16 +270,14 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
 }
 
 void convert(const FileRun& run, FileConversion& file) {
-  // The line follows every pass; a decoder made for a later pass takes the place of the
-  // first in `file.decoder`.
+  // The line follows every pass, through the decoder of each when the text is decoded.
   std::function<std::uint64_t(std::uint64_t)> inputOffset;
-  if (file.decoder != nullptr)
-    inputOffset = [&file](std::uint64_t) { return file.decoder->bytesDecoded(); };
+  if (file.utf8.decodes())
+    inputOffset = [&file](std::uint64_t) { return file.utf8.bytesDecoded(); };
   file.waitLine->follow(*file.input.reader, inputOffset, file.csv ? file.csv->passes() : 1);
   if (file.csv)
     file.csv->followPasses([&file](ByteReader& reader) { file.waitLine->followNextPass(reader); });
-  const std::optional<EncodingError>* decodingFault =
-      file.decoder != nullptr ? &file.decodingFault : nullptr;
+  const std::optional<EncodingError>* decodingFault = file.utf8.decodingFault();
   ConversionOutcome& outcome = file.outcome;
   if (run.flags.csv) {
     // A check needs the bytes only to compare them with an older output; without a file that
@@ -304,15 +292,14 @@ void convert(const FileRun& run, FileConversion& file) {
                     readsBinary(run.mode), tableKind(run.mode), outcome, decodingFault);
   }
   // A table byte the code page has no character for stops the writes: not a file error.
-  if (file.encoder != nullptr && file.encoder->fault() && !outcome.refused)
-    outcome.encodingFault = file.encoder->fault();
+  if (file.utf8.unencodable() && !outcome.refused) outcome.encodingFault = file.utf8.fault();
   // Decoded from UTF-8, the text is in the code page: any likeness to UTF-8 is by chance.
-  if (file.decoder != nullptr) outcome.warnings.drop(ContentNotice::LooksLikeUtf8);
+  if (file.utf8.decodes()) outcome.warnings.drop(ContentNotice::LooksLikeUtf8);
 }
 
 // Names the output of a conversion that went through; how the file ended.
 FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOutcome& outcome) {
-  const bool unencodable = file.encoder != nullptr && file.encoder->fault();
+  const bool unencodable = file.utf8.unencodable();
   const bool converted =
       !file.latch.isSet() && outcome.converted() && !warningsRefuse(run, outcome.warnings);
   const bool holdsNewer = converted && file.comparing != nullptr && file.comparing->differs();
@@ -320,9 +307,12 @@ FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOut
     if (int error = file.output.file->commit(); error != 0) {
       FileError failed = outputError(run, file, error);
       // At the commit a file that holds the name was not there when the output was made.
-      if (error == EEXIST && !run.standardStreams()) failed.fault = FileFault::CameByName;
+      if (error == EEXIST && !run.toStandardOutput()) failed.fault = FileFault::CameByName;
       file.latch.set(failed);
-    } else if (!run.standardStreams() && !run.flags.check) {
+    } else if (run.flags.check && !run.toStandardOutput()) {
+      // A check writes nothing, but the real run would have written this output.
+      run.outputs.wrote(run.platform.lookUp(file.outName), file.outName);
+    } else if (!run.toStandardOutput()) {
       run.outputs.wrote(run.platform.lookUp(file.outName));
       if (int unsynced = file.platformOutput->directorySyncError(); unsynced != 0) {
         FileError failed = outputError(run, file, unsynced);
@@ -340,13 +330,48 @@ FileOutcome finish(const FileRun& run, FileConversion& file, const ConversionOut
   return outcome::Converted{outcome.warnings};
 }
 
+// --info: the table's listing on standard output, nothing converted. The ending is that of a
+// check: a table cut short is listed as such, refused only under --strict; one with more
+// fields than a table may have is refused.
+FileOutcome describeTable(const FileRun& run, FileConversion& file) {
+  const TableKind kind =
+      file.input.invalid.signature[0] == DatabaseLetter ? TableKind::Database : TableKind::Pattern;
+  const TableListing listing = listTable(*file.input.reader, kind);
+  if (file.latch.isSet()) return outcome::FileFailed{*file.latch.error()};
+  const std::string& shown = run.standardStreams() && run.flags.label ? *run.flags.label : run.name;
+  DetailText text;
+  if (run.flags.csv)
+    text.native(listingCsv(listing, shown, run.flags.utf8));
+  else
+    text = listingText(run.console.catalog(), listing, shown, run.flags.utf8);
+  std::vector<ConsolePiece> pieces;
+  for (const DetailText::Piece& piece : text.pieces()) pieces.push_back({piece.text, piece.kind});
+  if (int error = run.platform.writeStandardOutput(pieces); error != 0)
+    return outcome::FileFailed{FileError{"", error, FileRole::StandardOutput}};
+  ConversionOutcome refused;
+  if (listing.ending == TableListing::Ending::TooManyFields) {
+    refused.refused = ContentError{ContentProblem::TooManyFields, listing.endOffset};
+  } else if (!listing.whole() && run.flags.strict) {
+    refused.warnings.add(ContentWarning{listing.ending == TableListing::Ending::CutShort
+                                            ? ContentNotice::DataCutShort
+                                            : ContentNotice::HeaderCutShort,
+                                        listing.endOffset});
+  } else {
+    return outcome::Listed{};
+  }
+  return outcome::ContentRefused{std::move(refused)};
+}
+
 // Converts one file; never pauses. With --utf8 the text is UTF-8 over that code page: a text
 // input is decoded on its way in, a text output encoded on its way out.
 FileOutcome convertFileOrThrow(const FileRun& run) {
   FileConversion file;
   if (std::optional<FileOutcome> ended = openInput(run, file)) return std::move(*ended);
-  file.waitLine.emplace(run.platform, run.console,
-                        run.standardStreams() ? 0 : file.input.facts.size, run.flags.quiet);
+  if (run.flags.info) return describeTable(run, file);
+  // Standard input has a size to show progress against when it is a regular file.
+  const bool sized = !run.standardStreams() || file.input.facts.isRegular;
+  file.waitLine.emplace(run.platform, run.console, sized ? file.input.facts.size : 0,
+                        run.flags.quiet);
   if (std::optional<FileOutcome> ended = openOutput(run, file)) {
     file.waitLine->finish(false);
     return std::move(*ended);
@@ -374,10 +399,18 @@ int convertFile(const FileRun& run) {
 int convertAll(const CommandLine& command, const std::vector<std::string>& names,
                Platform& platform, ConsoleRows& console) {
   int status = ExitConverted;
-  RunOutputs outputs(platform, names);
+  RunOutputs outputs(platform, names, command.flags.toStandardOutput,
+                     command.flags.toStandardOutput && readsBinary(command.mode));
   if (command.flags.sync) platform.syncOutputs();
+  if (command.flags.info && command.flags.csv) {
+    DetailText header;
+    header.native(listingCsvHeader());
+    if (int failed = toStandardOutput(platform, console, header); failed != ExitConverted)
+      return failed;
+  }
   for (const std::string& name : names) {
-    console.startFile(name, names.size() > 1);
+    const bool labelled = name == StandardStreamName && command.flags.label;
+    console.startFile(labelled ? *command.flags.label : name, names.size() > 1);
     const int fileStatus =
         convertFile(FileRun{name, command.mode, command.flags, platform, console, outputs});
     status = std::max(status, fileStatus);
@@ -445,7 +478,8 @@ int runTableConverter(const std::vector<std::string>& arguments, Platform& platf
   // Anywhere else it would only hold up the shell or the script: a run whose messages or
   // input are not a terminal, a quiet one, and one in a pipeline through "-".
   const bool pipeline = command.action == Action::Convert &&
-                        std::find(names.begin(), names.end(), StandardStreamName) != names.end();
+                        (command.flags.toStandardOutput || command.flags.info ||
+                         std::find(names.begin(), names.end(), StandardStreamName) != names.end());
   if (platform.consoleIsTerminal() && platform.standardInputIsTerminal() && !quiet &&
       !command.flags.noWait && !pipeline)
     platform.pause(EndingPause);

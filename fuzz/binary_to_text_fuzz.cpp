@@ -1,7 +1,8 @@
 // Arbitrary bytes as database or pattern files, converted to text: checks what must hold for
 // every input, however damaged. The first byte picks how the reads are cut, the stream buffer
 // size, and which kind is also converted in one piece; the rest is the file, signature included.
-// The text also goes to UTF-8 and back in the code page the file's size picks.
+// The text also goes to UTF-8 and back in the code page the file's size picks, and the table
+// to CSV and back gives the database the text gives back, wherever the two hold one set of rows.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -13,9 +14,11 @@
 #include <string>
 
 #include "convert/conversions.h"
+#include "convert/csv_conversions.h"
 #include "convert/utf8_text.h"
 #include "platform/memory_files.h"
 #include "tests/memory_conversion.h"
+#include "tests/route_equality.h"
 
 namespace {
 
@@ -84,6 +87,45 @@ void throughUtf8(const std::string& text, tc::CodePage page, std::size_t pieceSi
   require(!fault && back == text, "the UTF-8 text reads back as the code page text");
 }
 
+// The database through its text and back, and through its CSV and back with its own names and
+// widths: one database, wherever the CSV holds the rows the text holds.
+void routesMeet(const std::string& file, const std::string& text) {
+  using tc::testing::Direction;
+  const std::string byText =
+      tc::testing::convert(Direction::TextToBinary, text, TableKind::Database).bytes;
+  const std::string header =
+      tc::testing::convert(Direction::BinaryToText, file, TableKind::Pattern).bytes;
+  const std::string pattern =
+      tc::testing::convert(Direction::TextToBinary, header, TableKind::Pattern).bytes;
+  tc::TableColumns columns;
+  if (!tc::columnsOfPattern(pattern, columns)) return;
+  tc::FileErrorLatch latch;
+  tc::MemoryInputFile in(file);
+  tc::MemoryOutputFile csvOut;
+  {
+    tc::ByteReader reader(in, latch, "in");
+    tc::ByteWriter writer(csvOut, latch, "out");
+    for (std::size_t i = 0; i < tc::SignatureSize && !reader.atEnd(); ++i) reader.get();
+    if (tc::convertBinaryToCsv(reader, writer, TableKind::Database)) return;
+    writer.flush();
+  }
+  const std::string csv = csvOut.bytes();
+  tc::MemoryInputFile csvIn(csv);
+  tc::MemoryOutputFile back;
+  tc::ByteReader reader(csvIn, latch, "csv");
+  tc::ByteWriter writer(back, latch, "back");
+  const tc::ConversionResult refused = tc::convertCsvToBinary(
+      reader, writer, TableKind::Database, columns, true, tc::CsvSeparator::Comma);
+  writer.flush();
+  if (refused) return;
+  const std::optional<std::string> rows =
+      tc::testing::textOfRows(columns, tc::testing::csvRows(csv));
+  if (!rows ||
+      tc::testing::convert(Direction::TextToBinary, *rows, TableKind::Database).bytes != byText)
+    return;
+  require(back.bytes() == byText, "the CSV route gives the text route's database");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -129,5 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(database.bytes().size() <= 260 * file.size() + 4, "the text grows by bounded steps");
 
   throughUtf8(database.bytes(), tc::AllCodePages[file.size() % tc::CodePageCount], pieceSize);
+  routesMeet(file, database.bytes());
   return 0;
 }

@@ -127,6 +127,9 @@ constexpr auto Region869 = cp866("греческий (IBM)");
 constexpr auto Region1125 = cp866("украинский");
 constexpr auto ValueTooWide = cp866("имя или значение из 249 символов или длиннее");
 constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
+constexpr auto ControlInCsv =
+    cp866("управляющий байт {byte} в имени или значении: текстовая форма не может его хранить");
+constexpr auto BarInName = cp866("| в имени: текстовая форма не может его хранить");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
 constexpr auto ValueTooLong =
@@ -161,13 +164,27 @@ constexpr auto OptionLike =
 constexpr auto OptionBom =
     cp866("       --bom          : текст в UTF-8 начинается с метки порядка байтов");
 
+constexpr auto OptionStdout =
+    cp866("       -c, --stdout   : результат в стандартный вывод, вход по имени, как gzip -c");
+constexpr auto OptionLabel =
+    cp866("       --label ИМЯ    : стандартный ввод называется в сообщениях ИМЕНЕМ");
+constexpr auto OptionInfo =
+    cp866("       --info         : поля и записи каждой таблицы в стандартный вывод (--csv: CSV)");
+constexpr auto StdoutNeedsOneTable =
+    cp866("{name} пишет в стандартный вывод одну таблицу: для /td и /tp укажите одно имя");
+constexpr auto InfoDatabase = cp866("база данных, полей: {fields}, записей: {records}");
+constexpr auto InfoPattern = cp866("шаблон, полей: {fields}");
+constexpr auto InfoEndMark = cp866("кончается меткой конца");
+constexpr auto InfoHeaderEnd = cp866("кончается заголовком");
+constexpr auto InfoNeedsTable =
+    cp866("{name} описывает файлы таблиц: укажите /dt, /pt или не указывайте направления");
 constexpr auto OptionForce =
-    cp866("       -f, --force    : заменить результат, измененный после входного файла");
+    cp866("       -f, --force    : заменить результат, изменённый после входного файла");
 constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
 constexpr auto CameByName =
     cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
 constexpr auto NewerOutput = cp866(
-    "{output} изменен позже, чем {input}, и отличается от результата этого преобразования; "
+    "{output} изменён позже, чем {input}, и отличается от результата этого преобразования; "
     "он оставлен как есть, -f заменяет его");
 constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
 constexpr auto DirectoryNotSynced = cp866(
@@ -213,6 +230,9 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionLike, OptionLike.view()},
     {Row::OptionBom, OptionBom.view()},
     {Row::OptionForce, OptionForce.view()},
+    {Row::OptionStdout, OptionStdout.view()},
+    {Row::OptionLabel, OptionLabel.view()},
+    {Row::OptionInfo, OptionInfo.view()},
     {Row::OutputHoldsNewer, OutputHoldsNewer.view()},
 };
 
@@ -274,6 +294,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::Region1125, Region1125.view()},
     {Detail::ValueTooWide, ValueTooWide.view()},
     {Detail::FieldBeyondHeader, FieldBeyondHeader.view()},
+    {Detail::ControlInCsv, ControlInCsv.view()},
+    {Detail::BarInName, BarInName.view()},
     {Detail::UnclosedQuote, UnclosedQuote.view()},
     {Detail::NoHeaderRow, NoHeaderRow.view()},
     {Detail::ValueTooLong, ValueTooLong.view()},
@@ -295,6 +317,12 @@ constexpr CatalogDetail Details[] = {
     {Detail::SeeManual, SeeManual.view()},
     {Detail::ErrorLabel, ErrorLabel.view()},
     {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
+    {Detail::StdoutNeedsOneTable, StdoutNeedsOneTable.view()},
+    {Detail::InfoNeedsTable, InfoNeedsTable.view()},
+    {Detail::InfoDatabase, InfoDatabase.view()},
+    {Detail::InfoPattern, InfoPattern.view()},
+    {Detail::InfoEndMark, InfoEndMark.view()},
+    {Detail::InfoHeaderEnd, InfoHeaderEnd.view()},
 };
 
 }  // namespace

@@ -4,7 +4,10 @@
 // file system has no unnamed files it is a named temporary file from the start, removed on failure
 // and on the signals that end the process. Everything is done relative to a descriptor of the
 // directory: the temporary name adds nothing to the length of the path, and a directory renamed
-// during the run still gets its output, or loses its temporary file.
+// during the run still gets its output, or loses its temporary file. What had the name at the
+// start is held open (O_PATH, the link itself), so that its inode, freed by a removal, cannot
+// be handed to a file that then passes for it. A check holds and looks the same way and makes
+// nothing.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>

@@ -64,7 +64,7 @@ check() {
 breaks='=:'
 COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
 tables='-odd.dbf|A.DBF|C.Dbf|b.dbf|my file.dbf|sub'
-flags='--bom|--check|--csv|--csv=|--force|--like=|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-f|-q|-t'
+flags='--bom|--check|--csv|--csv=|--force|--info|--label=|--like=|--no-wait|--quiet|--stdout|--strict|--sync|--utf8|--utf8=|-c|-f|-q|-t'
 while IFS=$'\t' read -r line expected opts; do
   [[ -z $line || $line == '#'* ]] && continue
   check "$line" "$expected" "$opts"
@@ -77,13 +77,16 @@ tessmore /d^ A.DBF	/dt
 tessmore -	$flags|--help|--version|-h	
 tessmore --	$(tr '|' '\n' <<<"$flags" | grep -e -- | paste -sd '|')|--help|--version	
 tessmore --u	--utf8|--utf8=	
-tessmore --l	--like=	-o nospace
+tessmore --li	--like=	-o nospace
+tessmore --l	--label=|--like=	
 tessmore no	notes.doc|notes.md	-o filenames
 kolvarin -q /	/dt|/pt|/td|/tp	
 # After the direction: flags not given yet, no actions.
 tessmore /dt -	$flags	
-tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--csv=|--force|--like=|--no-wait|--strict|--sync	
-tessmore --check /tp --like=T.TXT -	--bom|--csv|--csv=|--force|--no-wait|--quiet|--strict|--sync|--utf8|--utf8=|-f|-q	
+tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--csv=|--force|--info|--label=|--like=|--no-wait|--stdout|--strict|--sync	
+tessmore --label 'my f	my file.dbf	-o filenames
+tessmore --label X /td 	T.TXT|a:b.txt|sub|u.txt	-o filenames
+tessmore --check /tp --like=T.TXT -	--bom|--csv|--csv=|--force|--info|--label=|--no-wait|--quiet|--stdout|--strict|--sync|--utf8|--utf8=|-c|-f|-q	
 # The code pages and the table to copy.
 tessmore --utf8=	1125|437|737|775|850|852|855|857|860|861|862|863|865|866|869|list	
 tessmore /dt --utf8=8	850|852|855|857|860|861|862|863|865|866|869	
@@ -145,7 +148,7 @@ keys Enter
 wait_for 0 || { echo "bash did not start under tmux"; exit 1; }
 cases=(
   'tessmore --utf8=11'  '[tessmore][--utf8=1125][X]'
-  'tessmore --l'        '[tessmore][--like=X]'
+  'tessmore --li'       '[tessmore][--like=X]'
   'tessmore /D'         '[tessmore][/dt][X]'
   "tessmore /dt 'my f"  '[tessmore][/dt][my file.dbf][X]'
   'tessmore /dt su'     '[tessmore][/dt][sub/X]'

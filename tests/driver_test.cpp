@@ -151,13 +151,14 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
-  for (Row r :
-       {Row::OptionPt,       Row::OptionDt,         Row::OptionTp,      Row::OptionTd,
-        Row::OptionHelp,     Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
-        Row::OptionNoWait,   Row::OptionUtf8,       Row::OptionCheck,   Row::OptionStrict,
-        Row::OptionSync,     Row::OptionForce,      Row::OptionCsv,     Row::OptionLike,
-        Row::OptionBom,      Row::OptionEndOfFlags, Row::NamesNote,     Row::StandardStreamNote,
-        Row::DroppedFileNote})
+  for (Row r : {Row::OptionPt,      Row::OptionDt,           Row::OptionTp,
+                Row::OptionTd,      Row::OptionHelp,         Row::OptionHelpOutput,
+                Row::OptionVersion, Row::OptionQuiet,        Row::OptionNoWait,
+                Row::OptionUtf8,    Row::OptionCheck,        Row::OptionStrict,
+                Row::OptionSync,    Row::OptionForce,        Row::OptionCsv,
+                Row::OptionLike,    Row::OptionBom,          Row::OptionStdout,
+                Row::OptionLabel,   Row::OptionInfo,         Row::OptionEndOfFlags,
+                Row::NamesNote,     Row::StandardStreamNote, Row::DroppedFileNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;

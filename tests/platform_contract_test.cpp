@@ -237,7 +237,8 @@ TEST_P(PlatformContractTest, LookUpTellsWhyANameCannotBeSeen) {
 
 // The name is looked at again on commit: what came by it during the run is never replaced,
 // nor an older output whose write permission was taken away; a replaced output takes the
-// permissions its predecessor has at the end, and one removed meanwhile is made anew.
+// permissions its predecessor has at the end, and one removed meanwhile is made anew. A check
+// looks the same way and ends with the same answer, but names nothing.
 TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
   struct Case {
     const char* name;
@@ -246,41 +247,75 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
     int error;
     const char* after;
     unsigned mode;
+    const char* afterCheck;  // what "out" holds after a check; nullptr: nothing
+    unsigned checkedMode;
   };
   std::vector<Case> cases = {
-      {"new, nothing came", false, [](Disk&) {}, 0, "new", 0644},
-      {"replacing, nothing changed", true, [](Disk&) {}, 0, "new", 0640},
+      {"new, nothing came", false, [](Disk&) {}, 0, "new", 0644, nullptr, 0},
+      {"replacing, nothing changed", true, [](Disk&) {}, 0, "new", 0640, "old", 0640},
       {"a file came", false, [](Disk& d) { d.writeFile("out", "other", 0644); }, EEXIST, "other",
-       0644},
+       0644, "other", 0644},
       {"another file took the older one's place", true,
-       [](Disk& d) { d.replace("out", "other", 0666); }, EEXIST, "other", 0666},
+       [](Disk& d) { d.replace("out", "other", 0666); }, EEXIST, "other", 0666, "other", 0666},
       {"write permission taken away", true, [](Disk& d) { d.changeMode("out", 0444); }, EACCES,
-       "old", 0444},
-      {"permissions changed", true, [](Disk& d) { d.changeMode("out", 0600); }, 0, "new", 0600},
-      {"older output removed", true, [](Disk& d) { d.remove("out"); }, 0, "new", 0644},
+       "old", 0444, "old", 0444},
+      {"permissions changed", true, [](Disk& d) { d.changeMode("out", 0600); }, 0, "new", 0600,
+       "old", 0600},
+      {"older output removed", true, [](Disk& d) { d.remove("out"); }, 0, "new", 0644, nullptr, 0},
       // The older output is held: a file made where it was removed cannot pass for it.
       {"older output removed, a file came", true,
        [](Disk& d) {
          d.remove("out");
          d.writeFile("out", "other", 0666);
        },
-       EEXIST, "other", 0666},
+       EEXIST, "other", 0666, "other", 0666},
   };
   if (!disk().newFilesDifferFromRemovedOnes()) cases.pop_back();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.olderOutput) disk().writeFile("out", "old", 0640);
-    Opened<OutputFile> output = platform().createOutput(disk().path("out"), OutputRules());
-    ASSERT_TRUE(output.file);
-    ASSERT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 0);
-    c.meanwhile(disk());
-    EXPECT_EQ(output.file->commit(), c.error);
-    output.file.reset();
-    EXPECT_EQ(disk().read("out"), c.after);
-    EXPECT_EQ(disk().mode("out"), disk().modeAsKept(c.mode));
-    EXPECT_EQ(disk().entryCount(), 1u);
-    disk().remove("out");
+  for (bool check : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (check ? ", checked" : ""));
+      if (c.olderOutput) disk().writeFile("out", "old", 0640);
+      OutputRules rules;
+      rules.checkOnly = check;
+      Opened<OutputFile> output = platform().createOutput(disk().path("out"), rules);
+      ASSERT_TRUE(output.file);
+      ASSERT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 0);
+      c.meanwhile(disk());
+      EXPECT_EQ(output.file->commit(), c.error);
+      output.file.reset();
+      const char* after = check ? c.afterCheck : c.after;
+      if (after == nullptr) {
+        EXPECT_EQ(disk().entryCount(), 0u);
+        continue;
+      }
+      EXPECT_EQ(disk().read("out"), after);
+      EXPECT_EQ(disk().mode("out"), disk().modeAsKept(check ? c.checkedMode : c.mode));
+      EXPECT_EQ(disk().entryCount(), 1u);
+      disk().remove("out");
+    }
   }
+}
+
+// An output takes the modification time it is given when it is named; a check refuses what
+// the output would be refused for at the start, and makes nothing.
+TEST_P(PlatformContractTest, OutputRulesOfTimeAndCheck) {
+  OutputRules rules;
+  rules.modified = std::int64_t{1'500'000'000} * 1'000'000'000 + 123'456'789;
+  Opened<OutputFile> output = platform().createOutput(disk().path("out"), rules);
+  ASSERT_TRUE(output.file);
+  ASSERT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 0);
+  ASSERT_EQ(output.file->commit(), 0);
+  output.file.reset();
+  EXPECT_EQ(platform().lookUp(disk().path("out")).modified, *rules.modified);
+
+  disk().writeFile("readonly", "old", 0444);
+  disk().makeDirectory("dir");
+  OutputRules check;
+  check.checkOnly = true;
+  EXPECT_EQ(platform().createOutput(disk().path("readonly"), check).error, EACCES);
+  EXPECT_EQ(platform().createOutput(disk().path("dir"), check).error, EISDIR);
+  EXPECT_EQ(platform().createOutput(disk().path("nodir/out"), check).error, ENOENT);
+  EXPECT_EQ(disk().entryCount(), 3u);
 }
 
 std::vector<std::pair<std::string, DiskMaker>> allDisks() {

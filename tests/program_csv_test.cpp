@@ -282,14 +282,20 @@ TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   std::string manyFields = "a";
   for (int field = 1; field < 250; ++field) manyFields += ",a";
   const std::vector<Case> cases = {
-      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n",
-       "3:6: error: byte 0xFC (№) cannot be stored"},
+      {"MARK.csv", "Name,Age\r\n\"Ivan\",1\xFC\r\n", "2:9: error: byte 0xFC (№) cannot be stored"},
+      // A cell of two lines, as a spreadsheet's Alt+Enter makes one, a tab, and a "|" in a
+      // name: the text table of the database could not hold them.
+      {"CELL.csv", "Name,Age\r\n\"Pe\r\nr\",7\r\n",
+       "2:4: error: control byte 0x0D in a name or value: the text form cannot hold it"},
+      {"TAB.csv", "Name,Age\r\nIvan\t,12\r\n",
+       "2:5: error: control byte 0x09 in a name or value: the text form cannot hold it"},
+      {"BAR.csv", "a|b,c\r\n1,2\r\n", "1:2: error: a | in a name: the text form cannot hold it"},
       {"MANY.csv", manyFields, "1:499: error: more than 249 fields"},
       {"WIDE.csv", "Name\r\n" + std::string(249, 'x'),
        "2:1: error: a name or value of 249 characters or more"},
       {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n",
        "2:9: error: a field beyond the 2 of the header row"},
-      {"OPEN.csv", "Name,Age\r\n\"Ivan,12\r\n",
+      {"OPEN.csv", "Name,Age\r\n\"Ivan,12",
        "2:1: error: the quoted field that starts here has no closing quote"},
       {"NONE.csv", "\r\n\r\n\r\n\r\n", "5:1: error: no header row"},
       {"EMPTY.csv", "", "1:1: error: no header row"},

@@ -154,6 +154,17 @@ TEST(ProgramOutputTest, ACheckEndsAsTheRealRunWouldWithoutWritingAnything) {
        {"/dt", "A.DBF"},
        0,
        ""},
+
+      {"an output the run writes twice",
+       [](const ScratchDirectory&) {},
+       {"/dt", "A.DBF", "A.DBF"},
+       3,
+       "A.DBF\nError - Output file was already written by this run!\nA.txt\n\n"},
+      {"an older output the run replaces twice",
+       [](const ScratchDirectory& dir) { dir.writeOlder("A.txt", "old"); },
+       {"/dt", "A.DBF", "A.DBF"},
+       3,
+       "A.DBF\nError - Output file was already written by this run!\nA.txt\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -309,5 +309,24 @@ TEST(ProgramSignalTest, ProgressOfAGrowingInputStopsAt100) {
   expectOnly(dir, {"BIG.TXT", "BIG.dbf"});
 }
 
+// Standard input that is a regular file (tessmore /td - < BIG.TXT) has a size: its progress
+// is shown as a named input's is.
+TEST(ProgramSignalTest, ProgressOfStandardInputThatIsAFile) {
+  ScratchDirectory dir;
+  dir.write("BIG.TXT", largeText(65u << 20));
+  const std::string input = dir / "BIG.TXT";
+  ProgramRun run(Tessmore, {"/td", "-"}, dir.path());
+  run.terminal = true;
+  run.inChild = [&input] {
+    int fd = open(input.c_str(), O_RDONLY);
+    if (fd < 0 || dup2(fd, 0) < 0) _exit(125);
+  };
+  ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output.substr(0, 3), "DBF");
+  EXPECT_NE(result.terminal.find("\rWait... 100%\r\nDone!"), std::string::npos)
+      << result.terminal.substr(0, 400);
+}
+
 }  // namespace
 }  // namespace tc::testing

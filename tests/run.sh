@@ -28,6 +28,8 @@ command -v sqlite3 >/dev/null || need+=(sqlite3)
 command -v vim >/dev/null || need+=(vim)
 [ -e /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 command -v tmux >/dev/null || need+=(tmux)
+# The README's pre-commit hook runs in a git repository.
+command -v git >/dev/null || need+=(git)
 # The messages under 8-bit locales are checked in locales made by localedef.
 [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
 if [ ${#need[@]} -gt 0 ]; then
