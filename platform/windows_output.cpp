@@ -206,7 +206,14 @@ Opened<OutputFile> WindowsPlatform::createOutput(const std::string& name,
     identity = old.identity;
   }
   auto output = std::make_unique<ReplacingOutput>(target, identity, rules, syncOutputs_);
-  if (rules.checkOnly) return {std::move(output), 0};
+  if (rules.checkOnly) {
+    // The directory a temporary file would be made in must be there.
+    const std::wstring place = absoluteName(directory.empty() ? L"." : directory);
+    const DWORD attributes = GetFileAttributesW(place.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {nullptr, errnoOf(GetLastError(), place)};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {nullptr, ENOTDIR};
+    return {std::move(output), 0};
+  }
   if (int error = output->create(directory, base); error != 0) return {nullptr, error};
   return {std::move(output), 0};
 }

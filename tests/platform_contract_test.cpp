@@ -306,7 +306,7 @@ TEST_P(PlatformContractTest, OutputRulesOfTimeAndCheck) {
   ASSERT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 0);
   ASSERT_EQ(output.file->commit(), 0);
   output.file.reset();
-  EXPECT_EQ(platform().lookUp(disk().path("out")).modified, *rules.modified);
+  EXPECT_EQ(platform().lookUp(disk().path("out")).modified, disk().timeAsKept(*rules.modified));
 
   disk().writeFile("readonly", "old", 0444);
   disk().makeDirectory("dir");

@@ -25,6 +25,7 @@ add_executable(unit_tests
   platform_contract_test.cpp
   windows_disk.cpp
   round_trip_test.cpp
+  route_equality_test.cpp
   table_generator_test.cpp
   text_to_binary_test.cpp
   utf8_driver_test.cpp
