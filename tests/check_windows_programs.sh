@@ -96,6 +96,13 @@ cp "$example" CD
 check_status 0 "a name after a drive" wine "$windows/tessmore.exe" -q /dt 'Z:CD'
 cmp -s txt "$expected_text" || fail "the output of Z:CD is not Z:txt"
 rm -f txt
+# A path longer than MAX_PATH (260 characters) works: the program adds "\\?\" itself.
+deep=$(printf 'directory%02d/' $(seq 30))
+mkdir -p "$deep"
+cp "$example" "${deep}LONG.DBF"
+check_status 0 "a path longer than MAX_PATH" wine "$windows/tessmore.exe" -q /dt "${deep}LONG.DBF"
+cmp -s "${deep}LONG.txt" "$expected_text" || fail "the output of a path longer than MAX_PATH"
+rm -rf directory01
 
 # 4. An older output under the read-only attribute is never replaced; one without is, and no
 # temporary file is left either way.
