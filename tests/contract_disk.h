@@ -2,7 +2,6 @@
 // in-memory fake, and the real disk of the system the tests were built for.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,9 +37,6 @@ class Disk {
   // written (the read-only attribute), and the programs make no symbolic links there.
   virtual unsigned modeAsKept(unsigned mode) const { return mode; }
   virtual bool hasSymbolicLinks() const { return true; }
-  // A modification time (nanoseconds since 1970) as the disk keeps it: Windows in steps of
-  // 100 ns.
-  virtual std::int64_t timeAsKept(std::int64_t time) const { return time; }
   // Whether a scratch file has no name in its directory while it is open; Windows shows a
   // delete-on-close file until it is closed.
   virtual bool scratchFilesAreUnnamed() const { return true; }

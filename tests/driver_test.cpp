@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/csv_files.h"
 #include "driver/output_name.h"
 #include "driver/table_converter.h"
 #include "driver/wait_line.h"
@@ -1025,6 +1026,32 @@ TEST(DriverTest, CsvThroughStandardInputIsCopiedForItsSecondReading) {
   EXPECT_EQ(full.console(),
             row(Row::FileError) + "a scratch file in /tmp: " + std::strerror(ENOSPC) + "\n\n");
   EXPECT_EQ(full.standardOutput(), "");
+}
+
+// The table of --like: a database's names as they are stored, not as its text would show
+// them; a text table of any size; and a table's own fault, told as the table's.
+TEST(DriverTest, TheTableOfLike) {
+  FakePlatform platform;
+  platform.addFile("BAR.DBF", std::string("DBF\x03\x03"
+                                          "a|b\xFE\x02\x01"
+                                          "c \xFD",
+                                          14));
+  platform.addFile("TINY.TXT", "a|");
+  std::string many = "DBF";
+  for (int field = 0; field < 250; ++field) many += std::string("\x01\x01x\xFE", 4);
+  platform.addFile("MANY.DBF", many);
+  const LikeTable bar = readLikeTable(platform, "BAR.DBF", std::nullopt);
+  EXPECT_EQ(bar.verdict, InputVerdict::Accepted);
+  EXPECT_EQ(bar.columns.names, (std::vector<std::string>{"a|b", "c"}));
+  EXPECT_EQ(bar.columns.widths, (std::vector<std::uint8_t>{3, 2}));
+  const LikeTable tiny = readLikeTable(platform, "TINY.TXT", std::nullopt);
+  EXPECT_EQ(tiny.verdict, InputVerdict::Accepted);
+  EXPECT_EQ(tiny.columns.names, std::vector<std::string>{"a"});
+  const LikeTable tooMany = readLikeTable(platform, "MANY.DBF", std::nullopt);
+  EXPECT_EQ(tooMany.verdict, InputVerdict::Invalid);
+  ASSERT_TRUE(tooMany.refused.has_value());
+  EXPECT_EQ(tooMany.refused->problem, ContentProblem::TooManyFields);
+  EXPECT_EQ(tooMany.refused->byteOffset, 3u + 249 * 4);
 }
 
 }  // namespace

@@ -300,13 +300,14 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
 // the output would be refused for at the start, and makes nothing.
 TEST_P(PlatformContractTest, OutputRulesOfTimeAndCheck) {
   OutputRules rules;
-  rules.modified = std::int64_t{1'500'000'000} * 1'000'000'000 + 123'456'789;
+  // In steps of 100 ns, which every platform keeps.
+  rules.modified = std::int64_t{1'500'000'000} * 1'000'000'000 + 123'456'700;
   Opened<OutputFile> output = platform().createOutput(disk().path("out"), rules);
   ASSERT_TRUE(output.file);
   ASSERT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 0);
   ASSERT_EQ(output.file->commit(), 0);
   output.file.reset();
-  EXPECT_EQ(platform().lookUp(disk().path("out")).modified, disk().timeAsKept(*rules.modified));
+  EXPECT_EQ(platform().lookUp(disk().path("out")).modified, *rules.modified);
 
   disk().writeFile("readonly", "old", 0444);
   disk().makeDirectory("dir");

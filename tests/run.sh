@@ -28,6 +28,7 @@ command -v sqlite3 >/dev/null || need+=(sqlite3)
 command -v vim >/dev/null || need+=(vim)
 [ -e /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 command -v tmux >/dev/null || need+=(tmux)
+command -v zsh >/dev/null || need+=(zsh)
 # The README's pre-commit hook runs in a git repository.
 command -v git >/dev/null || need+=(git)
 # The messages under 8-bit locales are checked in locales made by localedef.

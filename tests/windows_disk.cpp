@@ -140,7 +140,6 @@ class WindowsDisk : public Disk {
 
   unsigned modeAsKept(unsigned mode) const override { return (mode & 0222) == 0 ? 0444 : 0666; }
   bool hasSymbolicLinks() const override { return false; }
-  std::int64_t timeAsKept(std::int64_t time) const override { return time - time % 100; }
   bool scratchFilesAreUnnamed() const override { return false; }
   bool newFilesDifferFromRemovedOnes() const override { return false; }
 
