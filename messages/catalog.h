@@ -49,6 +49,7 @@ enum class Row {
   OptionLabel,
   OptionInfo,
   OutputHoldsNewer,  // an output changed after its input, which this run would lose
+  DroppedFileNote,   // in the help, after the notes on names
   Count
 };
 
@@ -144,6 +145,7 @@ enum class Detail {
   InfoEndMark,          // how a whole table ends
   InfoHeaderEnd,
   WindowsCodePageHint,  // after a marker byte refused in a text whose letters are 0xC0-0xFF
+  NoDirectionInFile,    // {name}: a file given without a direction, which it does not tell
   Count
 };
 

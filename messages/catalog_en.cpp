@@ -30,6 +30,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionEndOfFlags, "       --             : every later argument is a file name"},
     {Row::NamesNote, "Several input files may follow the option; each is converted in turn."},
     {Row::StandardStreamNote, "The name - reads standard input and writes standard output."},
+    {Row::DroppedFileNote, "Files named without an option go as the first one's kind asks."},
     {Row::OutputWrittenBefore, "Error - Output file was already written by this run!"},
     {Row::OutputIsStandardOutput, "Error - Output file is the standard output of this run!"},
     {Row::OptionUtf8,
@@ -145,6 +146,9 @@ constexpr CatalogDetail Details[] = {
     {Detail::ControlEndsHeader,
      "control byte {byte} right after | ends the header line; the columns behind it are lost"},
     {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
+    {Detail::NoDirectionInFile,
+     "\"{name}\" is neither a table file nor a text table, and no option was given; "
+     "tessmore -h lists the options"},
     {Detail::CodePageAsOption,
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
     {Detail::CameByName, "another file came by the name during the run; it is left as it is"},

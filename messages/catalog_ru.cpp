@@ -61,6 +61,8 @@ constexpr auto OptionEndOfFlags = cp866("       --             : дальше т
 constexpr auto NamesNote =
     cp866("После ключа можно указать несколько файлов; они преобразуются по очереди.");
 constexpr auto StandardStreamNote = cp866("Имя - означает стандартный ввод и стандартный вывод.");
+constexpr auto DroppedFileNote =
+    cp866("Файлы без ключа преобразуются так, как велит вид первого из них.");
 
 constexpr auto UnknownOption = cp866("\"{name}\" - не ключ; список ключей: kolvarin -h");
 constexpr auto MissingOption = cp866("ключ не указан; список ключей: kolvarin -h");
@@ -142,6 +144,9 @@ constexpr auto FieldCountDiffers =
 constexpr auto LikeTable = cp866("таблица, указанная в --like");
 constexpr auto ValueMissing =
     cp866("после \"{name}\" нужно значение: через = или следующим аргументом");
+constexpr auto NoDirectionInFile = cp866(
+    "\"{name}\" - не файл таблицы и не текстовая таблица, а ключ не указан; список ключей: "
+    "kolvarin -h");
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
 constexpr auto ErrorLabel = cp866("ошибка: ");
@@ -215,6 +220,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionEndOfFlags, OptionEndOfFlags.view()},
     {Row::NamesNote, NamesNote.view()},
     {Row::StandardStreamNote, StandardStreamNote.view()},
+    {Row::DroppedFileNote, DroppedFileNote.view()},
     {Row::OutputWrittenBefore, OutputWrittenBefore.view()},
     {Row::OutputIsStandardOutput, OutputIsStandardOutput.view()},
     {Row::OptionUtf8, OptionUtf8.view()},
@@ -306,6 +312,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::CodePageAsName, CodePageAsName.view()},
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
     {Detail::ControlEndsHeader, ControlEndsHeader.view()},
+    {Detail::NoDirectionInFile, NoDirectionInFile.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
     {Detail::CameByName, CameByName.view()},
     {Detail::NewerOutput, NewerOutput.view()},
