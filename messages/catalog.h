@@ -49,6 +49,7 @@ enum class Row {
   OptionLabel,
   OptionInfo,
   OutputHoldsNewer,  // an output changed after its input, which this run would lose
+  DroppedFileNote,   // in the help, after the notes on names
   Count
 };
 
@@ -120,6 +121,8 @@ enum class Detail {
   NameDiffers,          // {field} {name} {expectedname}
   FieldCountDiffers,    // {count} {expected}
   ControlInCsv,         // {byte}: in a name or value, which the text form cannot hold
+  HeaderTooLong,        // a header line on past the longest a table can have
+  LineTooLong,          // a record line on past its last column, more than 64 KiB
   BarInName,            // the same for a "|" in a name
   LikeTable,            // after what is wrong with the table of --like
   ValueMissing,         // {name}: a flag whose value is required, given without one
@@ -143,6 +146,7 @@ enum class Detail {
   InfoEndMark,              // how a whole table ends
   InfoHeaderEnd,
   WindowsCodePageHint,  // after a marker byte refused in a text whose letters are 0xC0-0xFF
+  NoDirectionInFile,    // {name}: a file given without a direction, which it does not tell
   Count
 };
 

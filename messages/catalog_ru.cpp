@@ -61,6 +61,8 @@ constexpr auto OptionEndOfFlags = cp866("       --             : дальше т
 constexpr auto NamesNote =
     cp866("После ключа можно указать несколько файлов; они преобразуются по очереди.");
 constexpr auto StandardStreamNote = cp866("Имя - означает стандартный ввод и стандартный вывод.");
+constexpr auto DroppedFileNote =
+    cp866("Файлы без ключа преобразуются так, как велит вид первого из них.");
 
 constexpr auto UnknownOption = cp866("\"{name}\" - не ключ; список ключей: kolvarin -h");
 constexpr auto MissingOption = cp866("ключ не указан; список ключей: kolvarin -h");
@@ -128,6 +130,9 @@ constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей
 constexpr auto ControlInCsv =
     cp866("управляющий байт {byte} в имени или значении: текстовая форма не может его хранить");
 constexpr auto BarInName = cp866("| в имени: текстовая форма не может его хранить");
+constexpr auto HeaderTooLong = cp866("строка заголовка длиннее 250 ячеек по 248 байтов");
+constexpr auto LineTooLong =
+    cp866("строка продолжается больше чем на 64 КиБ за последним столбцом");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
 constexpr auto ValueTooLong =
@@ -139,6 +144,9 @@ constexpr auto FieldCountDiffers =
 constexpr auto LikeTable = cp866("таблица, указанная в --like");
 constexpr auto ValueMissing =
     cp866("после \"{name}\" нужно значение: через = или следующим аргументом");
+constexpr auto NoDirectionInFile = cp866(
+    "\"{name}\" - не файл таблицы и не текстовая таблица, а ключ не указан; список ключей: "
+    "kolvarin -h");
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
 constexpr auto ErrorLabel = cp866("ошибка: ");
@@ -214,6 +222,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionEndOfFlags, OptionEndOfFlags.view()},
     {Row::NamesNote, NamesNote.view()},
     {Row::StandardStreamNote, StandardStreamNote.view()},
+    {Row::DroppedFileNote, DroppedFileNote.view()},
     {Row::OutputWrittenBefore, OutputWrittenBefore.view()},
     {Row::OutputIsStandardOutput, OutputIsStandardOutput.view()},
     {Row::OptionUtf8, OptionUtf8.view()},
@@ -292,6 +301,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::FieldBeyondHeader, FieldBeyondHeader.view()},
     {Detail::ControlInCsv, ControlInCsv.view()},
     {Detail::BarInName, BarInName.view()},
+    {Detail::HeaderTooLong, HeaderTooLong.view()},
+    {Detail::LineTooLong, LineTooLong.view()},
     {Detail::UnclosedQuote, UnclosedQuote.view()},
     {Detail::NoHeaderRow, NoHeaderRow.view()},
     {Detail::ValueTooLong, ValueTooLong.view()},
@@ -303,6 +314,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::CodePageAsName, CodePageAsName.view()},
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
     {Detail::ControlEndsHeader, ControlEndsHeader.view()},
+    {Detail::NoDirectionInFile, NoDirectionInFile.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
     {Detail::CameByName, CameByName.view()},
     {Detail::NewerOutput, NewerOutput.view()},

@@ -109,7 +109,7 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       {{"/H"}, named("/H")},
       {{"?"}, named("?")},
       {{"--HELP"}, named("--HELP")},
-      {{"T.DBF", "/dt"}, named("T.DBF")},
+      {{"U.DBF", "/dt"}, named("U.DBF")},
       // Flags alone, or an option only after the end of the flags, give no option.
       {{"--no-wait"}, noOption},
       {{"--", "/dt", "T.DBF"}, noOption},
@@ -152,13 +152,14 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
-  for (Row r :
-       {Row::OptionPt,         Row::OptionDt,         Row::OptionTp,          Row::OptionTd,
-        Row::OptionHelp,       Row::OptionHelpOutput, Row::OptionVersion,     Row::OptionQuiet,
-        Row::OptionNoWait,     Row::OptionUtf8,       Row::OptionCheck,       Row::OptionStrict,
-        Row::OptionSync,       Row::OptionForce,      Row::OptionCsv,         Row::OptionLike,
-        Row::OptionBom,        Row::OptionStdout,     Row::OptionLabel,       Row::OptionInfo,
-        Row::OptionEndOfFlags, Row::NamesNote,        Row::StandardStreamNote})
+  for (Row r : {Row::OptionPt,      Row::OptionDt,           Row::OptionTp,
+                Row::OptionTd,      Row::OptionHelp,         Row::OptionHelpOutput,
+                Row::OptionVersion, Row::OptionQuiet,        Row::OptionNoWait,
+                Row::OptionUtf8,    Row::OptionCheck,        Row::OptionStrict,
+                Row::OptionSync,    Row::OptionForce,        Row::OptionCsv,
+                Row::OptionLike,    Row::OptionBom,          Row::OptionStdout,
+                Row::OptionLabel,   Row::OptionInfo,         Row::OptionEndOfFlags,
+                Row::NamesNote,     Row::StandardStreamNote, Row::DroppedFileNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;
@@ -963,9 +964,12 @@ TEST(DriverTest, LookUpErrorsAreFileErrors) {
   int status = run(platform, {"/dt", "LOOP.DBF", longName});
   EXPECT_EQ(status, 3);
   const std::string failed = row(Row::FileError);
-  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed +
-                                    "LOOP.DBF: Too many levels of symbolic links\n\n" + longName +
-                                    "\n" + failed + longName + ": File name too long\n\n");
+  // The reasons in the C library's words, which differ between Linux and Windows; one at a
+  // time, as Windows' strerror has one buffer for all.
+  const std::string loop = std::strerror(ELOOP);
+  const std::string tooLong = std::strerror(ENAMETOOLONG);
+  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed + "LOOP.DBF: " + loop + "\n\n" +
+                                    longName + "\n" + failed + longName + ": " + tooLong + "\n\n");
 }
 
 // Names reach the disk as they are, and the console with their control characters escaped.

@@ -3,8 +3,13 @@
 # tests need is installed with apt-get when it is missing and this runs as root; otherwise
 # the missing packages are named. Usage: bash tests/run.sh [build directory]; the default,
 # build-tests/, is its own, so that the README's build/ keeps the configuration it was given.
+# The Windows build and its tests under Wine: bash tests/run.sh windows (tests/run_windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = windows ]; then
+  shift
+  exec bash tests/run_windows.sh "$@"
+fi
 build=${1:-build-tests}
 jobs=${JOBS:-$(nproc)}
 
