@@ -4,6 +4,11 @@
 # "source completions/tessmore.bash"; zsh loads it too, after "autoload -U bashcompinit &&
 # bashcompinit".
 
+# Sets REPLY to the word in lower case (${word,,} is bash's alone).
+_tessmore_lower() {
+  REPLY=$(printf '%s' "$1" | tr '[:upper:]' '[:lower:]')
+}
+
 # Sets REPLY to the word as the program will get it: the typed quotes and backslashes removed.
 _tessmore_unquote() {
   local in=$1 out='' c quote=''
@@ -23,20 +28,35 @@ _tessmore_unquote() {
 }
 
 # Adds to COMPREPLY the files under the typed path whose names end in one of the extensions,
-# in any case, and the directories to descend into.
+# in any case (any file without one), and the directories to descend into. A glob, not compgen -f: zsh's compgen
+# completes its own word, not the one given.
 _tessmore_files() {  # typed path, extensions in lower case...
-  local typed=$1 ext c pattern i
+  local typed=$1 ext upper pattern i file
+  local -a patterns=()
   shift
   compopt -o filenames 2>/dev/null
   for ext in "$@"; do
     pattern=''
+    upper=$(printf '%s' "$ext" | tr '[:lower:]' '[:upper:]')
     for ((i = 0; i < ${#ext}; i++)); do
-      c=${ext:i:1}
-      pattern+="[$c${c^^}]"
+      pattern+="[${ext:$i:1}${upper:$i:1}]"
     done
-    mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -X "!*.$pattern" -- "$typed")
+    patterns+=("$pattern")
   done
-  mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -d -- "$typed")
+  for file in "$typed"*; do
+    [[ -e $file ]] || continue
+    if [[ -d $file || ${#patterns[@]} -eq 0 ]]; then
+      COMPREPLY+=("$file")
+      continue
+    fi
+    for pattern in "${patterns[@]}"; do
+      # shellcheck disable=SC2053
+      if [[ $file == *.$pattern ]]; then
+        COMPREPLY+=("$file")
+        break
+      fi
+    done
+  done
 }
 
 # Adds the names the direction reads: tables for the binary directions, texts for the others,
@@ -48,8 +68,7 @@ _tessmore_names() {  # direction, 1 when --csv was given, typed path
     /td | /tp)
       if (($2)); then _tessmore_files "$3" txt csv; else _tessmore_files "$3" txt; fi ;;
     *)
-      compopt -o filenames 2>/dev/null
-      mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$3") ;;
+      _tessmore_files "$3" ;;
   esac
 }
 
@@ -57,7 +76,7 @@ _tessmore() {
   local words=() n=-1 i word glued line
   # bash breaks "--utf8=8" into "--utf8", "=" and "8" (and "a:b" likewise): the pieces are
   # joined again where the line has no blank between them, up to the cursor.
-  line=${COMP_LINE:0:COMP_POINT}
+  line=${COMP_LINE:0:$COMP_POINT}
   for ((i = 0; i <= COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     glued=1
@@ -85,7 +104,7 @@ _tessmore() {
     case $REPLY in
       --) names=1 ;;
       /dt | /DT | /pt | /PT | /td | /TD | /tp | /TP)
-        if [[ -z $direction ]]; then direction=${REPLY,,}; else names=1; fi ;;
+        if [[ -z $direction ]]; then _tessmore_lower "$REPLY" && direction=$REPLY; else names=1; fi ;;
       -q | --quiet) given+='-q --quiet ' ;;
       -t | --check) given+='-t --check ' ;;
       -f | --force) given+='-f --force ' ;;
@@ -139,8 +158,9 @@ _tessmore() {
     done
   elif [[ -z $direction && ($cur == /* || -z $cur) ]]; then
     # The direction comes first; typed in capitals or not, it is offered in lower case.
+    _tessmore_lower "$cur"
     for option in /dt /pt /td /tp; do
-      [[ $option == "${cur,,}"* ]] && COMPREPLY+=("$option")
+      [[ $option == "$REPLY"* ]] && COMPREPLY+=("$option")
     done
     if ((!${#COMPREPLY[@]})); then
       _tessmore_unquote "$cur"
@@ -157,4 +177,10 @@ _tessmore() {
   [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
   return 0
 }
-complete -F _tessmore tessmore kolvarin
+# zsh's bashcompinit knows no compopt: there the names are completed as file names throughout.
+if [[ -n ${ZSH_VERSION-} ]]; then
+  compopt() { :; }
+  complete -o filenames -F _tessmore tessmore kolvarin
+else
+  complete -F _tessmore tessmore kolvarin
+fi

@@ -5,6 +5,8 @@ namespace tc {
 namespace {
 
 constexpr std::uint8_t Quote = '"';
+// The trailing spaces a field may have behind the most a column holds.
+constexpr std::uint64_t LongestSpaces = std::uint64_t{64} * 1024;
 
 enum class Sighting { Found, NotInRow, Unknown };
 
@@ -53,15 +55,28 @@ CsvSeparator CsvReader::findSeparator() {
 }
 
 bool CsvReader::append(std::uint8_t byte, std::size_t limit) {
-  if (isMarker(byte)) {
-    error_ = errorAt(ContentProblem::UnstorableByte, place());
+  // A control byte would end a text line or be skipped in it: the table could not go on to
+  // its text and back.
+  if (isMarker(byte) || isControl(byte)) {
+    error_ = errorAt(isMarker(byte) ? ContentProblem::UnstorableByte : ContentProblem::ControlInCsv,
+                     place());
     error_.byte = byte;
     return false;
   }
+  if (byte == ColumnBar && !field_.bar) field_.bar = place();
   if (field_.length == limit) field_.beyond = place();
   if (field_.length < CsvField::Kept) field_.bytes[static_cast<std::size_t>(field_.length)] = byte;
   ++field_.length;
   if (byte != Space) field_.trimmed = field_.length;
+  // No column holds the field: refused here, and not at its end, which endless input never
+  // reaches. Trailing spaces, which are not stored, may run on a while.
+  if (field_.trimmed > static_cast<std::uint64_t>(MaxStoredWidth) ||
+      field_.length > MaxStoredWidth + LongestSpaces) {
+    error_ = limit < CsvField::Kept ? errorAt(ContentProblem::ValueTooLong, field_.beyond)
+                                    : errorAt(ContentProblem::ValueTooWide, field_.start);
+    error_.count = limit;
+    return false;
+  }
   return true;
 }
 
@@ -85,6 +100,7 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
   field_.index = nextIndex_++;
   field_.start = place();
   field_.beyond = CsvPlace{};
+  field_.bar.reset();
   if (!input_.atEnd() && input_.window()[0] == Quote) {
     take();
     for (;;) {

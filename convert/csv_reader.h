@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
@@ -27,12 +28,13 @@ struct CsvField {
   // The characters a table can store of a field, and one more.
   static constexpr std::size_t Kept = MaxStoredWidth + 1;
   std::array<std::uint8_t, Kept> bytes{};
-  std::uint64_t length = 0;   // all its characters, quotes taken off
-  std::uint64_t trimmed = 0;  // without its trailing spaces
-  CsvPlace start;             // of its first character, the opening quote of a quoted field
-  CsvPlace beyond;            // of the character behind the limit, when it has one
-  CsvPlace end;               // of the separator or line end behind it, or of the input's end
-  std::size_t index = 0;      // in its row, from 0
+  std::uint64_t length = 0;     // all its characters, quotes taken off
+  std::uint64_t trimmed = 0;    // without its trailing spaces
+  CsvPlace start;               // of its first character, the opening quote of a quoted field
+  CsvPlace beyond;              // of the character behind the limit, when it has one
+  CsvPlace end;                 // of the separator or line end behind it, or of the input's end
+  std::optional<CsvPlace> bar;  // of its first "|", which no name may hold
+  std::size_t index = 0;        // in its row, from 0
   bool lastInRow = false;
   // Where kept bytes behind the trimmed length are spaces.
   std::span<const std::uint8_t> value() const {

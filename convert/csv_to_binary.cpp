@@ -1,13 +1,15 @@
-// CSV to database and pattern files. Each row becomes the record that the text conversion
-// makes of the row's values in their columns: a row of every field as a full line, whose
-// record is closed by two FieldMarks, a shorter row as a line that ends early, its missing
-// values spaces; the marks behind the last value are laid over by the file's end as there.
+// CSV to database and pattern files. The rows are read as the text conversion reads the lines
+// of the rows' values, each padded to its column, one line end between two lines and none
+// behind the last: a row of every field is a full line, whose record is closed by two
+// FieldMarks, a shorter row a line that ends early, its missing values spaces, and the last
+// row a line that the input's end cuts behind its last value.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "convert/csv_conversions.h"
 #include "convert/csv_reader.h"
+#include "convert/record_builder.h"
 #include "convert/utf8_sniff.h"
 
 namespace tc {
@@ -49,6 +51,7 @@ class CsvToBinary {
         return reader_.errorAt(ContentProblem::TooManyCells, field.start);
       if (field.trimmed > static_cast<std::uint64_t>(MaxStoredWidth))
         return reader_.errorAt(ContentProblem::ValueTooWide, field.start);
+      if (field.bar) return reader_.errorAt(ContentProblem::BarInName, *field.bar);
       header.push_back(field);
       if (field.lastInRow) break;
     }
@@ -68,7 +71,6 @@ class CsvToBinary {
       output_.put(columns_.widths[field]);
       output_.put(static_cast<std::uint8_t>(name.size()));
       output_.write(name);
-      anyWidth_ = anyWidth_ || columns_.widths[field] > 0;
     }
     output_.put(HeaderEnd);
     fields_ = header.size();
@@ -98,8 +100,14 @@ class CsvToBinary {
   }
 
   ConversionResult convertRows() {
-    bool doubled = false;  // the row before had every field
+    FieldWidths widths;
+    for (std::size_t field = 0; field < fields_; ++field) widths.add(columns_.widths[field]);
+    RecordBuilder records(output_, widths);
+    records.headerRead();
+    records.beginRecord();
     std::size_t field = 0;
+    // The fields of the row before, whose line end counts only when another row follows.
+    std::size_t rowBefore = 0;
     for (;;) {
       const std::size_t limit = field < fields_ ? columns_.widths[field] : CsvField::Kept;
       const CsvReader::Next next = reader_.next(limit);
@@ -119,45 +127,41 @@ class CsvToBinary {
         if (field < columns_.names.size()) error.name = columns_.names[field];
         return error;
       }
-      if (anyWidth_) {
-        if (field == 0) {
-          if (doubled) mark(FieldMark);
-          mark(RecordMark);
-          mark(FieldMark);
-        }
-        putValue(value.value(), width);
-        mark(FieldMark);
-        if (value.lastInRow) {
-          for (std::size_t missing = field + 1; missing < fields_; ++missing) {
-            putValue({}, columns_.widths[missing]);
-            mark(FieldMark);
-          }
-          doubled = field + 1 == fields_;
-        }
+      if (field == 0) {
+        if (rowBefore > 0) endLine(records, widths, rowBefore);
+        records.lineFound();
       }
-      field = value.lastInRow ? 0 : field + 1;
+      const std::span<const std::uint8_t> bytes = value.value();
+      if (!bytes.empty()) records.writeValue(bytes);
+      records.writeSpaces(width - bytes.size());
+      if (value.lastInRow) {
+        // A line holds a byte at least: that of a row of one value of width 0 is the value's
+        // separator, and the line ends on in the next field.
+        if (field == 0 && width == 0) records.endField();
+        rowBefore = field + 1;
+        field = 0;
+      } else {
+        records.endField();
+        ++field;
+      }
     }
-    if (!wroteValue_) return std::nullopt;
-    static constexpr std::uint8_t Ending[] = {FieldMark, EndMark, TrailerFill, TrailerFill,
-                                              TrailerFill};
-    mark(FieldMark);
-    mark(EndMark);
-    output_.write(Ending);
-    if (pending_.size() > std::size(Ending))
-      output_.write(std::span(pending_).subspan(std::size(Ending)));
+    records.finish();
     return std::nullopt;
   }
 
-  void mark(std::uint8_t marker) { pending_.push_back(marker); }
-
-  // The marks waiting, then the value padded to its column.
-  void putValue(std::span<const std::uint8_t> bytes, std::size_t width) {
-    if (width == 0) return;
-    if (!pending_.empty()) output_.write(pending_);
-    pending_.clear();
-    if (!bytes.empty()) output_.write(bytes);
-    output_.fill(Space, width - bytes.size());
-    wroteValue_ = true;
+  // The line end behind a row of `count` fields, when a row follows.
+  static void endLine(RecordBuilder& records, const FieldWidths& widths, std::size_t count) {
+    const int field = static_cast<int>(count);
+    if (count > 1 || widths[0] > 0) {
+      records.lineEndedBehind(field);
+    } else if (field >= widths.count()) {
+      records.lineWentOn();
+    } else if (widths[field] > 0) {
+      records.lineEndedInside(field + 1, widths[field]);
+    } else {
+      records.lineEndedBehind(field + 1);
+    }
+    records.beginRecord();
   }
 
   ByteReader& input_;
@@ -167,9 +171,6 @@ class CsvToBinary {
   bool namesMustMatch_;
   ContentWarnings* warnings_;
   std::size_t fields_ = 0;
-  bool anyWidth_ = false;
-  bool wroteValue_ = false;
-  std::vector<std::uint8_t> pending_;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ ConversionResult measureCsvColumns(ByteReader& input, TableColumns& columns,
     if (header) {
       if (field.index == static_cast<std::size_t>(MaxFields))
         return reader.errorAt(ContentProblem::TooManyCells, field.start);
+      if (field.bar) return reader.errorAt(ContentProblem::BarInName, *field.bar);
       const std::span<const std::uint8_t> name = field.value();
       columns.names.emplace_back(name.begin(), name.end());
       columns.widths.push_back(width);

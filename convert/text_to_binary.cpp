@@ -11,6 +11,7 @@
 
 #include "convert/conversions.h"
 #include "convert/fast_path_backoff.h"
+#include "convert/record_builder.h"
 #include "convert/text_line_copy.h"
 #include "convert/utf8_sniff.h"
 
@@ -40,35 +41,6 @@ class LineTracker {
   std::uint64_t line_ = 1;
   std::uint64_t lineStart_ = 0;
   std::uint64_t crEnd_ = UINT64_MAX;
-};
-
-// The most marks that wait between two value bytes: a FieldMark for each field from the last
-// one with a value of a record to the first one with a value of the next (at most one for
-// each field, both having the same fields), the doubled closing FieldMark, the RecordMark
-// and FieldMark that open a record, and the FieldMark and EndMark of the file's end.
-constexpr std::size_t MaxPendingMarks = MaxFields + 5;
-
-// Marks wait here until a value byte follows them, so that the file's end can still be laid
-// over the marks behind the last value byte.
-class PendingMarks {
- public:
-  void add(std::uint8_t mark) {
-    assert(count_ < marks_.size());
-    marks_[count_++] = mark;
-  }
-  // Only FieldMarks wait.
-  void setFieldMarks(std::size_t count) {
-    assert(count <= marks_.size());
-    std::fill_n(marks_.begin(), count, FieldMark);
-    count_ = count;
-  }
-  void clear() { count_ = 0; }
-  std::size_t size() const { return count_; }
-  std::span<const std::uint8_t> bytes() const { return std::span(marks_).first(count_); }
-
- private:
-  std::array<std::uint8_t, MaxPendingMarks> marks_;
-  std::size_t count_ = 0;
 };
 
 // Where an unterminated header went wrong. The header is meant to be one line ending in "|";
@@ -111,6 +83,11 @@ class HeaderLine {
   std::optional<TextPlace> end_;
 };
 
+// The longest header: 250 cells of 248 bytes and their bars, counting the control bytes that
+// are skipped; and the most a record line may run on behind its last column.
+constexpr std::uint64_t LongestHeader = std::uint64_t{MaxFields + 1} * (MaxStoredWidth + 1);
+constexpr std::uint64_t LongestDropped = std::uint64_t{64} * 1024;
+
 class TextToBinary {
  public:
   TextToBinary(ByteReader& input, ByteWriter& output, ContentWarnings* warnings,
@@ -135,7 +112,17 @@ class TextToBinary {
   };
 
   ConversionResult convertHeader() {
-    if (!skipControlBytes()) return headerUnterminated();
+    // Endless input, such as a device of zeros, is refused once the header has run on for
+    // longer than any header a table can have.
+    const std::uint64_t headerEnd = input_.offset() + LongestHeader;
+    for (;;) {
+      if (input_.atEnd()) return headerUnterminated();
+      const std::uint8_t first = input_.window()[0];
+      if (!isControl(first)) break;
+      if (input_.offset() >= headerEnd) return tooLong(ContentProblem::HeaderTooLong);
+      input_.skip(1);
+      lines_.note(first, input_.offset());
+    }
     headerLine_.start();
     for (;;) {
       // The reader stands at the cell's first byte.
@@ -151,6 +138,7 @@ class TextToBinary {
         if (input_.atEnd()) return headerUnterminated();
         std::uint8_t byte = input_.get();
         if (isControl(byte)) {
+          if (input_.offset() > headerEnd) return tooLong(ContentProblem::HeaderTooLong);
           if (isLineEnd(byte))
             headerLine_.ends(lines_.at(input_.offset() - 1));
           else
@@ -205,6 +193,10 @@ class TextToBinary {
     return bytes.size() == ByteReader::CarriedBytes;
   }
 
+  ConversionResult tooLong(ContentProblem problem) const {
+    return ContentError::at(problem, lines_.at(input_.offset()));
+  }
+
   ConversionResult headerUnterminated() const {
     return ContentError::at(ContentProblem::HeaderUnterminated,
                             headerLine_.fault(lines_.at(input_.offset())));
@@ -213,19 +205,10 @@ class TextToBinary {
   ConversionResult convertRecords() {
     inRecords_ = true;
     const int fieldCount = widths_.count();
-    bool anyWidth = false;
-    for (int field = 0; field < fieldCount; ++field) anyWidth = anyWidth || widths_[field] > 0;
-    if (!anyWidth) {
-      // No record can hold a value byte: the file ends at its HeaderEnd whatever follows.
-      for (auto window = input_.window(); !window.empty(); window = input_.window())
-        input_.skip(window.size());
-      return std::nullopt;
-    }
-
     TextLineLayout layout(widths_);
+    records_.headerRead();
     for (;;) {
-      mark(RecordMark);
-      mark(FieldMark);
+      records_.beginRecord();
       if (!skipControlBytes()) return finishData();
       if (backoff_.tryNow()) {
         if (copyLines(layout)) {
@@ -235,6 +218,7 @@ class TextToBinary {
         backoff_.declined();
       }
       ++stats_.byteStepRecords;
+      records_.lineFound();
       // The record's first byte stays unread: it is the first field's first value byte, or,
       // when that field has width 0, its separator.
       int field = 0;
@@ -245,30 +229,27 @@ class TextToBinary {
         ++field;
         if (field > fieldCount) {
           // The line goes on behind the last column: the rest of it is dropped.
-          if (!dropRestOfLine()) return finishData();
-          mark(FieldMark);
+          const FieldEnd dropped = dropRestOfLine();
+          if (dropped == FieldEnd::Refused) return refusal_;
+          if (dropped == FieldEnd::InputEnded) return finishData();
+          records_.lineWentOn();
           break;
         }
         if (taken.end == FieldEnd::LineEnded) {
-          writeSpaces(taken.unfilled);
-          mark(FieldMark);
-          fillFields(field);
+          records_.lineEndedInside(field, taken.unfilled);
           break;
         }
         // The byte in the separator place is dropped unseen; only a line end there counts.
         if (input_.atEnd()) return finishData();
         std::uint8_t separator = input_.get();
-        mark(FieldMark);
         if (separator != Space && !isLineEnd(separator))
           warn(ContentNotice::SeparatorDropped, input_.offset() - 1, separator);
         if (isLineEnd(separator)) {
           noteLineEnd(separator, input_.offset());
-          if (field < fieldCount)
-            fillFields(field);
-          else
-            mark(FieldMark);
+          records_.lineEndedBehind(field);
           break;
         }
+        records_.endField();
       }
     }
   }
@@ -278,15 +259,15 @@ class TextToBinary {
   // when not even the first line could be taken; else the reader stands behind the control
   // bytes that followed the last line taken.
   bool copyLines(const TextLineLayout& layout) {
-    const std::size_t marks = pendingMarks_.size();
+    const std::span<const std::uint8_t> pending = records_.pendingMarks();
+    const std::size_t marks = pending.size();
     if (marks + layout.runRoom() > output_.capacity()) return false;
     std::span<std::uint8_t> room = output_.room(marks + layout.runRoom());
     CopiedLines run = layout.copyToRecords(input_.window(), room.subspan(marks));
     if (run.records == 0) return false;
-    std::ranges::copy(pendingMarks_.bytes(), room.begin());
+    std::ranges::copy(pending, room.begin());
     output_.advance(marks + run.written);
-    pendingMarks_.setFieldMarks(run.marksBehind);
-    wroteValue_ = true;
+    records_.wroteRecords(run.marksBehind);
     lines_.pass(run.lineEnds, input_.offset() + run.read);
     input_.skip(run.read);
     stats_.fastPathRecords += run.records;
@@ -303,7 +284,7 @@ class TextToBinary {
       // A value runs on over plain bytes; a control byte ends the line, a marker is refused.
       std::size_t run = 0;
       while (run < limit && !isControl(window[run]) && !isMarker(window[run])) ++run;
-      if (run > 0) writeValue(window.first(run));
+      if (run > 0) records_.writeValue(window.first(run));
       input_.skip(run);
       wanted -= run;
       if (run < limit) {
@@ -319,14 +300,6 @@ class TextToBinary {
       }
     }
     return {FieldEnd::Full};
-  }
-
-  // Gives every field from `first` on its width in spaces: the line ended before them.
-  void fillFields(int first) {
-    for (int field = first; field < widths_.count(); ++field) {
-      writeSpaces(widths_[field]);
-      mark(FieldMark);
-    }
   }
 
   // False at the end of the input.
@@ -351,26 +324,34 @@ class TextToBinary {
     }
   }
 
-  // Drops bytes up to and including the next control byte; false at the end of the input.
-  bool dropRestOfLine() {
+  // Drops bytes up to and including the next control byte. A line that goes on for longer
+  // than LongestDropped past its last column is refused there: the input may be endless.
+  FieldEnd dropRestOfLine() {
+    const std::uint64_t dropEnd = input_.offset() + LongestDropped + 1;
     for (;;) {
       std::span<const std::uint8_t> window = input_.window();
-      if (window.empty()) return false;
+      if (window.empty()) return FieldEnd::InputEnded;
+      const auto room = static_cast<std::size_t>(
+          std::min<std::uint64_t>(window.size(), dropEnd - input_.offset()));
       std::size_t count = 0;
-      while (count < window.size() && !isControl(window[count])) {
+      while (count < room && !isControl(window[count])) {
         if (window[count] != Space && !droppedPastEnd_) {
           droppedPastEnd_ = true;
           warn(ContentNotice::TextPastLastField, input_.offset() + count, window[count]);
         }
         ++count;
       }
-      if (count < window.size()) {
+      if (count < room) {
         input_.skip(count + 1);
         noteLineEnd(window[count], input_.offset());
         droppedPastEnd_ = false;
-        return true;
+        return FieldEnd::LineEnded;
       }
       input_.skip(count);
+      if (input_.offset() == dropEnd) {
+        refusal_ = *tooLong(ContentProblem::LineTooLong);
+        return FieldEnd::Refused;
+      }
     }
   }
 
@@ -390,59 +371,8 @@ class TextToBinary {
     warnings_->add(ContentWarning::at(notice, lines_.at(offset), byte));
   }
 
-  void mark(std::uint8_t marker) { pendingMarks_.add(marker); }
-
-  void startValue() {
-    if (pendingMarks_.size() > 0) {
-      output_.write(pendingMarks_.bytes());
-      pendingMarks_.clear();
-    }
-    wroteValue_ = true;
-  }
-  // The marks waiting and the value go into the writer's buffer in one step where they fit.
-  void writeValue(std::span<const std::uint8_t> bytes) {
-    if (std::uint8_t* at = roomBehindMarks(bytes.size())) {
-      std::memcpy(at, bytes.data(), bytes.size());
-    } else {
-      startValue();
-      output_.write(bytes);
-    }
-  }
-  void writeSpaces(std::size_t count) {
-    if (count == 0) return;
-    if (std::uint8_t* at = roomBehindMarks(count)) {
-      std::memset(at, Space, count);
-    } else {
-      startValue();
-      output_.fill(Space, count);
-    }
-  }
-  // Writes the marks waiting, and leaves room for `count` value bytes behind them; null when
-  // the writer's buffer cannot hold both.
-  std::uint8_t* roomBehindMarks(std::size_t count) {
-    const std::size_t marks = pendingMarks_.size();
-    if (marks + count > output_.capacity()) return nullptr;
-    std::uint8_t* at = output_.room(marks + count).data();
-    for (std::uint8_t marker : pendingMarks_.bytes()) *at++ = marker;
-    output_.advance(marks + count);
-    pendingMarks_.clear();
-    wroteValue_ = true;
-    return at;
-  }
-
-  // The file ends as if the first EndMark had been looked for, and from there, back over the
-  // marks to the last value byte, FieldMark, EndMark and three TrailerFill bytes had been
-  // written over the marks found behind it: marks beyond those five stay. With no value byte
-  // at all the file ends at its HeaderEnd.
   ConversionResult finishData() {
-    mark(FieldMark);
-    mark(EndMark);
-    if (!wroteValue_) return std::nullopt;
-    static constexpr std::uint8_t Ending[] = {FieldMark, EndMark, TrailerFill, TrailerFill,
-                                              TrailerFill};
-    output_.write(Ending);
-    if (pendingMarks_.size() > std::size(Ending))
-      output_.write(pendingMarks_.bytes().subspan(std::size(Ending)));
+    records_.finish();
     return std::nullopt;
   }
 
@@ -454,8 +384,7 @@ class TextToBinary {
   HeaderLine headerLine_;
   FieldWidths widths_;
   std::uint8_t cell_[MaxStoredWidth];
-  PendingMarks pendingMarks_;
-  bool wroteValue_ = false;
+  RecordBuilder records_{output_, widths_};
   ContentError refusal_;
   FastPathBackoff backoff_;
   bool inRecords_ = false;

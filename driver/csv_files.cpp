@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "convert/binary_header.h"
 #include "convert/conversions.h"
 #include "convert/utf8_sniff.h"
 #include "platform/memory_files.h"
@@ -56,19 +57,43 @@ std::string readWhole(ByteReader& reader) {
 
 }  // namespace
 
+namespace {
+
+// The names and widths of a database or pattern file's header as they are stored, behind its
+// signature: the names without the trailing spaces a CSV cannot carry, each column as wide as
+// its width or its name, whichever is the larger.
+ConversionResult columnsOfHeader(ByteReader& input, TableColumns& columns) {
+  FieldWidths widths;
+  HeaderReader header(input, widths);
+  for (;;) {
+    const std::uint64_t at = input.offset();
+    const HeaderReader::Step step = header.next();
+    if (step == HeaderReader::Step::TooManyFields)
+      return ContentError{.problem = ContentProblem::TooManyFields, .byteOffset = at};
+    if (step == HeaderReader::Step::Truncated || !header.ended())
+      return ContentError{.problem = ContentProblem::HeaderUnterminated, .line = 1};
+    std::span<const std::uint8_t> name = header.name();
+    while (!name.empty() && name.back() == Space) name = name.first(name.size() - 1);
+    columns.names.emplace_back(name.begin(), name.end());
+    columns.widths.push_back(widths[widths.count() - 1]);
+    if (header.last()) return std::nullopt;
+  }
+}
+
+}  // namespace
+
 LikeTable readLikeTable(Platform& platform, const std::string& name, std::optional<CodePage> utf8) {
   LikeTable table;
   FileErrorLatch latch;
-  // A database or pattern file goes to the text of its header first: its names and widths
-  // are then those the text conversion gives, and so are its refusals.
   std::string header;
   CheckedInput input = checkInput(platform, name, ConversionMode::PatternToText, latch);
-  if (input.verdict == InputVerdict::Accepted) {
-    header = toMemory(latch, [&](ByteWriter& out) {
-      table.refused = convertBinaryToText(*input.reader, out, TableKind::Pattern);
-    });
+  const bool binary = input.verdict == InputVerdict::Accepted;
+  if (binary) {
+    table.refused = columnsOfHeader(*input.reader, table.columns);
   } else if (input.verdict == InputVerdict::Invalid &&
-             input.invalid.reason == InvalidReason::Unsigned) {
+             (input.invalid.reason == InvalidReason::Unsigned ||
+              input.invalid.reason == InvalidReason::TooSmall)) {
+    // Not a database or pattern file: a text table, of any size.
     table.utf8 = utf8;
     InputLayer decoding;
     if (utf8) {
@@ -84,12 +109,12 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
   if (latch.isSet()) {
     table.verdict = InputVerdict::FileFailure;
     table.fileError = *latch.error();
-  }
-  if (table.verdict != InputVerdict::Accepted || table.refused) return table;
-  if (table.fault) {
-    table.verdict = InputVerdict::Invalid;
     return table;
   }
+  if (table.verdict == InputVerdict::Accepted && (table.refused || table.fault))
+    table.verdict = InputVerdict::Invalid;
+  if (table.verdict != InputVerdict::Accepted || binary) return table;
+  // A text table's names and widths are those the text conversion gives its header line.
   MemoryInputFile headerFile(header);
   ByteReader headerReader(headerFile, latch, "");
   const std::string pattern = toMemory(latch, [&](ByteWriter& out) {

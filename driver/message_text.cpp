@@ -94,11 +94,7 @@ void appendTableText(DetailText& text, std::string_view bytes, std::optional<Cod
     return;
   }
   std::string utf8;
-  for (char byte : bytes) {
-    std::uint8_t form[MaxUtf8Length];
-    const std::size_t length = encodeUtf8(toUnicode(*page, static_cast<std::uint8_t>(byte)), form);
-    utf8.append(reinterpret_cast<const char*>(form), length);
-  }
+  appendAsUtf8(*page, bytes, utf8);
   text.native(escapeControls(utf8));
 }
 
@@ -173,6 +169,14 @@ Detail detailOf(ContentProblem problem) {
       return Detail::ValueTooWide;
     case ContentProblem::FieldBeyondHeader:
       return Detail::FieldBeyondHeader;
+    case ContentProblem::ControlInCsv:
+      return Detail::ControlInCsv;
+    case ContentProblem::HeaderTooLong:
+      return Detail::HeaderTooLong;
+    case ContentProblem::LineTooLong:
+      return Detail::LineTooLong;
+    case ContentProblem::BarInName:
+      return Detail::BarInName;
     case ContentProblem::UnclosedQuote:
       return Detail::UnclosedQuote;
     case ContentProblem::NoHeaderRow:

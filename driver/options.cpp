@@ -1,6 +1,7 @@
 // Reading the command line: actions, flags, the direction option and the names.
 #include "driver/options.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -190,12 +191,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       // "--utf8 866": an optional value only ever follows '='.
       if (!mode && next > 0 && arguments[next - 1] == "--utf8" && codePageNamed(argument))
         return invalid(argument, Detail::CodePageAsOption);
+      // A listing needs no direction: it reads databases and patterns alike.
+      if (!mode && line.flags.info && !looksLikeFlag(argument)) {
+        mode = ConversionMode::PatternToText;
+        break;
+      }
       if (!mode) return invalid(argument);
       continue;
     }
     if (looksLikeFlag(argument)) return invalid(argument);
     break;  // the first name
   }
+  if (!mode && line.flags.info) mode = ConversionMode::PatternToText;
   if (!mode) return invalid(std::nullopt);
   // Names and widths from another table are only for reading CSV; elsewhere the flag would
   // be ignored without a word.
@@ -208,6 +215,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // Texts follow each other on standard output; tables would not be one table.
   if (line.flags.toStandardOutput && !readsBinary(*mode) && line.names.size() > 1)
     return invalid("-c", Detail::StdoutNeedsOneTable);
+  // A label names standard input, so it needs "-" among the names.
+  if (line.flags.label && std::find(line.names.begin(), line.names.end(), "-") == line.names.end())
+    return invalid("--label", Detail::LabelNeedsStandardInput);
   // A listing reads table files and writes nothing else.
   if (line.flags.info && !readsBinary(*mode)) return invalid("--info", Detail::InfoNeedsTable);
   line.action = Action::Convert;

@@ -14,6 +14,7 @@
 #include "driver/console_rows.h"
 #include "driver/console_text.h"
 #include "driver/csv_files.h"
+#include "driver/dropped_file.h"
 #include "driver/file_outcome.h"
 #include "driver/held_outputs.h"
 #include "driver/input_check.h"
@@ -62,7 +63,9 @@ void appendOptionRows(DetailText& text, const MessageCatalog& catalog) {
                   Row::OptionHelpOutput, Row::OptionVersion})
     line(row);
   for (const FlagForm& flag : flagForms()) line(flag.helpRow);
-  for (Row row : {Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote}) line(row);
+  for (Row row :
+       {Row::OptionEndOfFlags, Row::NamesNote, Row::StandardStreamNote, Row::DroppedFileNote})
+    line(row);
   text.catalog(LineEnd);
   line(Row::CodePagesHeading);
   text.append(codePageLines(catalog));
@@ -439,7 +442,8 @@ std::string_view programVersion() {
 
 int runTableConverter(const std::vector<std::string>& arguments, Platform& platform,
                       const MessageCatalog& catalog, std::string_view programName) {
-  const CommandLine command = parseCommandLine(arguments);
+  const CommandLine command =
+      withDirectionOfDroppedFile(parseCommandLine(arguments), arguments, platform);
   const bool quiet = command.flags.quiet;
   const std::string_view program = programName.empty() ? catalog[Detail::ProgramName] : programName;
   ConsoleRows console(platform, catalog);

@@ -58,6 +58,11 @@ inline constexpr char32_t toUnicode(CodePage page, std::uint8_t byte) {
   return byte < 0x80 ? char32_t{byte} : highHalf(page)[byte - 0x80u];
 }
 
+// The character of a byte of code page 866, the page of the Russian catalog.
+inline constexpr char32_t cp866ToUnicode(std::uint8_t byte) {
+  return toUnicode(CodePage::Cp866, byte);
+}
+
 // The number users know the code page by.
 inline constexpr int codePageNumber(CodePage page) {
   return CodePageTables[static_cast<std::size_t>(page)].number;

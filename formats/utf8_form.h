@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "formats/code_pages.h"
 
 namespace tc {
 
@@ -31,6 +35,19 @@ constexpr std::size_t encodeUtf8(char32_t point, std::uint8_t* out) {
   out[2] = static_cast<std::uint8_t>(0x80 | ((point >> 6) & 0x3F));
   out[3] = static_cast<std::uint8_t>(0x80 | (point & 0x3F));
   return 4;
+}
+
+// Appends the UTF-8 form of `bytes`, a text in code page `page` (each byte with a character).
+inline void appendAsUtf8(CodePage page, std::string_view bytes, std::string& utf8) {
+  std::uint8_t form[MaxUtf8Length];
+  for (char byte : bytes)
+    utf8.append(reinterpret_cast<const char*>(form),
+                encodeUtf8(toUnicode(page, static_cast<std::uint8_t>(byte)), form));
+}
+
+// The same for code page 866, the catalogs' code page, as a UTF-8 console shows them.
+inline void appendCp866AsUtf8(std::string_view cp866, std::string& utf8) {
+  appendAsUtf8(CodePage::Cp866, cp866, utf8);
 }
 
 }  // namespace tc

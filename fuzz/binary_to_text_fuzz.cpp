@@ -1,9 +1,10 @@
 // Arbitrary bytes as database or pattern files, converted to text: checks what must hold for
 // every input, however damaged. The first byte picks how the reads are cut, the stream buffer
 // size, and which kind is also converted in one piece; the rest is the file, signature included.
-// The text also goes to UTF-8 and back in the code page the file's size picks. The text and
-// the CSV with each separator are those of the plain reference reading, and the CSV rows are
-// the trimmed columns of the text lines wherever the text reader cuts them alike.
+// The text also goes to UTF-8 and back in the code page the file's size picks, and the table
+// to CSV and back gives the database the text gives back, wherever the two hold one set of rows.
+// The text and the CSV with each separator are those of the plain reference reading, and the
+// CSV rows are the trimmed columns of the text lines wherever the text reader cuts them alike.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include "platform/memory_files.h"
 #include "tests/memory_conversion.h"
 #include "tests/reference_binary_to_text.h"
+#include "tests/route_equality.h"
 
 namespace {
 
@@ -119,7 +121,44 @@ void asReference(const std::string& file, TableKind kind, const Converted& text,
   if (expected.headerCut || expected.textCannotHoldIt || kind == TableKind::Pattern) return;
   require(tc::reference::trimmedColumns(expected.text) == expected.rows,
           "the CSV rows are the trimmed columns of the text lines");
-}
+  // The database through its text and back, and through its CSV and back with its own names and
+  // widths: one database, wherever the CSV holds the rows the text holds.
+  void routesMeet(const std::string& file, const std::string& text) {
+    using tc::testing::Direction;
+    const std::string byText =
+        tc::testing::convert(Direction::TextToBinary, text, TableKind::Database).bytes;
+    const std::string header =
+        tc::testing::convert(Direction::BinaryToText, file, TableKind::Pattern).bytes;
+    const std::string pattern =
+        tc::testing::convert(Direction::TextToBinary, header, TableKind::Pattern).bytes;
+    tc::TableColumns columns;
+    if (!tc::columnsOfPattern(pattern, columns)) return;
+    tc::FileErrorLatch latch;
+    tc::MemoryInputFile in(file);
+    tc::MemoryOutputFile csvOut;
+    {
+      tc::ByteReader reader(in, latch, "in");
+      tc::ByteWriter writer(csvOut, latch, "out");
+      for (std::size_t i = 0; i < tc::SignatureSize && !reader.atEnd(); ++i) reader.get();
+      if (tc::convertBinaryToCsv(reader, writer, TableKind::Database)) return;
+      writer.flush();
+    }
+    const std::string csv = csvOut.bytes();
+    tc::MemoryInputFile csvIn(csv);
+    tc::MemoryOutputFile back;
+    tc::ByteReader reader(csvIn, latch, "csv");
+    tc::ByteWriter writer(back, latch, "back");
+    const tc::ConversionResult refused = tc::convertCsvToBinary(
+        reader, writer, TableKind::Database, columns, true, tc::CsvSeparator::Comma);
+    writer.flush();
+    if (refused) return;
+    const std::optional<std::string> rows =
+        tc::testing::textOfRows(columns, tc::testing::csvRows(csv));
+    if (!rows ||
+        tc::testing::convert(Direction::TextToBinary, *rows, TableKind::Database).bytes != byText)
+      return;
+    require(back.bytes() == byText, "the CSV route gives the text route's database");
+  }
 
 }  // namespace
 
@@ -169,5 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(database.bytes().size() <= 260 * file.size() + 4, "the text grows by bounded steps");
 
   throughUtf8(database.bytes(), tc::AllCodePages[file.size() % tc::CodePageCount], pieceSize);
+  routesMeet(file, database.bytes());
   return 0;
 }

@@ -1,7 +1,8 @@
 // Fuzz target for the CSV conversions. The first input byte picks the direction, the table
 // kind and how the reads are cut; the rest is a database or pattern file (from behind its
 // signature) or a CSV. Whatever the reads, a conversion must give the same bytes and refuse
-// alike; a CSV converted with the widths of its data must convert again with those widths.
+// alike; a CSV converted with the widths of its data must convert again with those widths,
+// and give the database that the text conversion makes of the text lines of its rows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "convert/conversions.h"
 #include "convert/csv_conversions.h"
 #include "platform/memory_files.h"
+#include "tests/memory_conversion.h"
+#include "tests/route_equality.h"
 
 namespace {
 
@@ -93,5 +96,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The widths measured hold every value, so the same names and widths given take it too.
   const Converted like = fromCsv(input, kind, 0, WholeBuffer, columns, false);
   require(!like.result && like.bytes == whole.bytes);
+  // Read with commas, the rows are those of the text lines of their values.
+  if (kind == tc::TableKind::Pattern) return 0;
+  tc::TableColumns commaColumns;
+  std::optional<tc::CsvSeparator> comma = tc::CsvSeparator::Comma;
+  {
+    tc::MemoryInputFile in(input);
+    tc::FileErrorLatch latch;
+    tc::ByteReader reader(in, latch, "in");
+    if (tc::measureCsvColumns(reader, commaColumns, comma)) return 0;
+  }
+  const Converted commas = run(input, 0, WholeBuffer, [&](tc::ByteReader& in, tc::ByteWriter& out) {
+    return tc::convertCsvToBinary(in, out, kind, commaColumns, false, comma);
+  });
+  require(!commas.result);
+  const std::optional<std::string> text =
+      tc::testing::textOfRows(commaColumns, tc::testing::csvRows(input));
+  if (text) {
+    require(commas.bytes ==
+            tc::testing::convert(tc::testing::Direction::TextToBinary, *text, kind).bytes);
+  }
   return 0;
 }

@@ -30,6 +30,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionEndOfFlags, "       --             : every later argument is a file name"},
     {Row::NamesNote, "Several input files may follow the option; each is converted in turn."},
     {Row::StandardStreamNote, "The name - reads standard input and writes standard output."},
+    {Row::DroppedFileNote, "Files named without an option go as the first one's kind asks."},
     {Row::OutputWrittenBefore, "Error - Output file was already written by this run!"},
     {Row::OutputIsStandardOutput, "Error - Output file is the standard output of this run!"},
     {Row::OptionUtf8,
@@ -53,8 +54,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionLabel, "       --label NAME   : standard input named NAME in the messages"},
     {Row::OptionInfo,
      "       --info         : each table's fields and records on standard output (--csv: CSV)"},
-    {Row::OptionForce,
-     "       -f, --force    : replace an output changed after its input (never the input)"},
+    {Row::OptionForce, "       -f, --force    : replace an output changed after its input"},
     {Row::OutputHoldsNewer, "Error - Output file holds newer work!"},
 };
 
@@ -128,6 +128,10 @@ constexpr CatalogDetail Details[] = {
     {Detail::Region1125, "Ukrainian"},
     {Detail::ValueTooWide, "a name or value of 249 characters or more"},
     {Detail::FieldBeyondHeader, "a field beyond the {count} of the header row"},
+    {Detail::ControlInCsv, "control byte {byte} in a name or value: the text form cannot hold it"},
+    {Detail::BarInName, "a | in a name: the text form cannot hold it"},
+    {Detail::HeaderTooLong, "the header line goes on past 250 cells of 248 bytes"},
+    {Detail::LineTooLong, "the line goes on more than 64 KiB past its last column"},
     {Detail::UnclosedQuote, "the quoted field that starts here has no closing quote"},
     {Detail::NoHeaderRow, "no header row"},
     {Detail::ValueTooLong, "the value of {name} is longer than its column of {count} characters"},
@@ -145,6 +149,9 @@ constexpr CatalogDetail Details[] = {
      "byte {byte} of a name or value here is one the text cannot hold; this table will not "
      "come back from its text"},
     {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
+    {Detail::NoDirectionInFile,
+     "\"{name}\" is neither a table file nor a text table, and no option was given; "
+     "tessmore -h lists the options"},
     {Detail::CodePageAsOption,
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
     {Detail::CameByName, "another file came by the name during the run; it is left as it is"},
@@ -160,7 +167,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::ErrorLabel, "error: "},
     {Detail::StdoutNeedsOneTable,
      "{name} writes one table to standard output: give /td and /tp one name"},
-    {Detail::InfoNeedsTable, "{name} lists table files: give it /dt or /pt"},
+    {Detail::InfoNeedsTable, "{name} lists table files: give it /dt, /pt or no direction"},
+    {Detail::LabelNeedsStandardInput, "{name} names standard input: give it the name -"},
     {Detail::InfoDatabase, "database, {fields} fields, {records} records"},
     {Detail::InfoPattern, "pattern, {fields} fields"},
     {Detail::InfoEndMark, "ends with its end mark"},

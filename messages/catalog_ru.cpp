@@ -61,6 +61,8 @@ constexpr auto OptionEndOfFlags = cp866("       --             : дальше т
 constexpr auto NamesNote =
     cp866("После ключа можно указать несколько файлов; они преобразуются по очереди.");
 constexpr auto StandardStreamNote = cp866("Имя - означает стандартный ввод и стандартный вывод.");
+constexpr auto DroppedFileNote =
+    cp866("Файлы без ключа преобразуются так, как велит вид первого из них.");
 
 constexpr auto UnknownOption = cp866("\"{name}\" - не ключ; список ключей: kolvarin -h");
 constexpr auto MissingOption = cp866("ключ не указан; список ключей: kolvarin -h");
@@ -125,6 +127,12 @@ constexpr auto Region869 = cp866("греческий (IBM)");
 constexpr auto Region1125 = cp866("украинский");
 constexpr auto ValueTooWide = cp866("имя или значение из 249 символов или длиннее");
 constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей строки заголовка");
+constexpr auto ControlInCsv =
+    cp866("управляющий байт {byte} в имени или значении: текстовая форма не может его хранить");
+constexpr auto BarInName = cp866("| в имени: текстовая форма не может его хранить");
+constexpr auto HeaderTooLong = cp866("строка заголовка длиннее 250 ячеек по 248 байтов");
+constexpr auto LineTooLong =
+    cp866("строка продолжается больше чем на 64 КиБ за последним столбцом");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
 constexpr auto ValueTooLong =
@@ -136,6 +144,9 @@ constexpr auto FieldCountDiffers =
 constexpr auto LikeTable = cp866("таблица, указанная в --like");
 constexpr auto ValueMissing =
     cp866("после \"{name}\" нужно значение: через = или следующим аргументом");
+constexpr auto NoDirectionInFile = cp866(
+    "\"{name}\" - не файл таблицы и не текстовая таблица, а ключ не указан; список ключей: "
+    "kolvarin -h");
 constexpr auto CodePageAsOption = cp866(
     "\"{name}\" - не ключ; кодовая страница задаётся в --utf8 после =, например --utf8={name}");
 constexpr auto ErrorLabel = cp866("ошибка: ");
@@ -171,14 +182,17 @@ constexpr auto InfoDatabase = cp866("база данных, полей: {fields}
 constexpr auto InfoPattern = cp866("шаблон, полей: {fields}");
 constexpr auto InfoEndMark = cp866("кончается меткой конца");
 constexpr auto InfoHeaderEnd = cp866("кончается заголовком");
-constexpr auto InfoNeedsTable = cp866("{name} описывает файлы таблиц: укажите /dt или /pt");
+constexpr auto LabelNeedsStandardInput =
+    cp866("{name} называет стандартный ввод: укажите среди имён -");
+constexpr auto InfoNeedsTable =
+    cp866("{name} описывает файлы таблиц: укажите /dt, /pt или не указывайте направления");
 constexpr auto OptionForce =
-    cp866("       -f, --force    : заменить результат, измененный после входного файла");
+    cp866("       -f, --force    : заменить результат, изменённый после входного файла");
 constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном файле более новая работа!");
 constexpr auto CameByName =
     cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
 constexpr auto NewerOutput = cp866(
-    "{output} изменен позже, чем {input}, и отличается от результата этого преобразования; "
+    "{output} изменён позже, чем {input}, и отличается от результата этого преобразования; "
     "он оставлен как есть, -f заменяет его");
 constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
 constexpr auto DirectoryNotSynced = cp866(
@@ -211,6 +225,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionEndOfFlags, OptionEndOfFlags.view()},
     {Row::NamesNote, NamesNote.view()},
     {Row::StandardStreamNote, StandardStreamNote.view()},
+    {Row::DroppedFileNote, DroppedFileNote.view()},
     {Row::OutputWrittenBefore, OutputWrittenBefore.view()},
     {Row::OutputIsStandardOutput, OutputIsStandardOutput.view()},
     {Row::OptionUtf8, OptionUtf8.view()},
@@ -287,6 +302,10 @@ constexpr CatalogDetail Details[] = {
     {Detail::Region1125, Region1125.view()},
     {Detail::ValueTooWide, ValueTooWide.view()},
     {Detail::FieldBeyondHeader, FieldBeyondHeader.view()},
+    {Detail::ControlInCsv, ControlInCsv.view()},
+    {Detail::BarInName, BarInName.view()},
+    {Detail::HeaderTooLong, HeaderTooLong.view()},
+    {Detail::LineTooLong, LineTooLong.view()},
     {Detail::UnclosedQuote, UnclosedQuote.view()},
     {Detail::NoHeaderRow, NoHeaderRow.view()},
     {Detail::ValueTooLong, ValueTooLong.view()},
@@ -299,6 +318,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
     {Detail::ControlEndsHeader, ControlEndsHeader.view()},
     {Detail::TextCannotHoldByte, TextCannotHoldByte.view()},
+    {Detail::NoDirectionInFile, NoDirectionInFile.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
     {Detail::CameByName, CameByName.view()},
     {Detail::NewerOutput, NewerOutput.view()},
@@ -310,6 +330,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
     {Detail::StdoutNeedsOneTable, StdoutNeedsOneTable.view()},
     {Detail::InfoNeedsTable, InfoNeedsTable.view()},
+    {Detail::LabelNeedsStandardInput, LabelNeedsStandardInput.view()},
     {Detail::InfoDatabase, InfoDatabase.view()},
     {Detail::InfoPattern, InfoPattern.view()},
     {Detail::InfoEndMark, InfoEndMark.view()},

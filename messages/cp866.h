@@ -1,5 +1,6 @@
-// Code page 866, the DOS Cyrillic code page: the Russian catalog is stored in it, and the
-// console shows it as UTF-8 on a UTF-8 terminal. The table itself is in formats/code_pages.h.
+// Code page 866, the DOS Cyrillic code page: the Russian catalog is stored in it, made so at
+// compile time from UTF-8 literals. Its table is in formats/code_pages.h, and its UTF-8 form
+// for a UTF-8 console in formats/utf8_form.h.
 #pragma once
 
 #include <array>
@@ -9,15 +10,9 @@
 #include <string_view>
 
 #include "formats/code_pages.h"
+#include "formats/utf8_form.h"
 
 namespace tc {
-
-inline constexpr char32_t cp866ToUnicode(std::uint8_t byte) {
-  return toUnicode(CodePage::Cp866, byte);
-}
-
-// Appends the UTF-8 form of code page 866 text.
-void appendCp866AsUtf8(std::string_view cp866, std::string& utf8);
 
 // A compile-time code page 866 string made from a UTF-8 literal, so that the Russian catalog
 // can be written readably and still be stored as code page 866 bytes.

@@ -17,15 +17,21 @@ BOOL WINAPI onControl(DWORD event) {
     SetEvent(gPauseEnd);
     return TRUE;
   }
-  // Taken for good: the process ends once the handler returns, and no commit may follow.
+  // Taken for good: the process ends here, and no commit may follow.
   EnterCriticalSection(&gLock);
   if (gTarget != nullptr && !gTarget->empty()) DeleteFileW(gTarget->c_str());
+  // The status Windows gives a program ended by Ctrl-C, never 0; the console's other endings
+  // end the process when the handler returns.
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(STATUS_CONTROL_C_EXIT);
   return FALSE;
 }
 
 }  // namespace
 
 void installControlHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   InitializeCriticalSection(&gLock);
   gTarget = new std::wstring;
   gPauseEnd = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "messages/cp866.h"
+#include "formats/utf8_form.h"
 #include "platform/windows_cleanup.h"
 #include "platform/windows_names.h"
 #include "platform/windows_platform.h"

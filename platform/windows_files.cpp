@@ -61,12 +61,13 @@ bool usable(HANDLE handle) {
 // nowhere (no such file or directory, a name Windows cannot have) is not there.
 FileFacts WindowsPlatform::lookUp(const std::string& name) {
   if (name.empty()) return {};
-  HANDLE handle = CreateFileW(win32Name(name).c_str(), FILE_READ_ATTRIBUTES,
+  const std::wstring wide = win32Name(name);
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     FileFacts missing;
-    if (int error = errnoOf(GetLastError()); error != ENOENT && error != ENOTDIR)
+    if (int error = errnoOf(GetLastError(), wide); error != ENOENT && error != ENOTDIR)
       missing.error = error;
     return missing;
   }
@@ -76,10 +77,11 @@ FileFacts WindowsPlatform::lookUp(const std::string& name) {
 }
 
 Opened<InputFile> WindowsPlatform::openInput(const std::string& name) {
-  HANDLE handle = CreateFileW(win32Name(name).c_str(), GENERIC_READ,
+  const std::wstring wide = win32Name(name);
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {nullptr, errnoOf(GetLastError())};
+  if (handle == INVALID_HANDLE_VALUE) return {nullptr, errnoOf(GetLastError(), wide)};
   return {std::make_unique<HandleInput>(handle, true), 0};
 }
 

@@ -9,6 +9,8 @@ namespace {
 
 // Names this long may not fit MAX_PATH once a directory adds its 8.3 part.
 constexpr std::size_t LongNameFrom = MAX_PATH - 12;
+// The longest name of one file or directory that NTFS and FAT keep.
+constexpr std::size_t ComponentMax = 255;
 
 }  // namespace
 
@@ -87,6 +89,20 @@ int errnoOf(DWORD error) {
     default:
       return EIO;
   }
+}
+
+int errnoOf(DWORD error, const std::wstring& name) {
+  // Wine tells a component too long as a name not found.
+  const int code = errnoOf(error);
+  if (code != ENOENT && error != ERROR_FILENAME_EXCED_RANGE) return code;
+  std::size_t start = name.starts_with(L"\\\\?\\") ? 4 : 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = name.size();
+    if (end - start > ComponentMax) return ENAMETOOLONG;
+    start = end + 1;
+  }
+  return ENOENT;
 }
 
 FileFacts handleFacts(HANDLE handle) {

@@ -22,6 +22,10 @@ std::wstring absoluteName(const std::wstring& name);
 
 // The errno value that tells `error` (a GetLastError() value) in the driver's messages.
 int errnoOf(DWORD error);
+// The same for a failed call on `name`: a name Windows cannot have is one that is not there
+// (ENOENT), and so is a name not found, unless a component of it is longer than any file
+// system allows (ENAMETOOLONG).
+int errnoOf(DWORD error, const std::wstring& name);
 
 // The facts of the file `handle` is open on: volume serial number and file index stand for the
 // device and inode; a read-only file has the permissions 0444, any other 0666.

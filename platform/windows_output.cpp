@@ -41,8 +41,8 @@ NameFacts lookAtName(const std::wstring& name) {
       name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) facts.error = errnoOf(error);
+    // A directory that is not there is told when the temporary file cannot be made in it.
+    if (int error = errnoOf(GetLastError(), name); error != ENOENT) facts.error = error;
     return facts;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -115,7 +115,7 @@ class ReplacingOutput : public OutputFile {
         setCleanupTarget(temporary_);
         return 0;
       }
-      if (GetLastError() != ERROR_FILE_EXISTS) return errnoOf(GetLastError());
+      if (GetLastError() != ERROR_FILE_EXISTS) return errnoOf(GetLastError(), full);
     }
     return EEXIST;
   }
@@ -206,7 +206,14 @@ Opened<OutputFile> WindowsPlatform::createOutput(const std::string& name,
     identity = old.identity;
   }
   auto output = std::make_unique<ReplacingOutput>(target, identity, rules, syncOutputs_);
-  if (rules.checkOnly) return {std::move(output), 0};
+  if (rules.checkOnly) {
+    // The directory a temporary file would be made in must be there.
+    const std::wstring place = absoluteName(directory.empty() ? L"." : directory);
+    const DWORD attributes = GetFileAttributesW(place.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return {nullptr, errnoOf(GetLastError(), place)};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {nullptr, ENOTDIR};
+    return {std::move(output), 0};
+  }
   if (int error = output->create(directory, base); error != 0) return {nullptr, error};
   return {std::move(output), 0};
 }

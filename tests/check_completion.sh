@@ -133,7 +133,7 @@ out=$dir/readline.out
 tmux -L "$socket" -f /dev/null new-session -d -x 200 -y 50 \
   "env -i PATH=\"$PATH\" HOME=\"$dir\" TERM=screen INPUTRC=/dev/null bash --norc --noprofile -i" ||
   { echo "tmux cannot start bash"; exit 1; }
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'tmux -L "$socket" kill-server 2>/dev/null; sleep 0.2; rm -rf "$dir"' EXIT
 keys() { tmux -L "$socket" send-keys -t 0 "$@"; }
 wait_for() {  # lines of $out
   local i
@@ -163,4 +163,33 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
   got=$(sed -n "$((i / 2 + 1))p" "$out")
   [[ $got == "${cases[i + 1]}" ]] || { echo "readline, \"${cases[i]}\": got $got"; status=1; }
 done
+
+# zsh loads the same file through bashcompinit, as the README says.
+if command -v zsh >/dev/null; then
+  zout=$dir/zsh.out
+  tmux -L "$socket" new-window -d -t 0:1 \
+    "env -i PATH=\"$PATH\" HOME=\"$dir\" TERM=screen zsh -f -i" ||
+    { echo "tmux cannot start zsh"; exit 1; }
+  zkeys() { tmux -L "$socket" send-keys -t 0:1 "$@"; }
+  zkeys -l "autoload -U compinit && compinit -D -u && autoload -U bashcompinit && bashcompinit && source '$completion' && cd '$dir' && record() { printf '[%s]' \"\$@\" >>'$zout'; echo >>'$zout'; } && : >'$zout'"
+  zkeys Enter
+  for ((i = 0; i < 100; i++)); do [[ -e $zout ]] && break; sleep 0.1; done
+  zcases=(
+    'tessmore /dt my'               '[tessmore][/dt][my file.dbf][X]'
+    'tessmore /td --csv --like T.T' '[tessmore][/td][--csv][--like][T.TXT][X]'
+    'tessmore /td --like=q'         '[tessmore][/td][--like=q.pbfX]'
+    'kolvarin -q /pt P'             '[kolvarin][-q][/pt][P.PBF][X]'
+  )
+  for ((i = 0; i < ${#zcases[@]}; i += 2)); do
+    zkeys -l "${zcases[i]}"; zkeys Tab; sleep 0.3; zkeys -l X; zkeys C-a; zkeys -l 'record '; zkeys Enter
+  done
+  for ((i = 0; i < 100; i++)); do
+    [[ -e $zout && $(wc -l <"$zout") -ge $((${#zcases[@]} / 2)) ]] && break
+    sleep 0.1
+  done
+  for ((i = 0; i < ${#zcases[@]}; i += 2)); do
+    got=$(sed -n "$((i / 2 + 1))p" "$zout")
+    [[ $got == "${zcases[i + 1]}" ]] || { echo "zsh, \"${zcases[i]}\": got $got"; status=1; }
+  done
+fi
 exit $status

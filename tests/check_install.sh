@@ -10,7 +10,8 @@ cmake --install "$1" --prefix "$prefix" --strip >/dev/null
 man="$prefix/share/man"
 for f in bin/tessmore bin/kolvarin share/man/man1/tessmore.1 share/man/man1/kolvarin.1 \
          share/man/ru/man1/kolvarin.1 share/bash-completion/completions/tessmore \
-         share/bash-completion/completions/kolvarin; do
+         share/bash-completion/completions/kolvarin share/doc/tessmore/README.md \
+         share/doc/tessmore/LICENSE; do
   [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 [ -x "$prefix/bin/tessmore" ] && [ -x "$prefix/bin/kolvarin" ]

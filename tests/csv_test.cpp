@@ -286,7 +286,8 @@ TEST(CsvReader, Separators) {
       FileErrorLatch latch;
       ByteReader input(in, latch, "in");
       CsvReader reader(input, std::nullopt);
-      ASSERT_EQ(reader.next(), CsvReader::Next::Field);
+      // The field itself is too long for a column, but the separator is found first.
+      reader.next();
       EXPECT_EQ(reader.separator(),
                 header[0] == '"' ? CsvSeparator::Semicolon : CsvSeparator::Comma);
     }
@@ -302,13 +303,16 @@ TEST(CsvReader, ValuesAndWidths) {
   const std::vector<Case> cases = {
       {"widths of the widest name or value", "Name,Age\r\nIvanov,1\r\n,12345\r\n",
        database({{6, "Name"}, {5, "Age"}}, {{"Ivanov", "1"}, {"", "12345"}})},
-      {"quotes doubled, line ends and commas kept", "a,b\r\n\"x\"\"y\",\"1\r\n2,3\"\r\n",
-       database({{3, "a"}, {6, "b"}}, {{"x\"y", "1\r\n2,3"}})},
+      {"quotes doubled and commas kept, a | in a value", "a,b\r\n\"x\"\"y\",\"1|2,3\"\r\n",
+       database({{3, "a"}, {5, "b"}}, {{"x\"y", "1|2,3"}})},
       {"a short row ends its line early: its record is closed once", "a,b\nx\ny,z\n",
        database({{1, "a"}, {1, "b"}}, {}, "\xFA\xFCx\xFC \xFC\xFA\xFCy\xFCz\xFC\xFB\xFF\xFF\xFF")},
       {"a quote inside a field taken as it stands", "a\nx\"y\n", database({{3, "a"}}, {{"x\"y"}})},
-      {"columns of width zero only: the header alone", ",\r\n,\r\n",
-       std::string("DBF\x00\x00\xFE\x00\x00\xFD", 9)},
+      {"columns of width zero only: the records kept", ",\r\n,\r\n,\r\n",
+       std::string("DBF\x00\x00\xFE\x00\x00\xFD\xFA\xFC\xFC\xFC\xFC\xFA\xFC\xFC\xFB\xFF\xFF\xFF",
+                   21)},
+      {"one column of width zero", "\" \"\r\n\"\"\r\n\"\"\r\n",
+       std::string("DBF\x00\x00\xFD\xFA\xFC\xFC\xFC\xFA\xFC\xFC\xFB\xFF\xFF\xFF", 17)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,19 +340,26 @@ TEST(CsvReader, RefusalsWithTheirPlaces) {
   };
   const std::vector<Case> cases = {
       {"marker in a name", "Na\xFCme,Age\r\n", false, ContentProblem::UnstorableByte, 1, 3},
-      {"marker behind a quoted line end", "A,B\r\n\"x\r\ny\",\xFB\r\n", false,
-       ContentProblem::UnstorableByte, 3, 4},
+      // What the text form cannot hold: a control byte would end or cut a line there, and a
+      // "|" would end a header cell.
+      {"a line end inside quotes", "A,B\r\n\"x\r\ny\",1\r\n", false, ContentProblem::ControlInCsv,
+       2, 3},
+      {"a tab in a value", "A,B\r\nx\ty,1\r\n", false, ContentProblem::ControlInCsv, 2, 2},
+      {"a line feed in a quoted name", "\"N\na\",B\r\n", false, ContentProblem::ControlInCsv, 1, 3},
+      {"a | in a name", "Na,a|b,c\r\n", false, ContentProblem::BarInName, 1, 5},
+      {"a | in a name, with the table's names", "Name,A|ge\r\n", true, ContentProblem::BarInName, 1,
+       7},
       {"250 fields", manyFields + "\r\n", false, ContentProblem::TooManyCells, 1, 499},
       {"249 characters", "a,b\r\nx,\"" + std::string(249, 'v') + "\"\r\n", false,
        ContentProblem::ValueTooWide, 2, 3},
       {"more fields than the header", "a,b\r\n1,2\r\n1,2,3\r\n", false,
        ContentProblem::FieldBeyondHeader, 3, 5},
-      {"a quote left open", "a,b\r\n1,\"2\r\n3,4\r\n", false, ContentProblem::UnclosedQuote, 2, 3},
+      {"a quote left open", "a,b\r\n1,\"2 3,4", false, ContentProblem::UnclosedQuote, 2, 3},
       {"no header row", "\r\n\r\n\n\n", false, ContentProblem::NoHeaderRow, 5, 1},
       {"longer than its column", "Name,Age\r\nIvan,12\r\nPetrov,7\r\n", true,
        ContentProblem::ValueTooLong, 3, 6},
-      {"longer, quoted over two lines", "Name,Age\r\nIvan,\"1\r\n234\"\r\n", true,
-       ContentProblem::ValueTooLong, 3, 1},
+      {"longer, quoted", "Name,Age\r\nIvan,\"1\"\"34\"\r\n", true, ContentProblem::ValueTooLong, 2,
+       11},
       {"a name that differs", "Name,Years\r\n", true, ContentProblem::NameDiffers, 1, 6},
       {"a field fewer", "Name\r\nIvan\r\n", true, ContentProblem::FieldCountDiffers, 1, 5},
       {"a field more", "Name,Age,City\r\n", true, ContentProblem::FieldCountDiffers, 1, 10},

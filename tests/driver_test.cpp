@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/csv_files.h"
 #include "driver/output_name.h"
 #include "driver/table_converter.h"
 #include "driver/wait_line.h"
@@ -108,7 +109,7 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       {{"/H"}, named("/H")},
       {{"?"}, named("?")},
       {{"--HELP"}, named("--HELP")},
-      {{"T.DBF", "/dt"}, named("T.DBF")},
+      {{"U.DBF", "/dt"}, named("U.DBF")},
       // Flags alone, or an option only after the end of the flags, give no option.
       {{"--no-wait"}, noOption},
       {{"--", "/dt", "T.DBF"}, noOption},
@@ -151,13 +152,14 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
-  for (Row r :
-       {Row::OptionPt,         Row::OptionDt,         Row::OptionTp,          Row::OptionTd,
-        Row::OptionHelp,       Row::OptionHelpOutput, Row::OptionVersion,     Row::OptionQuiet,
-        Row::OptionNoWait,     Row::OptionUtf8,       Row::OptionCheck,       Row::OptionStrict,
-        Row::OptionSync,       Row::OptionForce,      Row::OptionCsv,         Row::OptionLike,
-        Row::OptionBom,        Row::OptionStdout,     Row::OptionLabel,       Row::OptionInfo,
-        Row::OptionEndOfFlags, Row::NamesNote,        Row::StandardStreamNote})
+  for (Row r : {Row::OptionPt,      Row::OptionDt,           Row::OptionTp,
+                Row::OptionTd,      Row::OptionHelp,         Row::OptionHelpOutput,
+                Row::OptionVersion, Row::OptionQuiet,        Row::OptionNoWait,
+                Row::OptionUtf8,    Row::OptionCheck,        Row::OptionStrict,
+                Row::OptionSync,    Row::OptionForce,        Row::OptionCsv,
+                Row::OptionLike,    Row::OptionBom,          Row::OptionStdout,
+                Row::OptionLabel,   Row::OptionInfo,         Row::OptionEndOfFlags,
+                Row::NamesNote,     Row::StandardStreamNote, Row::DroppedFileNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;
@@ -962,9 +964,12 @@ TEST(DriverTest, LookUpErrorsAreFileErrors) {
   int status = run(platform, {"/dt", "LOOP.DBF", longName});
   EXPECT_EQ(status, 3);
   const std::string failed = row(Row::FileError);
-  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed +
-                                    "LOOP.DBF: Too many levels of symbolic links\n\n" + longName +
-                                    "\n" + failed + longName + ": File name too long\n\n");
+  // The reasons in the C library's words, which differ between Linux and Windows; one at a
+  // time, as Windows' strerror has one buffer for all.
+  const std::string loop = std::strerror(ELOOP);
+  const std::string tooLong = std::strerror(ENAMETOOLONG);
+  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed + "LOOP.DBF: " + loop + "\n\n" +
+                                    longName + "\n" + failed + longName + ": " + tooLong + "\n\n");
 }
 
 // Names reach the disk as they are, and the console with their control characters escaped.
@@ -1021,6 +1026,32 @@ TEST(DriverTest, CsvThroughStandardInputIsCopiedForItsSecondReading) {
   EXPECT_EQ(full.console(),
             row(Row::FileError) + "a scratch file in /tmp: " + std::strerror(ENOSPC) + "\n\n");
   EXPECT_EQ(full.standardOutput(), "");
+}
+
+// The table of --like: a database's names as they are stored, not as its text would show
+// them; a text table of any size; and a table's own fault, told as the table's.
+TEST(DriverTest, TheTableOfLike) {
+  FakePlatform platform;
+  platform.addFile("BAR.DBF", std::string("DBF\x03\x03"
+                                          "a|b\xFE\x02\x01"
+                                          "c \xFD",
+                                          14));
+  platform.addFile("TINY.TXT", "a|");
+  std::string many = "DBF";
+  for (int field = 0; field < 250; ++field) many += std::string("\x01\x01x\xFE", 4);
+  platform.addFile("MANY.DBF", many);
+  const LikeTable bar = readLikeTable(platform, "BAR.DBF", std::nullopt);
+  EXPECT_EQ(bar.verdict, InputVerdict::Accepted);
+  EXPECT_EQ(bar.columns.names, (std::vector<std::string>{"a|b", "c"}));
+  EXPECT_EQ(bar.columns.widths, (std::vector<std::uint8_t>{3, 2}));
+  const LikeTable tiny = readLikeTable(platform, "TINY.TXT", std::nullopt);
+  EXPECT_EQ(tiny.verdict, InputVerdict::Accepted);
+  EXPECT_EQ(tiny.columns.names, std::vector<std::string>{"a"});
+  const LikeTable tooMany = readLikeTable(platform, "MANY.DBF", std::nullopt);
+  EXPECT_EQ(tooMany.verdict, InputVerdict::Invalid);
+  ASSERT_TRUE(tooMany.refused.has_value());
+  EXPECT_EQ(tooMany.refused->problem, ContentProblem::TooManyFields);
+  EXPECT_EQ(tooMany.refused->byteOffset, 3u + 249 * 4);
 }
 
 }  // namespace

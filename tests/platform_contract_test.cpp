@@ -1,114 +1,19 @@
 // The same checks on the real and the in-memory platform, so that the fake the driver tests
 // rely on keeps the real platform's rules.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/fake_platform.h"
-#include "platform/posix_platform.h"
+#include "tests/contract_disk.h"
 
 namespace tc {
 namespace {
-
-// Sets up and inspects a disk, for one platform.
-class Disk {
- public:
-  virtual ~Disk() = default;
-  virtual Platform& platform() = 0;
-  virtual std::string path(const std::string& name) = 0;
-  virtual void writeFile(const std::string& name, const std::string& bytes, unsigned mode) = 0;
-  virtual void makeDirectory(const std::string& name) = 0;
-  virtual void hardLink(const std::string& existing, const std::string& name) = 0;
-  virtual void symlink(const std::string& name, const std::string& target) = 0;
-  virtual void changeMode(const std::string& name, unsigned mode) = 0;
-  virtual void remove(const std::string& name) = 0;
-  // Puts a new file in the place of `name`, as an editor that saves by a rename does.
-  virtual void replace(const std::string& name, const std::string& bytes, unsigned mode) = 0;
-  virtual std::optional<std::string> read(const std::string& name) = 0;
-  virtual unsigned mode(const std::string& name) = 0;
-  virtual std::size_t entryCount() = 0;
-  // What the platform tells of standard output while it is open on `name` (as `1<> name`).
-  virtual FileFacts standardOutputOn(const std::string& name) = 0;
-};
-
-class RealDisk : public Disk {
- public:
-  explicit RealDisk(TemporaryFiles temporaries) : platform_(temporaries) {
-    char pattern[] = "/tmp/contract-XXXXXX";
-    root_ = mkdtemp(pattern);
-    previousUmask_ = umask(022);
-  }
-  ~RealDisk() override {
-    umask(previousUmask_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  Platform& platform() override { return platform_; }
-  std::string path(const std::string& name) override { return root_ + "/" + name; }
-  void writeFile(const std::string& name, const std::string& bytes, unsigned mode) override {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-    chmod(path(name).c_str(), mode);
-  }
-  void makeDirectory(const std::string& name) override { mkdir(path(name).c_str(), 0755); }
-  void hardLink(const std::string& existing, const std::string& name) override {
-    ASSERT_EQ(link(path(existing).c_str(), path(name).c_str()), 0);
-  }
-  void symlink(const std::string& name, const std::string& target) override {
-    ASSERT_EQ(::symlink(path(target).c_str(), path(name).c_str()), 0);
-  }
-  void changeMode(const std::string& name, unsigned mode) override {
-    ASSERT_EQ(chmod(path(name).c_str(), mode), 0);
-  }
-  void remove(const std::string& name) override { ASSERT_EQ(unlink(path(name).c_str()), 0); }
-  void replace(const std::string& name, const std::string& bytes, unsigned mode) override {
-    writeFile(name + ".new", bytes, mode);
-    ASSERT_EQ(rename(path(name + ".new").c_str(), path(name).c_str()), 0);
-  }
-  std::optional<std::string> read(const std::string& name) override {
-    std::ifstream in(path(name), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  unsigned mode(const std::string& name) override {
-    struct stat status {};
-    return stat(path(name).c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
-  }
-  FileFacts standardOutputOn(const std::string& name) override {
-    // Nothing may be printed while descriptor 1 is on the file.
-    std::fflush(stdout);
-    int saved = dup(1);
-    int file = open(path(name).c_str(), O_RDWR);
-    dup2(file, 1);
-    close(file);
-    FileFacts facts = platform_.standardOutputFacts();
-    dup2(saved, 1);
-    close(saved);
-    return facts;
-  }
-  std::size_t entryCount() override {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_)) ++count;
-    return count;
-  }
-
- private:
-  std::string root_;
-  PosixPlatform platform_;
-  mode_t previousUmask_ = 0;
-};
 
 class FakeDisk : public Disk {
  public:
@@ -140,6 +45,7 @@ class FakeDisk : public Disk {
     platform_.setStandardOutputFile(path(name));
     return platform_.standardOutputFacts();
   }
+  void setScratchDirectory(const std::string&) override {}
 
   FakeDisk() { platform_.addDirectory("root"); }
 
@@ -147,9 +53,9 @@ class FakeDisk : public Disk {
   FakePlatform platform_;
 };
 
-class PlatformContractTest : public ::testing::TestWithParam<std::function<Disk*()>> {
+class PlatformContractTest : public ::testing::TestWithParam<std::pair<std::string, DiskMaker>> {
  protected:
-  void SetUp() override { disk_.reset(GetParam()()); }
+  void SetUp() override { disk_.reset(GetParam().second()); }
   Disk& disk() { return *disk_; }
   Platform& platform() { return disk_->platform(); }
 
@@ -198,10 +104,7 @@ TEST_P(PlatformContractTest, InputReadsToItsEndAndKnowsItself) {
 // A scratch file reads back everything written so far, from its start, each time; it lies in
 // $TMPDIR and leaves nothing there.
 TEST_P(PlatformContractTest, ScratchFileReadsBackWhatWasWritten) {
-  const char* previous = std::getenv("TMPDIR");
-  const std::string saved = previous != nullptr ? previous : "";
-  const std::string directory = disk().path("");
-  setenv("TMPDIR", directory.c_str(), 1);
+  disk().setScratchDirectory(disk().path(""));
   Opened<ScratchFile> scratch = platform().createScratchFile();
   ASSERT_TRUE(scratch.file);
   auto readAll = [](InputFile& file) {
@@ -219,20 +122,19 @@ TEST_P(PlatformContractTest, ScratchFileReadsBackWhatWasWritten) {
   EXPECT_EQ(
       scratch.file->write(reinterpret_cast<const std::uint8_t*>(second.data()), second.size()), 0);
   EXPECT_EQ(readAll(*scratch.file->readBack()), first + second);
-  EXPECT_EQ(disk().entryCount(), 0u);
+  if (disk().scratchFilesAreUnnamed()) {
+    EXPECT_EQ(disk().entryCount(), 0u);
+  }
   scratch.file.reset();
   EXPECT_EQ(disk().entryCount(), 0u);
-  if (previous != nullptr)
-    setenv("TMPDIR", saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  disk().setScratchDirectory("");
 }
 
 TEST_P(PlatformContractTest, CommittedOutputReplacesAnOlderFile) {
   disk().writeFile("out", "old", 0640);
   ASSERT_EQ(writeOutput("out", "new bytes", true), 0);
   EXPECT_EQ(disk().read("out"), "new bytes");
-  EXPECT_EQ(disk().mode("out"), 0640u);
+  EXPECT_EQ(disk().mode("out"), disk().modeAsKept(0640));
   EXPECT_EQ(disk().entryCount(), 1u);
   ASSERT_EQ(writeOutput("fresh", "x", true), 0);
   EXPECT_EQ(disk().read("fresh"), "x");
@@ -259,13 +161,14 @@ TEST_P(PlatformContractTest, RefusedOutputs) {
 TEST_P(PlatformContractTest, LinksShareOrReplace) {
   disk().writeFile("file", "target", 0644);
   disk().hardLink("file", "hard");
-  disk().symlink("soft", "file");
-  disk().symlink("dangling", "nothing");
   FileFacts file = platform().lookUp(disk().path("file"));
   FileFacts hard = platform().lookUp(disk().path("hard"));
-  FileFacts soft = platform().lookUp(disk().path("soft"));
   EXPECT_EQ(hard.inode, file.inode);
   EXPECT_EQ(hard.device, file.device);
+  if (!disk().hasSymbolicLinks()) return;
+  disk().symlink("soft", "file");
+  disk().symlink("dangling", "nothing");
+  FileFacts soft = platform().lookUp(disk().path("soft"));
   EXPECT_EQ(soft.inode, file.inode);
   EXPECT_FALSE(platform().lookUp(disk().path("dangling")).exists);
   // An output over a link replaces the link, never what it points to.
@@ -286,7 +189,7 @@ TEST_P(PlatformContractTest, StandardOutputIsKnownByItsFile) {
   EXPECT_TRUE(output.exists && output.isRegular);
   EXPECT_EQ(output.device, file.device);
   EXPECT_EQ(output.inode, file.inode);
-  EXPECT_EQ(output.permissions, 0640u);
+  EXPECT_EQ(output.permissions, disk().modeAsKept(0640));
   EXPECT_TRUE(file.isRegular);
   EXPECT_FALSE(platform().lookUp(disk().path("dir")).isRegular);
 }
@@ -295,25 +198,26 @@ TEST_P(PlatformContractTest, StandardOutputIsKnownByItsFile) {
 TEST_P(PlatformContractTest, NewOutputTakesItsModeLessTheUmask) {
   ASSERT_EQ(writeOutput("group", "x", true, 0640), 0);
   ASSERT_EQ(writeOutput("wide", "x", true, 0666), 0);
-  EXPECT_EQ(disk().mode("group"), 0640u);
-  EXPECT_EQ(disk().mode("wide"), 0644u);
+  EXPECT_EQ(disk().mode("group"), disk().modeAsKept(0640));
+  EXPECT_EQ(disk().mode("wide"), disk().modeAsKept(0644));
   // A replaced file keeps its own.
   disk().writeFile("old", "old", 0604);
   ASSERT_EQ(writeOutput("old", "x", true, 0640), 0);
-  EXPECT_EQ(disk().mode("old"), 0604u);
+  EXPECT_EQ(disk().mode("old"), disk().modeAsKept(0604));
 }
 
 // Only a name that is not there (ENOENT, ENOTDIR) looks like nothing at all.
 TEST_P(PlatformContractTest, LookUpTellsWhyANameCannotBeSeen) {
   disk().writeFile("file", "123456", 0644);
-  disk().symlink("loop", "loop");
+  const bool links = disk().hasSymbolicLinks();
+  if (links) disk().symlink("loop", "loop");
   const std::string tooLong(300, 'A');
   struct Case {
     std::string name;
     int error;
   };
-  const Case cases[] = {
-      {"missing", 0}, {"file/below", 0}, {"loop", ELOOP}, {tooLong, ENAMETOOLONG}};
+  std::vector<Case> cases = {{"missing", 0}, {"file/below", 0}, {tooLong, ENAMETOOLONG}};
+  if (links) cases.push_back({"loop", ELOOP});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 20));
     FileFacts facts = platform().lookUp(disk().path(c.name));
@@ -324,6 +228,7 @@ TEST_P(PlatformContractTest, LookUpTellsWhyANameCannotBeSeen) {
     }
   }
   EXPECT_EQ(writeOutput(tooLong, "x", true), ENAMETOOLONG);
+  if (!links) return;
   // A loop of links as the output name is replaced like any link.
   ASSERT_EQ(writeOutput("loop", "new", true), 0);
   EXPECT_EQ(disk().read("loop"), "new");
@@ -345,7 +250,7 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
     const char* afterCheck;  // what "out" holds after a check; nullptr: nothing
     unsigned checkedMode;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"new, nothing came", false, [](Disk&) {}, 0, "new", 0644, nullptr, 0},
       {"replacing, nothing changed", true, [](Disk&) {}, 0, "new", 0640, "old", 0640},
       {"a file came", false, [](Disk& d) { d.writeFile("out", "other", 0644); }, EEXIST, "other",
@@ -365,6 +270,7 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
        },
        EEXIST, "other", 0666, "other", 0666},
   };
+  if (!disk().newFilesDifferFromRemovedOnes()) cases.pop_back();
   for (bool check : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (check ? ", checked" : ""));
@@ -383,7 +289,7 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
         continue;
       }
       EXPECT_EQ(disk().read("out"), after);
-      EXPECT_EQ(disk().mode("out"), check ? c.checkedMode : c.mode);
+      EXPECT_EQ(disk().mode("out"), disk().modeAsKept(check ? c.checkedMode : c.mode));
       EXPECT_EQ(disk().entryCount(), 1u);
       disk().remove("out");
     }
@@ -394,7 +300,8 @@ TEST_P(PlatformContractTest, CommitLooksAtTheNameAgain) {
 // the output would be refused for at the start, and makes nothing.
 TEST_P(PlatformContractTest, OutputRulesOfTimeAndCheck) {
   OutputRules rules;
-  rules.modified = std::int64_t{1'500'000'000} * 1'000'000'000 + 123'456'789;
+  // In steps of 100 ns, which every platform keeps.
+  rules.modified = std::int64_t{1'500'000'000} * 1'000'000'000 + 123'456'700;
   Opened<OutputFile> output = platform().createOutput(disk().path("out"), rules);
   ASSERT_TRUE(output.file);
   ASSERT_EQ(output.file->write(reinterpret_cast<const std::uint8_t*>("new"), 3), 0);
@@ -412,23 +319,14 @@ TEST_P(PlatformContractTest, OutputRulesOfTimeAndCheck) {
   EXPECT_EQ(disk().entryCount(), 3u);
 }
 
-Disk* unnamedTemporaries() {
-  return new RealDisk(TemporaryFiles::UnnamedWhereSupported);
-}
-Disk* namedTemporaries() {
-  return new RealDisk(TemporaryFiles::Named);
-}
-Disk* inMemory() {
-  return new FakeDisk;
-}
-std::string platformName(const ::testing::TestParamInfo<std::function<Disk*()>>& info) {
-  static const char* const Names[] = {"Posix", "PosixNamedTemporaries", "Fake"};
-  return Names[info.index];
+std::vector<std::pair<std::string, DiskMaker>> allDisks() {
+  std::vector<std::pair<std::string, DiskMaker>> disks = realDisks();
+  disks.emplace_back("Fake", [] { return static_cast<Disk*>(new FakeDisk); });
+  return disks;
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, PlatformContractTest,
-                         ::testing::Values(unnamedTemporaries, namedTemporaries, inMemory),
-                         platformName);
+INSTANTIATE_TEST_SUITE_P(Platforms, PlatformContractTest, ::testing::ValuesIn(allDisks()),
+                         [](const auto& info) { return info.param.first; });
 
 }  // namespace
 }  // namespace tc

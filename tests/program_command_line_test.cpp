@@ -307,7 +307,7 @@ TEST(ProgramCommandLineTest, ARefusalThroughStandardOutputWritesNoMore) {
        "\xEF\xBB\xBFName |\r\n",
        "-:1:1: error: the text starts with a byte order mark"},
       // The CSV's first pass, its second, and the one pass of --like.
-      {{"--csv", "/td", "-"}, "AA,BB\r\nxy,\"zw\r\n", "-:2:4: error: the quoted field"},
+      {{"--csv", "/td", "-"}, "AA,BB\r\nxy,\"zw", "-:2:4: error: the quoted field"},
       {{"--utf8", "--csv", "/td", "-"},
        "AA,BB\r\nxy,zw\r\nz\xFF,w\r\n",
        "-:3:2: error: invalid UTF-8"},

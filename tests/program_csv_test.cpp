@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -294,14 +295,20 @@ TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   std::string manyFields = "a";
   for (int field = 1; field < 250; ++field) manyFields += ",a";
   const std::vector<Case> cases = {
-      {"MARK.csv", "Name,Age\r\n\"Iv\r\nan\",1\xFC\r\n",
-       "3:6: error: byte 0xFC (№) cannot be stored"},
+      {"MARK.csv", "Name,Age\r\n\"Ivan\",1\xFC\r\n", "2:9: error: byte 0xFC (№) cannot be stored"},
+      // A cell of two lines, as a spreadsheet's Alt+Enter makes one, a tab, and a "|" in a
+      // name: the text table of the database could not hold them.
+      {"CELL.csv", "Name,Age\r\n\"Pe\r\nr\",7\r\n",
+       "2:4: error: control byte 0x0D in a name or value: the text form cannot hold it"},
+      {"TAB.csv", "Name,Age\r\nIvan\t,12\r\n",
+       "2:5: error: control byte 0x09 in a name or value: the text form cannot hold it"},
+      {"BAR.csv", "a|b,c\r\n1,2\r\n", "1:2: error: a | in a name: the text form cannot hold it"},
       {"MANY.csv", manyFields, "1:499: error: more than 249 fields"},
       {"WIDE.csv", "Name\r\n" + std::string(249, 'x'),
        "2:1: error: a name or value of 249 characters or more"},
       {"MORE.csv", "Name,Age\r\nIvan,12,x\r\n",
        "2:9: error: a field beyond the 2 of the header row"},
-      {"OPEN.csv", "Name,Age\r\n\"Ivan,12\r\n",
+      {"OPEN.csv", "Name,Age\r\n\"Ivan,12",
        "2:1: error: the quoted field that starts here has no closing quote"},
       {"NONE.csv", "\r\n\r\n\r\n\r\n", "5:1: error: no header row"},
       {"EMPTY.csv", "", "1:1: error: no header row"},
@@ -320,6 +327,38 @@ TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, expected);
   EXPECT_EQ(dir.entries().size(), cases.size());
+}
+
+// Input without end, such as a device of zeros or a pipe from a program that never stops, is
+// refused where it has gone on past what any table holds; the run ends.
+TEST(ProgramCsvTest, EndlessInputIsRefusedWhereItGoesPastATable) {
+  ScratchDirectory dir;
+  std::filesystem::create_symlink("/dev/zero", dir / "Z.TXT");
+  std::filesystem::create_symlink("/dev/zero", dir / "Z.csv");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> input;
+    std::string detail;
+  };
+  const std::string endless(200 * 1024, 'x');
+  const std::vector<Case> cases = {
+      {{"/td", "Z.TXT"},
+       {},
+       "Z.TXT:1:62251: error: the header line goes on past 250 cells of 248 bytes"},
+      {{"/td", "--csv", "Z.csv"}, {}, "Z.csv:1:1: error: control byte 0x00 in a name or value"},
+      {{"/td", "-"},
+       "A|\r\n" + endless,
+       "-:2:65540: error: the line goes on more than 64 KiB past"},
+      {{"/td", "--csv", "-"}, "A\r\n" + endless, "-:2:1: error: a name or value of 249 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ProgramResult result = quietRun(Tessmore, c.arguments, dir, c.input);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find(c.detail), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output, "");
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Z.TXT", "Z.csv"}));
 }
 
 TEST(ProgramCsvTest, RefusalsAgainstTheTableOfLike) {

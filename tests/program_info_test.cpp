@@ -69,12 +69,19 @@ TEST(ProgramInfoTest, ListsFieldsRecordsAndTheEnding) {
       {{"/td", "T.DBF"},
        1,
        "",
-       "Error - Incorrect key!\n--info lists table files: give it /dt or /pt\n\n"},
+       "Error - Incorrect key!\n--info lists table files: give it /dt, /pt or no direction\n\n"},
+      // Without a direction it reads databases and patterns alike.
+      {{"P.PBF", "T.DBF"},
+       0,
+       "P.PBF: pattern, 2 fields; ends with its header\n    1    5  Name\n    2    3  Age\n"
+       "T.DBF: database, 2 fields, 2 records; ends with its end mark\n"
+       "    1    5  Name\n    2    3  Age\n",
+       ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"-q", "--info"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    SCOPED_TRACE(arguments[2] + " " + arguments[3]);
+    SCOPED_TRACE(arguments[2] + " " + (arguments.size() > 3 ? arguments[3] : ""));
     ProgramRun run{Tessmore, arguments, dir.path()};
     run.environment = {"LC_ALL=C.UTF-8"};
     const ProgramResult result = runProgram(run);
@@ -132,6 +139,11 @@ TEST(ProgramInfoTest, LabelNamesStandardInput) {
             "PREISE 1996.txt:3:6: error: X (0x58) in a separator place is dropped\n\n");
   ProgramRun missing{Tessmore, {"-q", "/td", "--label=", "-"}};
   EXPECT_EQ(runProgram(missing).status, 1);
+  // Without "-" there is nothing to name.
+  const ProgramResult unused = runProgram({Tessmore, {"-q", "--label", "T.TXT", "/td", "T.TXT"}});
+  EXPECT_EQ(unused.status, 1);
+  EXPECT_EQ(unused.errors,
+            "Error - Incorrect key!\n--label names standard input: give it the name -\n\n");
 }
 
 }  // namespace

@@ -67,6 +67,23 @@ TEST(ProgramMessagesTest, PlacesAnEditorJumpsTo) {
       << readFile(dir / "log");
 }
 
+// Columns count characters, as GCC's do; vim's %c counts bytes, so the README's errorformat
+// reads them with %v, and vim lands on the character named: the ninth, the 17th byte of a
+// line of Cyrillic.
+TEST(ProgramMessagesTest, VimReadsCharacterColumnsWithTheReadmesErrorformat) {
+  if (system("command -v vim >/dev/null 2>&1") != 0) GTEST_SKIP() << "vim is not installed";
+  ScratchDirectory dir;
+  dir.write("U.TXT", "Имя     |Город |\r\n\r\nИвановаяXМосква\r\n");
+  const std::string script =
+      "\"$0\" -q --utf8 /td U.TXT 2> log\n"
+      "vim -es --cmd 'set efm^=%f:%l:%v:\\ %m' -q log -c cfirst -c 'call writefile([bufname(\"%\") "
+      ". \" \" . line(\".\") . \" \" . virtcol(\".\") . \" \" . col(\".\")], \"places\")' -c 'qa!' "
+      "< /dev/null > /dev/null 2>&1\n"
+      "cat places\n";
+  ProgramResult result = runProgram({"/bin/sh", {"-c", script, Tessmore}, dir.path()});
+  EXPECT_EQ(result.output, "U.TXT 3 9 17\n") << readFile(dir / "log");
+}
+
 // --check converts and reports but writes nothing; --strict makes a warning refuse the file.
 TEST(ProgramMessagesTest, CheckAndStrict) {
   struct Case {

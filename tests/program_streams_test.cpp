@@ -100,9 +100,9 @@ TEST(ProgramStreamTest, APipeClosedByItsReaderEndsTheRunQuietly) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), "-q");
     ProgramRun run(Tessmore, arguments, dir.path());
-    const std::string input = c.arguments[0] == "/dt"     ? "A.DBF"
-                              : c.arguments[1] == "--csv" ? "A.csv"
-                                                          : "A.TXT";
+    const bool csv =
+        std::find(c.arguments.begin(), c.arguments.end(), "--csv") != c.arguments.end();
+    const std::string input = c.arguments[0] == "/dt" ? "A.DBF" : csv ? "A.csv" : "A.TXT";
     run.inChild = [input] {
       openOn(0, input.c_str(), O_RDONLY);
       int ends[2];

@@ -3,8 +3,13 @@
 # tests need is installed with apt-get when it is missing and this runs as root; otherwise
 # the missing packages are named. Usage: bash tests/run.sh [build directory]; the default,
 # build-tests/, is its own, so that the README's build/ keeps the configuration it was given.
+# The Windows build and its tests under Wine: bash tests/run.sh windows (tests/run_windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = windows ]; then
+  shift
+  exec bash tests/run_windows.sh "$@"
+fi
 build=${1:-build-tests}
 jobs=${JOBS:-$(nproc)}
 
@@ -23,6 +28,9 @@ command -v sqlite3 >/dev/null || need+=(sqlite3)
 command -v vim >/dev/null || need+=(vim)
 [ -e /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 command -v tmux >/dev/null || need+=(tmux)
+command -v zsh >/dev/null || need+=(zsh)
+# The README's pre-commit hook runs in a git repository.
+command -v git >/dev/null || need+=(git)
 # The messages under 8-bit locales are checked in locales made by localedef.
 [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
 if [ ${#need[@]} -gt 0 ]; then

@@ -161,12 +161,16 @@ TEST(TextToBinary, ConvertsRecords) {
       {"header alone", "Name |Age|\r\n", NameAgeDatabase},
       {"header and empty lines", "Name |Age|\r\n\r\n\r\n", NameAgeDatabase},
       {"header without line end", "Name |Age|", NameAgeDatabase},
-      {"only width-0 columns", "||\r\nabc\r\n",
-       "DBF"       // signature
-       "\x00\x00"  // width 0, name length 0
-       "\xFE"      // descriptor separator
-       "\x00\x00"  // width 0, name length 0
-       "\xFD"s},   // header end
+      // No value byte: the record's opening marks stand for its value, so that the file's
+      // end, laid over the marks behind them, keeps it.
+      {"only width-0 columns: the record kept", "||\r\nabc\r\n",
+       "DBF"                              // signature
+       "\x00\x00"                         // width 0, name length 0
+       "\xFE"                             // descriptor separator
+       "\x00\x00"                         // width 0, name length 0
+       "\xFD"                             // header end
+       "\xFA\xFC"                         // the record
+       "\xFC\xFB\xFF\xFF\xFF\xFC\xFB"s},  // the end over its other marks
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
