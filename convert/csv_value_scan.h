@@ -99,7 +99,9 @@ class FieldScan {
     }
     const std::ptrdiff_t offset = in - block;
     if (offset >= 0) {
-      if (static_cast<std::size_t>(offset) + length <= MaskedWidth)
+      // An empty value may start right behind the block.
+      if (static_cast<std::size_t>(offset) < MaskedWidth &&
+          static_cast<std::size_t>(offset) + length <= MaskedWidth)
         return fromBits({current_.text >> offset, current_.quoted >> offset}, length);
     } else if (previousKnown_ && offset >= -static_cast<std::ptrdiff_t>(MaskedWidth) &&
                length <= MaskedWidth) {

@@ -121,44 +121,46 @@ void asReference(const std::string& file, TableKind kind, const Converted& text,
   if (expected.headerCut || expected.textCannotHoldIt || kind == TableKind::Pattern) return;
   require(tc::reference::trimmedColumns(expected.text) == expected.rows,
           "the CSV rows are the trimmed columns of the text lines");
-  // The database through its text and back, and through its CSV and back with its own names and
-  // widths: one database, wherever the CSV holds the rows the text holds.
-  void routesMeet(const std::string& file, const std::string& text) {
-    using tc::testing::Direction;
-    const std::string byText =
-        tc::testing::convert(Direction::TextToBinary, text, TableKind::Database).bytes;
-    const std::string header =
-        tc::testing::convert(Direction::BinaryToText, file, TableKind::Pattern).bytes;
-    const std::string pattern =
-        tc::testing::convert(Direction::TextToBinary, header, TableKind::Pattern).bytes;
-    tc::TableColumns columns;
-    if (!tc::columnsOfPattern(pattern, columns)) return;
-    tc::FileErrorLatch latch;
-    tc::MemoryInputFile in(file);
-    tc::MemoryOutputFile csvOut;
-    {
-      tc::ByteReader reader(in, latch, "in");
-      tc::ByteWriter writer(csvOut, latch, "out");
-      for (std::size_t i = 0; i < tc::SignatureSize && !reader.atEnd(); ++i) reader.get();
-      if (tc::convertBinaryToCsv(reader, writer, TableKind::Database)) return;
-      writer.flush();
-    }
-    const std::string csv = csvOut.bytes();
-    tc::MemoryInputFile csvIn(csv);
-    tc::MemoryOutputFile back;
-    tc::ByteReader reader(csvIn, latch, "csv");
-    tc::ByteWriter writer(back, latch, "back");
-    const tc::ConversionResult refused = tc::convertCsvToBinary(
-        reader, writer, TableKind::Database, columns, true, tc::CsvSeparator::Comma);
+}
+
+// The database through its text and back, and through its CSV and back with its own names and
+// widths: one database, wherever the CSV holds the rows the text holds.
+void routesMeet(const std::string& file, const std::string& text) {
+  using tc::testing::Direction;
+  const std::string byText =
+      tc::testing::convert(Direction::TextToBinary, text, TableKind::Database).bytes;
+  const std::string header =
+      tc::testing::convert(Direction::BinaryToText, file, TableKind::Pattern).bytes;
+  const std::string pattern =
+      tc::testing::convert(Direction::TextToBinary, header, TableKind::Pattern).bytes;
+  tc::TableColumns columns;
+  if (!tc::columnsOfPattern(pattern, columns)) return;
+  tc::FileErrorLatch latch;
+  tc::MemoryInputFile in(file);
+  tc::MemoryOutputFile csvOut;
+  {
+    tc::ByteReader reader(in, latch, "in");
+    tc::ByteWriter writer(csvOut, latch, "out");
+    for (std::size_t i = 0; i < tc::SignatureSize && !reader.atEnd(); ++i) reader.get();
+    if (tc::convertBinaryToCsv(reader, writer, TableKind::Database)) return;
     writer.flush();
-    if (refused) return;
-    const std::optional<std::string> rows =
-        tc::testing::textOfRows(columns, tc::testing::csvRows(csv));
-    if (!rows ||
-        tc::testing::convert(Direction::TextToBinary, *rows, TableKind::Database).bytes != byText)
-      return;
-    require(back.bytes() == byText, "the CSV route gives the text route's database");
   }
+  const std::string csv = csvOut.bytes();
+  tc::MemoryInputFile csvIn(csv);
+  tc::MemoryOutputFile back;
+  tc::ByteReader reader(csvIn, latch, "csv");
+  tc::ByteWriter writer(back, latch, "back");
+  const tc::ConversionResult refused = tc::convertCsvToBinary(
+      reader, writer, TableKind::Database, columns, true, tc::CsvSeparator::Comma);
+  writer.flush();
+  if (refused) return;
+  const std::optional<std::string> rows =
+      tc::testing::textOfRows(columns, tc::testing::csvRows(csv));
+  if (!rows ||
+      tc::testing::convert(Direction::TextToBinary, *rows, TableKind::Database).bytes != byText)
+    return;
+  require(back.bytes() == byText, "the CSV route gives the text route's database");
+}
 
 }  // namespace
 
