@@ -140,9 +140,10 @@ enum class Detail {
   ErrorLabel,           // put before the text of a refusal that has a place
   StdoutNeedsOneTable,  // {name}: -c with several names for a table
   InfoNeedsTable,       // {name}: --info with a text direction
-  InfoDatabase,         // {fields} {records}: the kind and the counts of --info
-  InfoPattern,          // {fields}
-  InfoEndMark,          // how a whole table ends
+  LabelNeedsStandardInput,  // {name}: --label without the name -
+  InfoDatabase,             // {fields} {records}: the kind and the counts of --info
+  InfoPattern,              // {fields}
+  InfoEndMark,              // how a whole table ends
   InfoHeaderEnd,
   WindowsCodePageHint,  // after a marker byte refused in a text whose letters are 0xC0-0xFF
   NoDirectionInFile,    // {name}: a file given without a direction, which it does not tell

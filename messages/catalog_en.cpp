@@ -165,6 +165,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::StdoutNeedsOneTable,
      "{name} writes one table to standard output: give /td and /tp one name"},
     {Detail::InfoNeedsTable, "{name} lists table files: give it /dt, /pt or no direction"},
+    {Detail::LabelNeedsStandardInput, "{name} names standard input: give it the name -"},
     {Detail::InfoDatabase, "database, {fields} fields, {records} records"},
     {Detail::InfoPattern, "pattern, {fields} fields"},
     {Detail::InfoEndMark, "ends with its end mark"},

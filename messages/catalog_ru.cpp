@@ -179,6 +179,8 @@ constexpr auto InfoDatabase = cp866("база данных, полей: {fields}
 constexpr auto InfoPattern = cp866("шаблон, полей: {fields}");
 constexpr auto InfoEndMark = cp866("кончается меткой конца");
 constexpr auto InfoHeaderEnd = cp866("кончается заголовком");
+constexpr auto LabelNeedsStandardInput =
+    cp866("{name} называет стандартный ввод: укажите среди имён -");
 constexpr auto InfoNeedsTable =
     cp866("{name} описывает файлы таблиц: укажите /dt, /pt или не указывайте направления");
 constexpr auto OptionForce =
@@ -324,6 +326,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
     {Detail::StdoutNeedsOneTable, StdoutNeedsOneTable.view()},
     {Detail::InfoNeedsTable, InfoNeedsTable.view()},
+    {Detail::LabelNeedsStandardInput, LabelNeedsStandardInput.view()},
     {Detail::InfoDatabase, InfoDatabase.view()},
     {Detail::InfoPattern, InfoPattern.view()},
     {Detail::InfoEndMark, InfoEndMark.view()},
