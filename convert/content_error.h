@@ -16,6 +16,8 @@ enum class ContentProblem {
   CellTooWide,         // text: a header cell of more than 248 bytes, starting at line/column
   TooManyCells,        // text: a 250th header cell, starting at line/column
   HeaderUnterminated,  // text: the input ended at line/column before the header's last "|"
+  HeaderTooLong,       // text: a header longer than 250 cells of 248 bytes, at line/column
+  LineTooLong,         // text: a record line more than 64 KiB past its last column, there
   // CSV. Lines and columns count the CSV's characters.
   ValueTooWide,       // a name or value of 249 characters or more, starting at line/column
   FieldBeyondHeader,  // a row's field beyond the `count` of the header, starting at line/column

@@ -5,6 +5,8 @@ namespace tc {
 namespace {
 
 constexpr std::uint8_t Quote = '"';
+// The trailing spaces a field may have behind the most a column holds.
+constexpr std::uint64_t LongestSpaces = std::uint64_t{64} * 1024;
 
 enum class Sighting { Found, NotInRow, Unknown };
 
@@ -66,6 +68,15 @@ bool CsvReader::append(std::uint8_t byte, std::size_t limit) {
   if (field_.length < CsvField::Kept) field_.bytes[static_cast<std::size_t>(field_.length)] = byte;
   ++field_.length;
   if (byte != Space) field_.trimmed = field_.length;
+  // No column holds the field: refused here, and not at its end, which endless input never
+  // reaches. Trailing spaces, which are not stored, may run on a while.
+  if (field_.trimmed > static_cast<std::uint64_t>(MaxStoredWidth) ||
+      field_.length > MaxStoredWidth + LongestSpaces) {
+    error_ = limit < CsvField::Kept ? errorAt(ContentProblem::ValueTooLong, field_.beyond)
+                                    : errorAt(ContentProblem::ValueTooWide, field_.start);
+    error_.count = limit;
+    return false;
+  }
   return true;
 }
 

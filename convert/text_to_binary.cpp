@@ -83,6 +83,11 @@ class HeaderLine {
   std::optional<TextPlace> end_;
 };
 
+// The longest header: 250 cells of 248 bytes and their bars, counting the control bytes that
+// are skipped; and the most a record line may run on behind its last column.
+constexpr std::uint64_t LongestHeader = std::uint64_t{MaxFields + 1} * (MaxStoredWidth + 1);
+constexpr std::uint64_t LongestDropped = std::uint64_t{64} * 1024;
+
 class TextToBinary {
  public:
   TextToBinary(ByteReader& input, ByteWriter& output, ContentWarnings* warnings,
@@ -107,7 +112,17 @@ class TextToBinary {
   };
 
   ConversionResult convertHeader() {
-    if (!skipControlBytes()) return headerUnterminated();
+    // Endless input, such as a device of zeros, is refused once the header has run on for
+    // longer than any header a table can have.
+    const std::uint64_t headerEnd = input_.offset() + LongestHeader;
+    for (;;) {
+      if (input_.atEnd()) return headerUnterminated();
+      const std::uint8_t first = input_.window()[0];
+      if (!isControl(first)) break;
+      if (input_.offset() >= headerEnd) return tooLong(ContentProblem::HeaderTooLong);
+      input_.skip(1);
+      lines_.note(first, input_.offset());
+    }
     headerLine_.start();
     for (;;) {
       // The reader stands at the cell's first byte.
@@ -123,6 +138,7 @@ class TextToBinary {
         if (input_.atEnd()) return headerUnterminated();
         std::uint8_t byte = input_.get();
         if (isControl(byte)) {
+          if (input_.offset() > headerEnd) return tooLong(ContentProblem::HeaderTooLong);
           if (isLineEnd(byte))
             headerLine_.ends(lines_.at(input_.offset() - 1));
           else
@@ -177,6 +193,10 @@ class TextToBinary {
     return bytes.size() == ByteReader::CarriedBytes;
   }
 
+  ConversionResult tooLong(ContentProblem problem) const {
+    return ContentError::at(problem, lines_.at(input_.offset()));
+  }
+
   ConversionResult headerUnterminated() const {
     return ContentError::at(ContentProblem::HeaderUnterminated,
                             headerLine_.fault(lines_.at(input_.offset())));
@@ -209,7 +229,9 @@ class TextToBinary {
         ++field;
         if (field > fieldCount) {
           // The line goes on behind the last column: the rest of it is dropped.
-          if (!dropRestOfLine()) return finishData();
+          const FieldEnd dropped = dropRestOfLine();
+          if (dropped == FieldEnd::Refused) return refusal_;
+          if (dropped == FieldEnd::InputEnded) return finishData();
           records_.lineWentOn();
           break;
         }
@@ -302,26 +324,34 @@ class TextToBinary {
     }
   }
 
-  // Drops bytes up to and including the next control byte; false at the end of the input.
-  bool dropRestOfLine() {
+  // Drops bytes up to and including the next control byte. A line that goes on for longer
+  // than LongestDropped past its last column is refused there: the input may be endless.
+  FieldEnd dropRestOfLine() {
+    const std::uint64_t dropEnd = input_.offset() + LongestDropped + 1;
     for (;;) {
       std::span<const std::uint8_t> window = input_.window();
-      if (window.empty()) return false;
+      if (window.empty()) return FieldEnd::InputEnded;
+      const auto room = static_cast<std::size_t>(
+          std::min<std::uint64_t>(window.size(), dropEnd - input_.offset()));
       std::size_t count = 0;
-      while (count < window.size() && !isControl(window[count])) {
+      while (count < room && !isControl(window[count])) {
         if (window[count] != Space && !droppedPastEnd_) {
           droppedPastEnd_ = true;
           warn(ContentNotice::TextPastLastField, input_.offset() + count, window[count]);
         }
         ++count;
       }
-      if (count < window.size()) {
+      if (count < room) {
         input_.skip(count + 1);
         noteLineEnd(window[count], input_.offset());
         droppedPastEnd_ = false;
-        return true;
+        return FieldEnd::LineEnded;
       }
       input_.skip(count);
+      if (input_.offset() == dropEnd) {
+        refusal_ = *tooLong(ContentProblem::LineTooLong);
+        return FieldEnd::Refused;
+      }
     }
   }
 

@@ -171,6 +171,10 @@ Detail detailOf(ContentProblem problem) {
       return Detail::FieldBeyondHeader;
     case ContentProblem::ControlInCsv:
       return Detail::ControlInCsv;
+    case ContentProblem::HeaderTooLong:
+      return Detail::HeaderTooLong;
+    case ContentProblem::LineTooLong:
+      return Detail::LineTooLong;
     case ContentProblem::BarInName:
       return Detail::BarInName;
     case ContentProblem::UnclosedQuote:

@@ -1,6 +1,7 @@
 // Reading the command line: actions, flags, the direction option and the names.
 #include "driver/options.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -219,6 +220,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // Texts follow each other on standard output; tables would not be one table.
   if (line.flags.toStandardOutput && !readsBinary(*mode) && line.names.size() > 1)
     return invalid("-c", Detail::StdoutNeedsOneTable);
+  // A label names standard input, so it needs "-" among the names.
+  if (line.flags.label && std::find(line.names.begin(), line.names.end(), "-") == line.names.end())
+    return invalid("--label", Detail::LabelNeedsStandardInput);
   // A listing reads table files and writes nothing else.
   if (line.flags.info && !readsBinary(*mode)) return invalid("--info", Detail::InfoNeedsTable);
   line.action = Action::Convert;

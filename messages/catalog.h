@@ -121,6 +121,8 @@ enum class Detail {
   NameDiffers,          // {field} {name} {expectedname}
   FieldCountDiffers,    // {count} {expected}
   ControlInCsv,         // {byte}: in a name or value, which the text form cannot hold
+  HeaderTooLong,        // a header line on past the longest a table can have
+  LineTooLong,          // a record line on past its last column, more than 64 KiB
   BarInName,            // the same for a "|" in a name
   LikeTable,            // after what is wrong with the table of --like
   ValueMissing,         // {name}: a flag whose value is required, given without one
@@ -138,9 +140,10 @@ enum class Detail {
   ErrorLabel,           // put before the text of a refusal that has a place
   StdoutNeedsOneTable,  // {name}: -c with several names for a table
   InfoNeedsTable,       // {name}: --info with a text direction
-  InfoDatabase,         // {fields} {records}: the kind and the counts of --info
-  InfoPattern,          // {fields}
-  InfoEndMark,          // how a whole table ends
+  LabelNeedsStandardInput,  // {name}: --label without the name -
+  InfoDatabase,             // {fields} {records}: the kind and the counts of --info
+  InfoPattern,              // {fields}
+  InfoEndMark,              // how a whole table ends
   InfoHeaderEnd,
   WindowsCodePageHint,  // after a marker byte refused in a text whose letters are 0xC0-0xFF
   NoDirectionInFile,    // {name}: a file given without a direction, which it does not tell

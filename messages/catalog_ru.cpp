@@ -130,6 +130,9 @@ constexpr auto FieldBeyondHeader = cp866("поле сверх {count} полей
 constexpr auto ControlInCsv =
     cp866("управляющий байт {byte} в имени или значении: текстовая форма не может его хранить");
 constexpr auto BarInName = cp866("| в имени: текстовая форма не может его хранить");
+constexpr auto HeaderTooLong = cp866("строка заголовка длиннее 250 ячеек по 248 байтов");
+constexpr auto LineTooLong =
+    cp866("строка продолжается больше чем на 64 КиБ за последним столбцом");
 constexpr auto UnclosedQuote = cp866("у поля в кавычках, начатого здесь, нет закрывающей кавычки");
 constexpr auto NoHeaderRow = cp866("нет строки заголовка");
 constexpr auto ValueTooLong =
@@ -176,6 +179,8 @@ constexpr auto InfoDatabase = cp866("база данных, полей: {fields}
 constexpr auto InfoPattern = cp866("шаблон, полей: {fields}");
 constexpr auto InfoEndMark = cp866("кончается меткой конца");
 constexpr auto InfoHeaderEnd = cp866("кончается заголовком");
+constexpr auto LabelNeedsStandardInput =
+    cp866("{name} называет стандартный ввод: укажите среди имён -");
 constexpr auto InfoNeedsTable =
     cp866("{name} описывает файлы таблиц: укажите /dt, /pt или не указывайте направления");
 constexpr auto OptionForce =
@@ -296,6 +301,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::FieldBeyondHeader, FieldBeyondHeader.view()},
     {Detail::ControlInCsv, ControlInCsv.view()},
     {Detail::BarInName, BarInName.view()},
+    {Detail::HeaderTooLong, HeaderTooLong.view()},
+    {Detail::LineTooLong, LineTooLong.view()},
     {Detail::UnclosedQuote, UnclosedQuote.view()},
     {Detail::NoHeaderRow, NoHeaderRow.view()},
     {Detail::ValueTooLong, ValueTooLong.view()},
@@ -319,6 +326,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
     {Detail::StdoutNeedsOneTable, StdoutNeedsOneTable.view()},
     {Detail::InfoNeedsTable, InfoNeedsTable.view()},
+    {Detail::LabelNeedsStandardInput, LabelNeedsStandardInput.view()},
     {Detail::InfoDatabase, InfoDatabase.view()},
     {Detail::InfoPattern, InfoPattern.view()},
     {Detail::InfoEndMark, InfoEndMark.view()},

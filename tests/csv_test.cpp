@@ -248,7 +248,8 @@ TEST(CsvReader, Separators) {
       FileErrorLatch latch;
       ByteReader input(in, latch, "in");
       CsvReader reader(input, std::nullopt);
-      ASSERT_EQ(reader.next(), CsvReader::Next::Field);
+      // The field itself is too long for a column, but the separator is found first.
+      reader.next();
       EXPECT_EQ(reader.separator(),
                 header[0] == '"' ? CsvSeparator::Semicolon : CsvSeparator::Comma);
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -314,6 +315,38 @@ TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, expected);
   EXPECT_EQ(dir.entries().size(), cases.size());
+}
+
+// Input without end, such as a device of zeros or a pipe from a program that never stops, is
+// refused where it has gone on past what any table holds; the run ends.
+TEST(ProgramCsvTest, EndlessInputIsRefusedWhereItGoesPastATable) {
+  ScratchDirectory dir;
+  std::filesystem::create_symlink("/dev/zero", dir / "Z.TXT");
+  std::filesystem::create_symlink("/dev/zero", dir / "Z.csv");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<std::string> input;
+    std::string detail;
+  };
+  const std::string endless(200 * 1024, 'x');
+  const std::vector<Case> cases = {
+      {{"/td", "Z.TXT"},
+       {},
+       "Z.TXT:1:62251: error: the header line goes on past 250 cells of 248 bytes"},
+      {{"/td", "--csv", "Z.csv"}, {}, "Z.csv:1:1: error: control byte 0x00 in a name or value"},
+      {{"/td", "-"},
+       "A|\r\n" + endless,
+       "-:2:65540: error: the line goes on more than 64 KiB past"},
+      {{"/td", "--csv", "-"}, "A\r\n" + endless, "-:2:1: error: a name or value of 249 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ProgramResult result = quietRun(Tessmore, c.arguments, dir, c.input);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find(c.detail), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output, "");
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Z.TXT", "Z.csv"}));
 }
 
 TEST(ProgramCsvTest, RefusalsAgainstTheTableOfLike) {

@@ -139,6 +139,11 @@ TEST(ProgramInfoTest, LabelNamesStandardInput) {
             "PREISE 1996.txt:3:6: error: X (0x58) in a separator place is dropped\n\n");
   ProgramRun missing{Tessmore, {"-q", "/td", "--label=", "-"}};
   EXPECT_EQ(runProgram(missing).status, 1);
+  // Without "-" there is nothing to name.
+  const ProgramResult unused = runProgram({Tessmore, {"-q", "--label", "T.TXT", "/td", "T.TXT"}});
+  EXPECT_EQ(unused.status, 1);
+  EXPECT_EQ(unused.errors,
+            "Error - Incorrect key!\n--label names standard input: give it the name -\n\n");
 }
 
 }  // namespace
