@@ -99,7 +99,7 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
   field_.trimmed = 0;
   field_.index = nextIndex_++;
   field_.start = place();
-  field_.beyond = CsvPlace{};
+  field_.beyond = TextPlace{};
   field_.bar.reset();
   if (!input_.atEnd() && input_.window()[0] == Quote) {
     take();
