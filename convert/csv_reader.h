@@ -66,6 +66,7 @@ class CsvReader {
     return byte;
   }
   bool append(std::uint8_t byte, std::size_t limit);
+  bool appendUnusual(std::uint8_t byte, std::size_t limit);
   // Takes a line end, CR LF as one.
   void takeLineEnd();
   // The separator of the row that starts here, looked at without taking it.
