@@ -10,7 +10,7 @@ namespace tc {
 namespace {
 
 // Room for the widest header there is: 249 cells of 249 bytes and their bars, with some over.
-constexpr std::size_t HeaderLookLimit = 64 * 1024;
+constexpr std::size_t HeaderLookLimit = std::size_t{64} * 1024;
 
 std::string_view directionForm(ConversionMode mode) {
   switch (mode) {

@@ -1,5 +1,6 @@
 // Fuzz target for the text-to-binary conversion. The first input byte picks the table kind and
-// how the reads are cut; the rest is the text. Checks what holds for every text.
+// how the reads are cut; the rest is the text. Checks what holds for every text, and that every
+// path gives what the plain reference conversion gives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tests/memory_conversion.h"
+#include "tests/reference_text_to_binary.h"
 
 namespace {
 
@@ -68,7 +70,9 @@ void checkDatabaseEnd(const std::string& file) {
   std::size_t at = file.rfind(ending);
   require(at != std::string::npos && at > headerEnd + 2);
   require(file.compare(headerEnd + 1, 2, "\xFA\xFC") == 0);
-  require(!tc::isMarker(static_cast<std::uint8_t>(file[at - 1])));
+  // Behind the last value byte; in a table without widths, behind a record's opening marks.
+  require(!tc::isMarker(static_cast<std::uint8_t>(file[at - 1])) ||
+          file.compare(at - 2, 2, "\xFA\xFC") == 0);
   for (std::size_t i = at + ending.size(); i < file.size(); ++i)
     require(tc::isMarker(static_cast<std::uint8_t>(file[i])));
 }
@@ -92,7 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(whole.bytes == pieces.bytes && windows.bytes == pieces.bytes);
   require(sameWarnings(whole.warnings, pieces.warnings) &&
           sameWarnings(windows.warnings, pieces.warnings));
-  if (whole.result) return 0;
+  const tc::testing::ReferenceTable reference = tc::testing::referenceTextToBinary(text, kind);
+  require(whole.result.has_value() == reference.refused.has_value());
+  if (whole.result) {
+    auto headerFault = [](tc::ContentProblem problem) {
+      return problem == tc::ContentProblem::HeaderUnterminated ||
+             problem == tc::ContentProblem::CellTooWide ||
+             problem == tc::ContentProblem::TooManyCells;
+    };
+    require(whole.result->problem == *reference.refused ||
+            (headerFault(whole.result->problem) && headerFault(*reference.refused)));
+    return 0;
+  }
+  require(whole.bytes == reference.bytes);
 
   require(whole.bytes.compare(0, 3, kind == tc::TableKind::Database ? "DBF" : "PBF") == 0);
   if (kind == tc::TableKind::Database)
