@@ -179,7 +179,8 @@ class JsonSink {
   // A value whose every byte takes the longest form, and the end of its row: every member's
   // name with an empty value.
   std::size_t fieldRoom() const {
-    return 8 * (UINT8_MAX + 8) + keys_.bytes.size() + 4 * count_ + 16;
+    return std::size_t{8} * (UINT8_MAX + 8) + keys_.bytes.size() +
+           std::size_t{4} * static_cast<std::size_t>(count_) + 16;
   }
 
   void name(std::span<const std::uint8_t> name, std::size_t column) {
