@@ -10,15 +10,16 @@
 namespace tc {
 
 enum class ContentNotice {
-  SeparatorDropped,   // text: a byte other than a space in a separator place, at line/column
-  TextPastLastField,  // text: a byte other than a space behind the last column, at line/column
-  ControlInLine,      // text: a control byte other than CR or LF that cuts a record line
-  ByteOrderMark,      // text: the input starts with the UTF-8 byte order mark
-  LooksLikeUtf8,      // text: valid UTF-8 with letters beyond ASCII, near the start
-  HeaderCutShort,     // binary: the input ended at byteOffset inside the header
-  DataCutShort,       // database: the input ended at byteOffset before its EndMark
-  ControlInHeader,    // text: a control byte other than CR or LF inside the header line
-  ControlEndsHeader,  // text: such a byte right after a "|", ending the header line there
+  SeparatorDropped,    // text: a byte other than a space in a separator place, at line/column
+  TextPastLastField,   // text: a byte other than a space behind the last column, at line/column
+  ControlInLine,       // text: a control byte other than CR or LF that cuts a record line
+  ByteOrderMark,       // text: the input starts with the UTF-8 byte order mark
+  LooksLikeUtf8,       // text: valid UTF-8 with letters beyond ASCII, near the start
+  HeaderCutShort,      // binary: the input ended at byteOffset inside the header
+  DataCutShort,        // database: the input ended at byteOffset before its EndMark
+  ControlInHeader,     // text: a control byte other than CR or LF inside the header line
+  TextCannotHoldByte,  // binary: a byte the text form cannot hold, at its line/column in the output
+  ControlEndsHeader,   // text: such a byte right after a "|", ending the header line there
 };
 
 // A place in a text: the byte's offset, its line and its column.

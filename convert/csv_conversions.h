@@ -18,9 +18,11 @@
 namespace tc {
 
 // A database or pattern file, positioned behind its signature, to CSV: the header row, then
-// for a database one row per record. Damaged input is read as the text conversion reads it.
+// for a database one row per record, fields parted by `separator`. Damaged input is read as
+// the text conversion reads it.
 ConversionResult convertBinaryToCsv(ByteReader& input, ByteWriter& output, TableKind kind,
-                                    ContentWarnings* warnings = nullptr);
+                                    ContentWarnings* warnings = nullptr,
+                                    std::uint8_t separator = ',');
 
 // The fields of a table: names (without their trailing spaces) and column widths.
 struct TableColumns {

@@ -6,10 +6,9 @@
 namespace tc {
 namespace {
 
-// Any byte but the three marks that give a record its shape.
-constexpr std::uint8_t NotMarksFirst = FieldMark + 1;
-constexpr std::uint8_t NotMarksSpan = static_cast<std::uint8_t>(RecordMark - 1 - NotMarksFirst);
-static_assert(RecordMark < EndMark && EndMark < FieldMark);
+// The plain bytes of values: a record holding a control byte, a mark where a value byte
+// stands or a byte behind the marks is left to the byte steps.
+constexpr std::uint8_t PlainSpan = PlainLast - PlainFirst;
 
 }  // namespace
 
@@ -23,8 +22,8 @@ DatabaseRecordLayout::DatabaseRecordLayout(const FieldWidths& widths) {
   span_.assign(size, 0xFF);
   flip_.assign(size, 0);
   for (std::size_t at = 0; at < tested; ++at) {
-    first_[at] = NotMarksFirst;
-    span_[at] = NotMarksSpan;
+    first_[at] = PlainFirst;
+    span_[at] = PlainSpan;
   }
   // Each mark becomes a space in the line, one place further on.
   auto mark = [&](std::size_t at) {

@@ -5,8 +5,9 @@
 // Lanes provides: Vector, Width (bytes), load, store, zero, repeat (one byte in every place),
 // subtract, subtractOrZero (unsigned, saturating at 0), max (unsigned), both (and), either
 // (or), flip (xor), isZero, and placesBelow (a bit for each place, the first place's lowest,
-// set where the byte is below a bound that is a power of two). OutsidePlaces, below them,
-// finds where runs of bytes in a range end with them.
+// set where the byte is below a bound that is a power of two); equal (the places of equal
+// bytes flagged, to be combined with either) and flagged (the bits of flagged places).
+// OutsidePlaces, below them, finds where runs of bytes in a range end with them.
 #pragma once
 
 #include <algorithm>
@@ -41,6 +42,8 @@ struct Lanes {
   static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
   static Vector flip(Vector a, Vector b) { return _mm_xor_si128(a, b); }
   static bool isZero(Vector v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero())) == 0xFFFF; }
+  static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+  static unsigned flagged(Vector v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
   static unsigned placesBelow(Vector v, std::uint8_t bound) {
     // A byte is below the bound where the smaller of it and bound - 1 is the byte itself.
     const Vector highest = _mm_set1_epi8(static_cast<char>(bound - 1));
@@ -84,6 +87,15 @@ struct Lanes {
   static Vector either(Vector a, Vector b) { return a | b; }
   static Vector flip(Vector a, Vector b) { return a ^ b; }
   static bool isZero(Vector v) { return v == 0; }
+  // The top bit of each byte where a and b are equal: where their xor is zero, adding 0x7F to
+  // its low seven bits carries into no top bit.
+  static Vector equal(Vector a, Vector b) {
+    const Vector x = a ^ b;
+    return ~(((x & ~Highs) + ~Highs) | x) & Highs;
+  }
+  static unsigned flagged(Vector v) {
+    return static_cast<unsigned>((((v & Highs) >> 7) * 0x0102040810204080) >> 56);
+  }
   static unsigned placesBelow(Vector v, std::uint8_t bound) {
     // A byte is below a power of two where none of its bits from there up is set; adding
     // 0x7F to the low seven bits of a byte carries into its top bit where any is set.
@@ -162,6 +174,8 @@ class OutsidePlaces {
     return behind < limit;
   }
 
+  // The block the last find looked at, from its first byte: its places are known at once.
+  const std::uint8_t* block() const { return at_; }
   // The mask of one block: bit i for the byte at `block` + i, set where it lies outside.
   static std::uint64_t placesIn(const std::uint8_t* block, Lanes::Vector first,
                                 Lanes::Vector span) {

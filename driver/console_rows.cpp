@@ -10,10 +10,12 @@
 namespace tc {
 
 void ConsoleRows::warnings(const ContentWarnings& warnings, std::optional<CodePage> utf8,
-                           bool asErrors) {
+                           bool asErrors, std::string_view textName) {
   for (const ContentWarning& warning : warnings.kept()) {
     if (!isTold(catalog_, warning)) continue;
-    detail(placeOf(warning), describeWarning(catalog_, warning, utf8), !asErrors);
+    Place where = placeOf(warning);
+    if (warning.notice == ContentNotice::TextCannotHoldByte) where.file = textName;
+    detail(where, describeWarning(catalog_, warning, utf8), !asErrors);
   }
   std::uint64_t untold = warnings.count() - warnings.kept().size();
   if (untold > 0) detail(Place{}, describeWarningsNotShown(catalog_, untold), !asErrors);

@@ -71,8 +71,9 @@ class ConsoleRows {
   void encodingDetail(const EncodingError& error, CodePage page, std::string_view textName = {});
   // A line for each warning kept, those the catalog leaves empty left out, and a count of
   // the rest. `asErrors` shows them without the warning label, as the reasons of a refusal.
+  // `textName` names the text a table is converted to, for the places in it.
   void warnings(const ContentWarnings& warnings, std::optional<CodePage> utf8 = std::nullopt,
-                bool asErrors = false);
+                bool asErrors = false, std::string_view textName = {});
   void fileDetail(const FileError& error);
   // A detail of the current file as a whole: "NAME: text".
   void fileLine(Detail detail);

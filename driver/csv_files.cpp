@@ -188,7 +188,8 @@ void CsvConversion::convert(ByteReader& input, OutputFile& output, FileErrorLatc
   };
   if (readsBinary(mode_)) {
     write(input, [&](ByteReader& from, ByteWriter& to) {
-      return convertBinaryToCsv(from, to, kind, warnings);
+      return convertBinaryToCsv(from, to, kind, warnings,
+                                separatorByte(separator_.value_or(CsvSeparator::Comma)));
     });
     return;
   }

@@ -10,6 +10,11 @@
 namespace tc {
 namespace {
 
+// The text or table a conversion writes, as its places name it.
+std::string writtenName(const FileRun& run) {
+  return run.toStandardOutput() ? std::string(StandardStreamName) : namedOutput(run);
+}
+
 // A pipe whose reader has gone, as `| head` leaves it: nobody is left to want the rest.
 bool outputClosed(const FileError& error) {
   return error.role == FileRole::StandardOutput && error.code == EPIPE;
@@ -93,12 +98,11 @@ int tellContentRefused(const FileRun& run, const ConversionOutcome& outcome) {
   if (outcome.changedWhileRead) {
     run.console.fileLine(Detail::ChangedWhileRead);
   } else if (outcome.encodingFault) {
-    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8,
-                               run.toStandardOutput() ? StandardStreamName : namedOutput(run));
+    run.console.encodingDetail(*outcome.encodingFault, *run.flags.utf8, writtenName(run));
   } else if (outcome.refused) {
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
   } else {
-    run.console.warnings(outcome.warnings, run.textInUtf8(), true);
+    run.console.warnings(outcome.warnings, run.textInUtf8(), true, writtenName(run));
     if (misreadUtf8(run, outcome.warnings) && !outcome.warnings.has(ContentNotice::LooksLikeUtf8)) {
       ContentWarnings hint;
       hint.add(ContentWarning{ContentNotice::LooksLikeUtf8});
@@ -147,8 +151,9 @@ int tellLikeTableRefused(const FileRun& run, const LikeTable& table) {
 
 std::string namedOutput(const FileRun& run) {
   const NameStyle style = run.platform.nameStyle();
-  return run.flags.csv && readsBinary(run.mode) ? outputName(run.name, "csv", style)
-                                                : outputName(run.name, run.mode, style);
+  if (!run.flags.csv || !readsBinary(run.mode)) return outputName(run.name, run.mode, style);
+  // Tab-separated values are named so, as spreadsheets and editors know them.
+  return outputName(run.name, run.flags.csvSeparator == CsvSeparator::Tab ? "tsv" : "csv", style);
 }
 
 bool warningsRefuse(const FileRun& run, const ContentWarnings& warnings) {
@@ -169,7 +174,7 @@ int tellOutcome(const FileRun& run, const FileOutcome& ending) {
         using Told = std::decay_t<decltype(told)>;
         if constexpr (std::is_same_v<Told, outcome::Converted>) {
           if (!run.flags.quiet) run.console.line(Row::DoneNote);
-          run.console.warnings(told.warnings, run.textInUtf8());
+          run.console.warnings(told.warnings, run.textInUtf8(), false, writtenName(run));
           return ExitConverted;
         } else if constexpr (std::is_same_v<Told, outcome::NotFound>) {
           return tellNotFound(run);

@@ -211,6 +211,8 @@ Detail detailOf(ContentNotice notice) {
       return Detail::ControlInHeader;
     case ContentNotice::ControlEndsHeader:
       return Detail::ControlEndsHeader;
+    case ContentNotice::TextCannotHoldByte:
+      return Detail::TextCannotHoldByte;
     case ContentNotice::DataCutShort:
       break;
   }
@@ -253,6 +255,7 @@ Place placeOf(const ContentWarning& warning) {
     case ContentNotice::ControlInLine:
     case ContentNotice::ControlInHeader:
     case ContentNotice::ControlEndsHeader:
+    case ContentNotice::TextCannotHoldByte:
     case ContentNotice::ByteOrderMark:
       break;
   }

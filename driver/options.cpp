@@ -163,7 +163,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.invalidReason = reason;
     return line;
   };
-  std::optional<std::string> separatorArgument;
   for (; next < arguments.size(); ++next) {
     const std::string& argument = arguments[next];
     if (argument == EndOfFlags) {
@@ -177,7 +176,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     switch (applyFlag(arguments, next, line.flags)) {
       case FlagMatch::Set:
-        if (argument.starts_with("--csv=")) separatorArgument = argument;
         continue;
       case FlagMatch::Refused:
         return invalid(argument);
@@ -210,9 +208,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   // be ignored without a word.
   if (line.flags.like && (!line.flags.csv || readsBinary(*mode)))
     return invalid("--like", Detail::LikeNeedsCsv);
-  // The CSV writer puts commas only, so far; another separator would be ignored.
-  if (separatorArgument && readsBinary(*mode) && line.flags.csvSeparator != CsvSeparator::Comma)
-    return invalid(separatorArgument);
   // Only a UTF-8 text that is written starts with the mark.
   if (line.flags.bom && (!line.flags.utf8 || !readsBinary(*mode)))
     return invalid("--bom", Detail::BomNeedsUtf8);

@@ -49,6 +49,12 @@ inline constexpr auto Spaces = [] {
 inline constexpr int MaxFields = 249;
 inline constexpr int MaxStoredWidth = 248;
 
+// The bytes of a value that every text form holds as they stand: from a space to the byte
+// before the marks. The fast paths take values of these alone; the byte steps look at the
+// others one by one.
+inline constexpr std::uint8_t PlainFirst = Space;
+inline constexpr std::uint8_t PlainLast = RecordMark - 1;
+
 inline constexpr bool isMarker(std::uint8_t byte) {
   return byte >= FirstMarker;
 }

@@ -3,6 +3,8 @@
 // size, and which kind is also converted in one piece; the rest is the file, signature included.
 // The text also goes to UTF-8 and back in the code page the file's size picks, and the table
 // to CSV and back gives the database the text gives back, wherever the two hold one set of rows.
+// The text and the CSV with each separator are those of the plain reference reading, and the
+// CSV rows are the trimmed columns of the text lines wherever the text reader cuts them alike.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include "convert/utf8_text.h"
 #include "platform/memory_files.h"
 #include "tests/memory_conversion.h"
+#include "tests/reference_binary_to_text.h"
 #include "tests/route_equality.h"
 
 namespace {
@@ -85,6 +88,39 @@ void throughUtf8(const std::string& text, tc::CodePage page, std::size_t pieceSi
   for (tc::ReadResult got; (got = decoder.read(buffer, sizeof buffer)).count > 0;)
     back.append(reinterpret_cast<const char*>(buffer), got.count);
   require(!fault && back == text, "the UTF-8 text reads back as the code page text");
+}
+
+std::string csvOf(const std::string& file, TableKind kind, std::size_t pieceSize,
+                  std::size_t bufferSize, char separator) {
+  tc::MemoryInputFile in(file, pieceSize);
+  tc::MemoryOutputFile out;
+  tc::FileErrorLatch latch;
+  tc::ByteReader reader(in, latch, "in", bufferSize);
+  tc::ByteWriter writer(out, latch, "out", bufferSize);
+  for (std::size_t i = 0; i < tc::SignatureSize && !reader.atEnd(); ++i) reader.get();
+  const tc::ConversionResult result =
+      tc::convertBinaryToCsv(reader, writer, kind, nullptr, static_cast<std::uint8_t>(separator));
+  writer.flush();
+  return result ? std::string() : out.bytes();
+}
+
+// Every path of the product (whole reads, pieces, small buffers) gives the reference's text
+// and CSV.
+void asReference(const std::string& file, TableKind kind, const Converted& text,
+                 std::size_t pieceSize, std::size_t bufferSize) {
+  const tc::reference::BinaryReading expected = tc::reference::readBinary(
+      file.size() >= tc::SignatureSize ? file.substr(tc::SignatureSize) : std::string(), kind);
+  require(text.converted.result.has_value() == expected.refused, "refused as the reference");
+  if (expected.refused) return;
+  require(text.bytes() == expected.text, "the text is the reference's");
+  const char separator = ",;\t"[file.size() % 3];
+  require(csvOf(file, kind, pieceSize, bufferSize, separator) ==
+              tc::reference::csvOf(expected, separator),
+          "the CSV is the reference's");
+  // Where the text reader cuts the lines as written, the rows are their trimmed columns.
+  if (expected.headerCut || expected.textCannotHoldIt || kind == TableKind::Pattern) return;
+  require(tc::reference::trimmedColumns(expected.text) == expected.rows,
+          "the CSV rows are the trimmed columns of the text lines");
 }
 
 // The database through its text and back, and through its CSV and back with its own names and
@@ -158,6 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   require(!pattern.converted.result, "both kinds refuse alike");
+  asReference(file, TableKind::Database, database, pieceSize, bufferSize);
+  asReference(file, TableKind::Pattern, pattern, pieceSize, bufferSize);
+  asReference(file, wholeReadKind, whole, 0, file.size() + 1);
   require(database.bytes().compare(0, pattern.bytes().size(), pattern.bytes()) == 0,
           "the pattern conversion is a prefix of the database conversion");
 

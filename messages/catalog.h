@@ -136,6 +136,7 @@ enum class Detail {
   DirectoryNotSynced,   // {reason}: after an output's name, under --sync
   ScratchFile,          // {directory}: a scratch file there, in place of a file name
   ControlEndsHeader,    // {byte}: a warning
+  TextCannotHoldByte,   // {byte}: a warning of /dt, placed in the text it writes
   SeeManual,            // the last line of the helps
   ErrorLabel,           // put before the text of a refusal that has a place
   StdoutNeedsOneTable,  // {name}: -c with several names for a table

@@ -45,7 +45,7 @@ constexpr CatalogRow Rows[] = {
     {Row::CodePageExamples,
      "Latin: --utf8=850, Cyrillic: --utf8, Greek: --utf8=737, Hebrew: --utf8=862"},
     {Row::OptionCsv,
-     "       --csv[=SEP]    : the text as CSV (T.csv), SEP , ; or tab; names in row 1"},
+     "       --csv[=SEP]    : the text as CSV (T.csv, tab: T.tsv), SEP , ; or tab; names row 1"},
     {Row::OptionLike,
      "       --like TABLE   : CSV to table: the names and widths of TABLE, not of the data"},
     {Row::OptionBom, "       --bom          : a UTF-8 text written starts with a byte order mark"},
@@ -145,6 +145,9 @@ constexpr CatalogDetail Details[] = {
     {Detail::CodePageAsName, "no such file; a code page is given to --utf8 after =, as --utf8=866"},
     {Detail::ControlEndsHeader,
      "control byte {byte} right after | ends the header line; the columns behind it are lost"},
+    {Detail::TextCannotHoldByte,
+     "byte {byte} of a name or value here is one the text cannot hold; this table will not "
+     "come back from its text"},
     {Detail::BomNeedsUtf8, "{name} needs --utf8 and /dt or /pt"},
     {Detail::NoDirectionInFile,
      "\"{name}\" is neither a table file nor a text table, and no option was given; "

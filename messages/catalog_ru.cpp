@@ -157,11 +157,14 @@ constexpr auto SeeManual = cp866("Подробное описание: man kolva
 constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
 constexpr auto ControlEndsHeader = cp866(
     "управляющий байт {byte} сразу после | заканчивает строку заголовка; столбцы за ним потеряны");
+constexpr auto TextCannotHoldByte = cp866(
+    "байт {byte} имени или значения здесь текст сохранить не может; из текста эта таблица не "
+    "вернётся");
 constexpr auto BomNeedsUtf8 = cp866("{name} действует только с --utf8 и /dt или /pt");
 constexpr auto CodePageAsName =
     cp866("нет такого файла; кодовая страница задаётся в --utf8 после =, например --utf8=866");
-constexpr auto OptionCsv =
-    cp866("       --csv[=РАЗД]   : текст CSV (T.csv), РАЗД , ; или tab; имена в строке 1");
+constexpr auto OptionCsv = cp866(
+    "       --csv[=РАЗД]   : текст CSV (T.csv, tab: T.tsv), РАЗД , ; или tab; имена в стр. 1");
 constexpr auto OptionLike =
     cp866("       --like ТАБЛИЦА : CSV в таблицу: имена и ширины полей как в ТАБЛИЦЕ");
 constexpr auto OptionBom =
@@ -314,6 +317,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::CodePageAsName, CodePageAsName.view()},
     {Detail::BomNeedsUtf8, BomNeedsUtf8.view()},
     {Detail::ControlEndsHeader, ControlEndsHeader.view()},
+    {Detail::TextCannotHoldByte, TextCannotHoldByte.view()},
     {Detail::NoDirectionInFile, NoDirectionInFile.view()},
     {Detail::CodePageAsOption, CodePageAsOption.view()},
     {Detail::CameByName, CameByName.view()},

@@ -136,13 +136,19 @@ TEST(CsvWriter, TablesAsCsv) {
        "\"\"\r\n\"\"\r\na\r\n"},
       {"no records", database(NameAge, {}), "Name,Age\r\n"},
       // Damaged records read as the text conversion reads them: a record cut short by the
-      // next one has the fields it reached, one whose line would be empty is left out, and
-      // field marks behind the last field are values of width zero.
+      // next one has the fields it reached and empty ones behind them, one whose line would
+      // be empty is left out, and field marks behind the last field are values of width zero.
       {"cut short, empty and overlong records",
        database(NameAge, {},
                 "\xFA\xFCIvan \xFA\xFA\xFA\xFC\xFA\xFCPetr \xFC"
                 "7  \xFCzz\xFC\xFC\xFB"),
-       "Name,Age\r\nIvan\r\nPetr,7\r\n"},
+       "Name,Age\r\nIvan,\r\nPetr,7\r\n"},
+      // The EndMark's separator space is the text of a line, read back as a record.
+      {"a record of no fields but the EndMark",
+       std::string("DBF\x01\x01"
+                   "A\xFD\xFA\xFB",
+                   9),
+       "A\r\n\"\"\r\n"},
       {"a name as long as its width, then any byte ends it",
        std::string("DBF\x02\x04Name\x01\x01\x01x\xFD\xFB", 15), "Name,x\r\n"},
   };
@@ -164,11 +170,43 @@ TEST(CsvWriter, LongTablesAsCsv) {
     records +=
         "\xFA\xFCIvan \xFA\xFA\xFA\xFC\xFA\xFCPetr \xFC"
         "7  \xFCzz\xFC\xFC\xFA\xFC\xFC,\"x\xFC\xFC";
-    rows += "Ivan\r\nPetr,7\r\n,\",\"\"x\"\r\n";
+    rows += "Ivan,\r\nPetr,7\r\n,\",\"\"x\"\r\n";
   }
   const testing::Converted converted =
       toCsv(database(NameAge, {}, records + "\xFA\xFC\xFC\xFB"), TableKind::Database);
   EXPECT_EQ(converted.bytes, "Name,Age\r\n" + rows + ",\r\n");
+}
+
+// A byte the text cannot hold is told at its place in the CSV, however the reads and the
+// buffers cut the rows before it; quoted, it stands one column further on.
+TEST(CsvWriter, WarnsOfAByteTheTextCannotHoldAtItsPlace) {
+  std::string records;
+  for (int i = 0; i < 2500; ++i)
+    records +=
+        "\xFA\xFC\"Ivan\"\xFC"
+        "12 \xFC\xFC\xFA\xFA";
+  const std::string table = database(NameAge, {},
+                                     records +
+                                         "\xFA\xFCIvan \xFC"
+                                         "1\n2\xFC\xFB");
+  for (std::size_t piece : {0, 1, 7}) {
+    for (std::size_t buffer : {StreamBufferSize, std::size_t{300}}) {
+      SCOPED_TRACE(::testing::Message() << "pieces " << piece << " buffer " << buffer);
+      MemoryInputFile in(table, piece);
+      MemoryOutputFile out;
+      FileErrorLatch latch;
+      ByteReader reader(in, latch, "in", buffer);
+      ByteWriter writer(out, latch, "out", buffer);
+      for (std::size_t i = 0; i < SignatureSize && !reader.atEnd(); ++i) reader.get();
+      ContentWarnings warnings;
+      EXPECT_FALSE(convertBinaryToCsv(reader, writer, TableKind::Database, &warnings));
+      ASSERT_EQ(warnings.count(), 1u);
+      EXPECT_EQ(warnings.kept()[0].notice, ContentNotice::TextCannotHoldByte);
+      EXPECT_EQ(warnings.kept()[0].line, 2502u);
+      EXPECT_EQ(warnings.kept()[0].column, 8u);  // Ivan,"1
+      EXPECT_EQ(warnings.kept()[0].byte, '\n');
+    }
+  }
 }
 
 TEST(CsvWriter, WarnsOfACutFileAndRefusesTooManyFields) {

@@ -272,6 +272,18 @@ TEST(ProgramCsvTest, ASpreadsheetsSemicolons) {
   // Named otherwise, each row is one field with its semicolons in it.
   EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=tab", "--utf8", "-"}, dir, csv).output.substr(0, 5),
             "DBF\x20\x14");
+  // And back: the semicolons written, a value that holds one quoted; a tab names a .tsv.
+  dir.write("R.dbf", table);
+  ASSERT_EQ(quietRun(Kolvarin, {"/dt", "--csv=;", "--utf8", "R.dbf"}, dir).status, 0);
+  EXPECT_EQ(dir.read("R.csv"), csv.substr(3));
+  ASSERT_EQ(quietRun(Kolvarin, {"/pt", "--csv=tab", "--utf8", "R.dbf"}, dir).status, 0);
+  EXPECT_EQ(dir.read("R.tsv"), "ТАБН\tФИО\tОТДЕЛ\tОКЛАД\r\n");
+  ASSERT_EQ(quietRun(Kolvarin, {"/dt", "--csv=tab", "-"}, dir,
+                     std::string("DBF\x03\x01"
+                                 "A\xFD\xFA\xFC"
+                                 "a\tb\xFC\xFB"))
+                .output,
+            "A\r\n\"a\tb\"\r\n");
 }
 
 TEST(ProgramCsvTest, EveryRefusalWithItsPlace) {

@@ -150,6 +150,38 @@ TEST(ProgramWarningsTest, UTF8MisreadsAreRefused) {
 }
 
 // Both builds take a UTF-8 text read without --utf8 for a mistake, whatever its script.
+// A table that holds a byte its text cannot hold is written as it is, and told, at its place
+// in the text or CSV written, in both builds.
+TEST(ProgramWarningsTest, ABytesTheTextCannotHoldAreTold) {
+  ScratchDirectory dir;
+  dir.write("T.DBF", std::string("DBF\x05\x04Name\xFE\x03\x03"
+                                 "Age\xFD\xFA\xFCIvan \xFC"
+                                 "12 \xFC\xFA\xFC"
+                                 "Pe\ntr\xFC"
+                                 "7  \xFC\xFB\xFF\xFF\xFF",
+                                 44));
+  const std::string told =
+      ": warning: byte 0x0A of a name or value here is one the text cannot hold; this table "
+      "will not come back from its text\n";
+  ProgramResult text = runProgram({Tessmore, {"-q", "/dt", "T.DBF"}, dir.path()});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.errors, "T.txt:4:3" + told);
+  EXPECT_EQ(dir.read("T.txt"), "Name |Age|\r\n\r\nIvan  12   \r\nPe\ntr 7     ");
+  ProgramResult csv = runProgram({Tessmore, {"-q", "/dt", "--csv=;", "T.DBF"}, dir.path()});
+  EXPECT_EQ(csv.errors, "T.csv:3:4" + told);
+  EXPECT_EQ(dir.read("T.csv"), "Name;Age\r\nIvan;12\r\n\"Pe\ntr\";7\r\n");
+  ProgramResult strict =
+      runProgram({Tessmore, {"-q", "--strict", "-c", "/dt", "T.DBF"}, dir.path()});
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_EQ(strict.output, "");
+  ProgramRun russian{Kolvarin, {"-q", "/dt", "T.DBF"}, dir.path()};
+  russian.environment = {"LC_ALL=C.UTF-8"};
+  ProgramResult russianText = runProgram(russian);
+  EXPECT_NE(russianText.errors.find("T.txt:4:3: "), std::string::npos) << russianText.errors;
+  EXPECT_NE(russianText.errors.find("из текста эта таблица не вернётся"), std::string::npos)
+      << russianText.errors;
+}
+
 TEST(ProgramWarningsTest, BothBuildsTellOfAUtf8Text) {
   const std::string warning =
       "warning: the text looks like UTF-8, but column widths count bytes; read it with "

@@ -71,6 +71,19 @@ TEST(VectorLanes, PlacesBelowABoundAreFlaggedInOrder) {
   }
 }
 
+TEST(VectorLanes, EqualPlacesAreFlaggedInOrder) {
+  forEveryPair([](const Bytes& a, const Bytes& b) {
+    unsigned expected = 0;
+    for (std::size_t place = 0; place < Lanes::Width; ++place)
+      if (a[place] == b[place]) expected |= 1u << place;
+    const Lanes::Vector va = Lanes::load(a.data());
+    const Lanes::Vector vb = Lanes::load(b.data());
+    EXPECT_EQ(Lanes::flagged(Lanes::equal(va, vb)), expected);
+    EXPECT_EQ(Lanes::flagged(Lanes::either(Lanes::equal(va, vb), Lanes::equal(va, va))),
+              (1u << Lanes::Width) - 1);
+  });
+}
+
 TEST(VectorLanes, OnlyAVectorOfZerosIsZero) {
   Bytes bytes{};
   EXPECT_TRUE(Lanes::isZero(Lanes::load(bytes.data())));

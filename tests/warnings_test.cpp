@@ -115,6 +115,25 @@ TEST(WarningsTest, EachKindWithItsPlace) {
        {{HeaderCutShort}}},
       {"a database without records", ToText, Database, ExampleDatabase.substr(0, 16), {}},
       {"a whole database", ToText, Database, ExampleDatabase, {}},
+      // The text shows such a byte where it stands, and would read it back otherwise: the
+      // first is told, at its place in the text.
+      {"a tab in a value, and an LF behind it",
+       ToText,
+       Database,
+       ExampleDatabase.substr(0, 31) + "P\te\nt\xFC"
+                                       "7  \xFC\xFB\xFF\xFF\xFF",
+       {{TextCannotHoldByte, 4, 2, '\t'}}},
+      {"a bar in a name",
+       ToText,
+       Database,
+       "DBF\x05\x04Name\xFE\x03\x03"
+       "A|e\xFD\xFB",
+       {{TextCannotHoldByte, 1, 8, '|'}}},
+      {"a control byte in a name",
+       ToText,
+       Database,
+       "DBF\x05\x04N\x01me\xFD\xFB",
+       {{TextCannotHoldByte, 1, 2, 0x01}}},
       {"a pattern file read as a database",
        ToText,
        Database,
