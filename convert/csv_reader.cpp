@@ -1,10 +1,22 @@
 // The CSV field steps.
 #include "convert/csv_reader.h"
 
+#include <array>
+
 namespace tc {
 namespace {
 
 constexpr std::uint8_t Quote = '"';
+// The bytes a field's steps look at apart: markers and control bytes, refused, and the bar,
+// which no name may hold.
+constexpr auto Unusual = [] {
+  std::array<bool, 256> unusual{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto value = static_cast<std::uint8_t>(byte);
+    unusual[value] = isMarker(value) || isControl(value) || value == ColumnBar;
+  }
+  return unusual;
+}();
 // The trailing spaces a field may have behind the most a column holds.
 constexpr std::uint64_t LongestSpaces = std::uint64_t{64} * 1024;
 
@@ -55,6 +67,16 @@ CsvSeparator CsvReader::findSeparator() {
 }
 
 bool CsvReader::append(std::uint8_t byte, std::size_t limit) {
+  const std::uint64_t at = field_.length;
+  if (Unusual[byte] || at >= static_cast<std::uint64_t>(MaxStoredWidth) || at == limit)
+    return appendUnusual(byte, limit);
+  field_.bytes[static_cast<std::size_t>(at)] = byte;
+  field_.length = at + 1;
+  if (byte != Space) field_.trimmed = at + 1;
+  return true;
+}
+
+bool CsvReader::appendUnusual(std::uint8_t byte, std::size_t limit) {
   // A control byte would end a text line or be skipped in it: the table could not go on to
   // its text and back.
   if (isMarker(byte) || isControl(byte)) {
@@ -99,7 +121,7 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
   field_.trimmed = 0;
   field_.index = nextIndex_++;
   field_.start = place();
-  field_.beyond = CsvPlace{};
+  field_.beyond = TextPlace{};
   field_.bar.reset();
   if (!input_.atEnd() && input_.window()[0] == Quote) {
     take();

@@ -13,28 +13,23 @@
 
 #include "convert/byte_stream.h"
 #include "convert/content_error.h"
+#include "convert/line_counter.h"
 #include "formats/csv_format.h"
 #include "formats/table_format.h"
 
 namespace tc {
 
-struct CsvPlace {
-  std::uint64_t offset = 0;  // characters before it
-  std::uint64_t line = 1;
-  std::uint64_t column = 1;
-};
-
 struct CsvField {
   // The characters a table can store of a field, and one more.
   static constexpr std::size_t Kept = MaxStoredWidth + 1;
   std::array<std::uint8_t, Kept> bytes{};
-  std::uint64_t length = 0;     // all its characters, quotes taken off
-  std::uint64_t trimmed = 0;    // without its trailing spaces
-  CsvPlace start;               // of its first character, the opening quote of a quoted field
-  CsvPlace beyond;              // of the character behind the limit, when it has one
-  CsvPlace end;                 // of the separator or line end behind it, or of the input's end
-  std::optional<CsvPlace> bar;  // of its first "|", which no name may hold
-  std::size_t index = 0;        // in its row, from 0
+  std::uint64_t length = 0;      // all its characters, quotes taken off
+  std::uint64_t trimmed = 0;     // without its trailing spaces
+  TextPlace start;               // of its first character, the opening quote of a quoted field
+  TextPlace beyond;              // of the character behind the limit, when it has one
+  TextPlace end;                 // of the separator or line end behind it, or of the input's end
+  std::optional<TextPlace> bar;  // of its first "|", which no name may hold
+  std::size_t index = 0;         // in its row, from 0
   bool lastInRow = false;
   // Where kept bytes behind the trimmed length are spaces.
   std::span<const std::uint8_t> value() const {
@@ -59,30 +54,19 @@ class CsvReader {
   // The separator named or found; a comma before the first row has been looked at.
   CsvSeparator separator() const { return separator_.value_or(CsvSeparator::Comma); }
   // Where the next character stands.
-  CsvPlace place() const {
-    const std::uint64_t offset = input_.offset();
-    return {offset, line_, offset - lineStart_ + 1};
-  }
-  ContentError errorAt(ContentProblem problem, const CsvPlace& at) const {
-    ContentError error;
-    error.problem = problem;
-    error.byteOffset = at.offset;
-    error.line = at.line;
-    error.column = at.column;
-    return error;
+  TextPlace place() const { return lines_.at(input_.offset()); }
+  ContentError errorAt(ContentProblem problem, const TextPlace& at) const {
+    return ContentError::at(problem, at);
   }
 
  private:
   std::uint8_t take() {
     const std::uint8_t byte = input_.get();
-    if (isLineEnd(byte)) {
-      if (endsLine(byte, input_.offset() - 1 == crEnd_)) ++line_;
-      lineStart_ = input_.offset();
-      if (byte == CarriageReturn) crEnd_ = input_.offset();
-    }
+    if (isLineEnd(byte)) lines_.note(byte, input_.offset());
     return byte;
   }
   bool append(std::uint8_t byte, std::size_t limit);
+  bool appendUnusual(std::uint8_t byte, std::size_t limit);
   // Takes a line end, CR LF as one.
   void takeLineEnd();
   // The separator of the row that starts here, looked at without taking it.
@@ -93,9 +77,7 @@ class CsvReader {
   std::uint8_t separatorByte_ = separatorByte(separator());
   CsvField field_;
   ContentError error_;
-  std::uint64_t line_ = 1;
-  std::uint64_t lineStart_ = 0;
-  std::uint64_t crEnd_ = UINT64_MAX;
+  LineCounter lines_;
   bool rowStart_ = true;
   std::size_t nextIndex_ = 0;
 };

@@ -92,7 +92,7 @@ class CsvToBinary {
       return error;
     }
     if (header.size() == columns_.names.size()) return std::nullopt;
-    const CsvPlace at = header.size() > count ? header[count].start : header.back().end;
+    const TextPlace at = header.size() > count ? header[count].start : header.back().end;
     ContentError error = reader_.errorAt(ContentProblem::FieldCountDiffers, at);
     error.count = header.size();
     error.expected = columns_.names.size();

@@ -11,37 +11,13 @@
 
 #include "convert/conversions.h"
 #include "convert/fast_path_backoff.h"
+#include "convert/line_counter.h"
 #include "convert/record_builder.h"
 #include "convert/text_line_copy.h"
 #include "convert/utf8_sniff.h"
 
 namespace tc {
 namespace {
-
-// Where the reader stands, for refusals. Only line ends are noted as they pass; a column is
-// worked out from the offset at which the current line began.
-class LineTracker {
- public:
-  // `offsetAfter` is the reader's offset just behind `byte`.
-  void note(std::uint8_t byte, std::uint64_t offsetAfter) {
-    if (endsLine(byte, offsetAfter - 1 == crEnd_)) ++line_;
-    if (isLineEnd(byte)) lineStart_ = offsetAfter;
-    if (byte == CarriageReturn) crEnd_ = offsetAfter;
-  }
-  // `count` line ends passed at once, the last of them just before `lineStart`.
-  void pass(std::uint64_t count, std::uint64_t lineStart) {
-    line_ += count;
-    if (count > 0) lineStart_ = lineStart;
-  }
-  TextPlace at(std::uint64_t offset) const {
-    return TextPlace{offset, line_, offset - lineStart_ + 1};
-  }
-
- private:
-  std::uint64_t line_ = 1;
-  std::uint64_t lineStart_ = 0;
-  std::uint64_t crEnd_ = UINT64_MAX;
-};
 
 // Where an unterminated header went wrong. The header is meant to be one line ending in "|";
 // when it is not, the cells run on over later lines to the end of the input, so the fault is
@@ -380,7 +356,7 @@ class TextToBinary {
   ByteWriter& output_;
   ContentWarnings* warnings_;
   ConversionStats& stats_;
-  LineTracker lines_;
+  LineCounter lines_;
   HeaderLine headerLine_;
   FieldWidths widths_;
   std::uint8_t cell_[MaxStoredWidth];
