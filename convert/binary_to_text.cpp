@@ -17,6 +17,7 @@ namespace {
 // The records' steps: the whole column is copied, then the place moves on by the value's
 // length. They hold no state.
 struct TextRows {
+  static constexpr bool TellsValues = true;
   const std::uint64_t* columnsBefore;  // of each field of the header, in its line
 
   static void value(std::uint8_t*& out, int /*field*/, const std::uint8_t* bytes,
@@ -38,15 +39,12 @@ struct TextRows {
   // An EndMark stands for one more separator.
   static void tableEnd(std::uint8_t*& out) { *out++ = Space; }
   static void inputEnd(std::uint8_t*& /*out*/) {}
-  static void windowStart(const std::uint8_t* /*out*/) {}
-  static void windowEnd(const std::uint8_t* /*out*/) {}
+  static void newBytes() {}
 
   // Behind the header line and the empty line, a line for each record; each field before the
   // one at hand took its column and separator.
-  static bool shows(int /*field*/) { return true; }
   static std::uint64_t line(std::uint64_t recordsEnded) { return 3 + recordsEnded; }
-  std::uint64_t column(const std::uint8_t* /*out*/, int field, const std::uint8_t* /*bytes*/,
-                       std::size_t /*width*/, std::size_t offset) const {
+  std::uint64_t column(int field, std::size_t offset) const {
     return columnsBefore[field] + offset + 1;
   }
 

@@ -23,6 +23,9 @@ constexpr std::uint8_t EmptyQuoted[] = {CsvQuote, CsvQuote};
 // The records' steps, with the state of the row at hand.
 class CsvRows {
  public:
+  // Values are not looked at for bytes the text cannot hold: the loop would lose a fifth of
+  // its speed or more. Names are.
+  static constexpr bool TellsValues = false;
   CsvRows(std::uint8_t separator, int count)
       : scan_(separator), separator_(separator), count_(count) {}
 
@@ -43,29 +46,7 @@ class CsvRows {
     endRow(out);
   }
   void inputEnd(std::uint8_t*& out) { endRow(out); }
-  void windowStart(const std::uint8_t* out) {
-    scan_.forgetBlock();
-    rowStart_ = out;
-  }
-  void windowEnd(const std::uint8_t* out) {
-    rowCarried_ += static_cast<std::uint64_t>(out - rowStart_);
-  }
-
-  // Behind the header row, a line for each row before this one (none held a line end, or it
-  // would have been told); in it, what the row wrote so far, a separator, a quote.
-  bool shows(int field) const { return field < count_; }
-  std::uint64_t line(std::uint64_t /*recordsEnded*/) const { return 2 + rows_; }
-  std::uint64_t column(const std::uint8_t* out, int field, const std::uint8_t* bytes,
-                       std::size_t width, std::size_t offset) const {
-    std::size_t length = 0;
-    while (length < width && bytes[length] != RecordMark && bytes[length] != EndMark &&
-           bytes[length] != FieldMark)
-      ++length;
-    const std::span<const std::uint8_t> value =
-        csv::withoutTrailingSpaces(std::span(bytes, length));
-    return rowCarried_ + static_cast<std::uint64_t>(out - rowStart_) + (field > 0 ? 1 : 0) +
-           (csv::needsQuotes(value, separator_) ? 1 : 0) + offset + 1;
-  }
+  void newBytes() { scan_.forgetBlock(); }
 
  private:
   void put(std::uint8_t*& out, int field, const std::uint8_t* bytes, std::size_t length,
@@ -109,12 +90,9 @@ class CsvRows {
       }
       std::memcpy(out, CsvRowEnd, sizeof CsvRowEnd);
       out += sizeof CsvRowEnd;
-      ++rows_;
     }
     written_ = 0;
     lineHasText_ = false;
-    rowStart_ = out;
-    rowCarried_ = 0;
   }
 
   csv::FieldScan scan_;
@@ -123,9 +101,6 @@ class CsvRows {
   int written_ = 0;  // the fields of the row so far
   bool firstEmpty_ = false;
   bool lineHasText_ = false;
-  std::uint64_t rows_ = 0;                  // written
-  const std::uint8_t* rowStart_ = nullptr;  // in this window's output
-  std::uint64_t rowCarried_ = 0;            // written of the row in earlier windows
 };
 
 class CsvSink {

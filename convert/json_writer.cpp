@@ -99,6 +99,8 @@ struct Keys {
 
 class JsonRows {
  public:
+  // JSON holds every byte.
+  static constexpr bool TellsValues = false;
   JsonRows(const JsonForm& form, const Keys& keys, int count)
       : form_(form), keys_(keys), count_(count) {}
 
@@ -121,17 +123,7 @@ class JsonRows {
     endRow(out);
   }
   void inputEnd(std::uint8_t*& out) { endRow(out); }
-  static void windowStart(const std::uint8_t* /*out*/) {}
-  static void windowEnd(const std::uint8_t* /*out*/) {}
-
-  // JSON holds every byte: nothing is told.
-  static bool shows(int /*field*/) { return false; }
-  static std::uint64_t line(std::uint64_t /*recordsEnded*/) { return 0; }
-  static std::uint64_t column(const std::uint8_t* /*out*/, int /*field*/,
-                              const std::uint8_t* /*bytes*/, std::size_t /*width*/,
-                              std::size_t /*offset*/) {
-    return 0;
-  }
+  static void newBytes() {}
 
  private:
   void put(std::uint8_t*& out, int field, std::span<const std::uint8_t> value) {

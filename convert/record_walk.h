@@ -14,9 +14,9 @@
 // RecordMark, an EndMark or the input), lineEnd() (a RecordMark), tableEnd() (an EndMark) and
 // inputEnd() (the input ended). The value steps are also given the block of 64 bytes in which
 // the value's end was found, so that a sink may look at narrow values a block at a time;
-// windowStart() and windowEnd() bound the steps over one window of the input, whose bytes
-// and output are elsewhere for the next. For the byte the text cannot hold, the sink tells
-// nameColumn(), and shows(), line() and column() of a value's byte.
+// newBytes() says that the bytes at places seen before may have changed. For the byte the text
+// cannot hold, the sink tells nameColumn(); rows whose TellsValues is set tell line() and
+// column() of a value's byte.
 #pragma once
 
 #include <algorithm>
@@ -114,6 +114,12 @@ namespace walk {
 // others, control bytes and those behind the marks, stop the search too, and are looked at
 // one by one (they are rare).
 static_assert(RecordMark < EndMark && EndMark < FieldMark);
+// Rows that tell of a byte the text cannot hold in a value have the search stop at the bytes
+// that are not plain; others at the marks alone.
+template <class Rows>
+constexpr std::uint8_t valueFirst() {
+  return Rows::TellsValues ? PlainFirst : FieldMark + 1;
+}
 inline constexpr bool endsValue(std::uint8_t byte) {
   return byte == RecordMark || byte == EndMark || byte == FieldMark;
 }
@@ -173,14 +179,15 @@ inline Step field(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t
     return Step::Went;
   }
   const std::uint8_t* valueEnd = marks.find(in, in + width);
-  while (valueEnd != in + width && !endsValue(*valueEnd)) [[unlikely]] {
-      if (!told.given && unheldInValue(*valueEnd) && sink.shows(at.field)) {
-        const auto offset = static_cast<std::size_t>(valueEnd - in);
-        told.tell(*valueEnd, sink.line(at.counted + at.records),
-                  sink.column(out, at.field, in, width, offset));
+  if constexpr (Rows::TellsValues) {
+    while (valueEnd != in + width && !endsValue(*valueEnd)) [[unlikely]] {
+        if (!told.given && unheldInValue(*valueEnd)) {
+          const auto offset = static_cast<std::size_t>(valueEnd - in);
+          told.tell(*valueEnd, sink.line(at.counted + at.records), sink.column(at.field, offset));
+        }
+        valueEnd = marks.find(valueEnd + 1, in + width);
       }
-      valueEnd = marks.find(valueEnd + 1, in + width);
-    }
+  }
   const auto length = static_cast<std::size_t>(valueEnd - in);
   if (length < width) {
     if (valueEnd == end) {
@@ -279,14 +286,13 @@ template <class Sink>
       const std::span<std::uint8_t> room = output.room(fieldRoom);
       std::uint8_t* out = room.data();
       std::uint8_t* const lastOut = room.data() + (room.size() - fieldRoom);
-      OutsidePlaces marks(in, PlainFirst, PlainLast);
-      rows.windowStart(out);
+      OutsidePlaces marks(in, walk::valueFirst<decltype(rows)>(), PlainLast);
+      rows.newBytes();
       do {
         step = walk::field(in, end, out, marks, columns, at, rows, told);
         if constexpr (Sink::CopiesWholeRecords)
           if (at.field == 0 && step == Step::Went && backoff.tryNow()) tryCopy = true;
       } while (step == Step::Went && !tryCopy && in <= last && out <= lastOut);
-      rows.windowEnd(out);
       output.advance(static_cast<std::size_t>(out - room.data()));
     } else {
       tailBytes.fill(RecordMark);
@@ -295,10 +301,9 @@ template <class Sink>
       std::copy_n(window.begin(), held, tailBytes.begin());
       const std::uint8_t* from = tailBytes.data();
       std::uint8_t* out = tailOut.data();
-      OutsidePlaces marks(from, PlainFirst, PlainLast);
-      rows.windowStart(out);
+      OutsidePlaces marks(from, walk::valueFirst<decltype(rows)>(), PlainLast);
+      rows.newBytes();
       step = walk::field(from, tailBytes.data() + held, out, marks, columns, at, rows, told);
-      rows.windowEnd(out);
       output.write(std::span(tailOut).first(static_cast<std::size_t>(out - tailOut.data())));
       in += from - tailBytes.data();
       if constexpr (Sink::CopiesWholeRecords)

@@ -177,35 +177,26 @@ TEST(CsvWriter, LongTablesAsCsv) {
   EXPECT_EQ(converted.bytes, "Name,Age\r\n" + rows + ",\r\n");
 }
 
-// A byte the text cannot hold is told at its place in the CSV, however the reads and the
-// buffers cut the rows before it; quoted, it stands one column further on.
-TEST(CsvWriter, WarnsOfAByteTheTextCannotHoldAtItsPlace) {
-  std::string records;
-  for (int i = 0; i < 2500; ++i)
-    records +=
-        "\xFA\xFC\"Ivan\"\xFC"
-        "12 \xFC\xFC\xFA\xFA";
-  const std::string table = database(NameAge, {},
-                                     records +
-                                         "\xFA\xFCIvan \xFC"
-                                         "1\n2\xFC\xFB");
-  for (std::size_t piece : {0, 1, 7}) {
-    for (std::size_t buffer : {StreamBufferSize, std::size_t{300}}) {
-      SCOPED_TRACE(::testing::Message() << "pieces " << piece << " buffer " << buffer);
-      MemoryInputFile in(table, piece);
-      MemoryOutputFile out;
-      FileErrorLatch latch;
-      ByteReader reader(in, latch, "in", buffer);
-      ByteWriter writer(out, latch, "out", buffer);
-      for (std::size_t i = 0; i < SignatureSize && !reader.atEnd(); ++i) reader.get();
-      ContentWarnings warnings;
-      EXPECT_FALSE(convertBinaryToCsv(reader, writer, TableKind::Database, &warnings));
-      ASSERT_EQ(warnings.count(), 1u);
-      EXPECT_EQ(warnings.kept()[0].notice, ContentNotice::TextCannotHoldByte);
-      EXPECT_EQ(warnings.kept()[0].line, 2502u);
-      EXPECT_EQ(warnings.kept()[0].column, 8u);  // Ivan,"1
-      EXPECT_EQ(warnings.kept()[0].byte, '\n');
-    }
+// A name that holds a byte the text cannot hold is told at its place in the CSV's header row,
+// quoted where it must be; values are not looked at for such bytes.
+TEST(CsvWriter, WarnsOfANameTheTextCannotHoldAtItsPlace) {
+  struct Case {
+    std::string table;
+    std::uint64_t column;
+    std::uint8_t byte;
+  };
+  const std::vector<Case> cases = {
+      {database({{5, "Name"}, {3, "A|e"}}, {{"Ivan", "1\t2"}}), 7, '|'},
+      {database({{5, "Name"}, {4, " a\nb"}}, {{"Ivan", "12"}}), 9, '\n'},
+  };
+  for (const Case& c : cases) {
+    ContentWarnings warnings;
+    toCsv(c.table, TableKind::Database, &warnings);
+    ASSERT_EQ(warnings.count(), 1u);
+    EXPECT_EQ(warnings.kept()[0].notice, ContentNotice::TextCannotHoldByte);
+    EXPECT_EQ(warnings.kept()[0].line, 1u);
+    EXPECT_EQ(warnings.kept()[0].column, c.column);
+    EXPECT_EQ(warnings.kept()[0].byte, c.byte);
   }
 }
 

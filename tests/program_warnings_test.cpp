@@ -167,8 +167,9 @@ TEST(ProgramWarningsTest, ABytesTheTextCannotHoldAreTold) {
   EXPECT_EQ(text.status, 0);
   EXPECT_EQ(text.errors, "T.txt:4:3" + told);
   EXPECT_EQ(dir.read("T.txt"), "Name |Age|\r\n\r\nIvan  12   \r\nPe\ntr 7     ");
+  // The CSV holds it, quoted: a name would be told, a value is not looked at.
   ProgramResult csv = runProgram({Tessmore, {"-q", "/dt", "--csv=;", "T.DBF"}, dir.path()});
-  EXPECT_EQ(csv.errors, "T.csv:3:4" + told);
+  EXPECT_EQ(csv.errors, "");
   EXPECT_EQ(dir.read("T.csv"), "Name;Age\r\nIvan;12\r\n\"Pe\ntr\";7\r\n");
   ProgramResult strict =
       runProgram({Tessmore, {"-q", "--strict", "-c", "/dt", "T.DBF"}, dir.path()});
