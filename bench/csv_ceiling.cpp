@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "convert/vector_lanes.h"
 #include "formats/table_format.h"
@@ -65,8 +64,11 @@ unsigned structural(const std::uint8_t* at) {
 }  // namespace
 
 std::vector<std::uint8_t> tableWidths(const std::string& table) {
+  // The header: at most 249 descriptors of 2 + 255 bytes and their separators.
   std::ifstream in(table, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes(std::size_t{64} * 1024, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
   std::vector<std::uint8_t> widths;
   for (std::size_t at = SignatureSize; at + 2 <= bytes.size();) {
     const auto width = static_cast<std::uint8_t>(bytes[at]);
@@ -100,11 +102,13 @@ int csvCeilingCopy(const std::string& from, const std::string& to,
   };
   std::vector<Field> row;
   row.reserve(MaxFields + 1);
+  const Lanes::Vector spaces = Lanes::repeat(' ');
   auto putRow = [&] {
     std::size_t size = 1;
     for (std::size_t field = 0; field < row.size(); ++field)
       size += 1 + (field < widths.size() ? widths[field] : 0);
-    std::uint8_t* at = writer.room(size);
+    // Vectors are stored whole, up to one behind the row.
+    std::uint8_t* at = writer.room(size + Lanes::Width);
     *at++ = RecordMark;
     for (std::size_t field = 0; field < row.size(); ++field) {
       const std::size_t width = field < widths.size() ? widths[field] : 0;
@@ -121,9 +125,10 @@ int csvCeilingCopy(const std::string& from, const std::string& to,
         length = kept;
       } else {
         length = std::min(length, width);
-        std::memcpy(at, start, length);
+        for (std::size_t i = 0; i < length; i += Lanes::Width)
+          Lanes::store(at + i, Lanes::load(start + i));
       }
-      std::memset(at + length, ' ', width - length);
+      for (std::size_t i = length; i < width; i += Lanes::Width) Lanes::store(at + i, spaces);
       at += width;
     }
     writer.advance(size);
