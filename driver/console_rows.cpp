@@ -86,13 +86,19 @@ bool ConsoleRows::place(const Place& where) {
 }
 
 void ConsoleRows::fileLine(Detail which) {
+  if (place(Place{})) catalogText(catalog_[Detail::ErrorLabel]);
+  catalogText(catalog_[which]);
+  lineEnd();
+}
+
+void ConsoleRows::fileNote(Detail which) {
   place(Place{});
   catalogText(catalog_[which]);
   lineEnd();
 }
 
 void ConsoleRows::invalidInputDetail(const InvalidInput& invalid) {
-  place(Place{});
+  if (place(Place{})) catalogText(catalog_[Detail::ErrorLabel]);
   catalogText(describeInvalidInput(catalog_, invalid));
   lineEnd();
 }
@@ -150,6 +156,7 @@ void ConsoleRows::fileDetail(const FileError& error) {
       break;
   }
   nativeText(": ");
+  catalogText(catalog_[Detail::ErrorLabel]);
   switch (error.fault) {
     case FileFault::System:
       nativeText(std::strerror(error.code));

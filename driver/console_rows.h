@@ -74,9 +74,14 @@ class ConsoleRows {
   // `textName` names the text a table is converted to, for the places in it.
   void warnings(const ContentWarnings& warnings, std::optional<CodePage> utf8 = std::nullopt,
                 bool asErrors = false, std::string_view textName = {});
+  // A file error, labelled as a refusal: "NAME: error: reason".
   void fileDetail(const FileError& error);
-  // A detail of the current file as a whole: "NAME: text".
+  // A reason of a refusal that concerns the current file as a whole: "NAME: error: text",
+  // labelled as the reasons with a line or a byte are.
   void fileLine(Detail detail);
+  // A note on the current file that is no reason of its own (which file it was, a hint):
+  // "NAME: text".
+  void fileNote(Detail detail);
   void invalidInputDetail(const InvalidInput& invalid);
   // The invalid-option detail: the argument as typed with what is wrong with it, or that
   // none was given. The detail of an unknown code page lists those there are.

@@ -117,6 +117,16 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
   // A text table's names and widths are those the text conversion gives its header line.
   MemoryInputFile headerFile(header);
   ByteReader headerReader(headerFile, latch, "");
+  if (!utf8) {
+    ContentWarnings start;
+    warnOfTextStart(headerReader, start);
+    if (start.has(ContentNotice::ByteOrderMark)) {
+      for (const ContentWarning& warning : start.kept())
+        if (warning.notice == ContentNotice::ByteOrderMark) table.misread.add(warning);
+      table.verdict = InputVerdict::Invalid;
+      return table;
+    }
+  }
   const std::string pattern = toMemory(latch, [&](ByteWriter& out) {
     table.refused = convertTextToBinary(headerReader, out, TableKind::Pattern);
   });

@@ -27,6 +27,9 @@ struct LikeTable {
   std::optional<EncodingError> fault;
   TableColumns columns;
   std::optional<CodePage> utf8;  // a text table's code page, when it was UTF-8
+  // A text table read without --utf8 that starts with a byte order mark: refused, as such a
+  // text is as an input, since the mark would become part of its first name.
+  ContentWarnings misread;
 };
 
 // Reads the header of a database, pattern or text table file (UTF-8 over `utf8` when given).

@@ -90,6 +90,13 @@ bool markerByteRefused(const FileRun& run, const ConversionOutcome& outcome) {
          outcome.refused->byte >= RecordMark && !run.textInUtf8();
 }
 
+// The hint of a UTF-8 text read as code page bytes: read it with --utf8.
+void tellReadItAsUtf8(ConsoleRows& console) {
+  ContentWarnings hint;
+  hint.add(ContentWarning{ContentNotice::LooksLikeUtf8});
+  console.warnings(hint, std::nullopt, true);
+}
+
 // A refusal of the content: an input changed while it was read, the decoder's or encoder's
 // fault, else the conversion's; else the warnings that refuse a conversion that went
 // through, shown as its reasons, a UTF-8 misread with the hint to read it with --utf8.
@@ -103,14 +110,11 @@ int tellContentRefused(const FileRun& run, const ConversionOutcome& outcome) {
     run.console.contentDetail(*outcome.refused, run.textInUtf8());
   } else {
     run.console.warnings(outcome.warnings, run.textInUtf8(), true, writtenName(run));
-    if (misreadUtf8(run, outcome.warnings) && !outcome.warnings.has(ContentNotice::LooksLikeUtf8)) {
-      ContentWarnings hint;
-      hint.add(ContentWarning{ContentNotice::LooksLikeUtf8});
-      run.console.warnings(hint, std::nullopt, true);
-    }
+    if (misreadUtf8(run, outcome.warnings) && !outcome.warnings.has(ContentNotice::LooksLikeUtf8))
+      tellReadItAsUtf8(run.console);
   }
   if (markerByteRefused(run, outcome) && looksLikeWindowsText(run))
-    run.console.fileLine(Detail::WindowsCodePageHint);
+    run.console.fileNote(Detail::WindowsCodePageHint);
   run.console.lineEnd();
   return ExitInvalidInput;
 }
@@ -133,15 +137,19 @@ int tellLikeTableRefused(const FileRun& run, const LikeTable& table) {
     case InputVerdict::Invalid:
     case InputVerdict::Accepted:
       console.errorRow(Row::InvalidInput);
-      if (table.fault)
+      if (table.fault) {
         console.encodingDetail(*table.fault, *table.utf8);
-      else if (table.refused)
+      } else if (table.refused) {
         console.contentDetail(*table.refused, table.utf8);
-      else
+      } else if (!table.misread.empty()) {
+        console.warnings(table.misread, std::nullopt, true);
+        tellReadItAsUtf8(console);
+      } else {
         console.invalidInputDetail(table.invalid);
+      }
       break;
   }
-  console.fileLine(Detail::LikeTable);
+  console.fileNote(Detail::LikeTable);
   console.lineEnd();
   console.nameFile(run.name);
   return status;
@@ -151,6 +159,7 @@ int tellLikeTableRefused(const FileRun& run, const LikeTable& table) {
 
 std::string namedOutput(const FileRun& run) {
   const NameStyle style = run.platform.nameStyle();
+  if (run.flags.json && readsBinary(run.mode)) return outputName(run.name, "jsonl", style);
   if (!run.flags.csv || !readsBinary(run.mode)) return outputName(run.name, run.mode, style);
   // Tab-separated values are named so, as spreadsheets and editors know them.
   return outputName(run.name, run.flags.csvSeparator == CsvSeparator::Tab ? "tsv" : "csv", style);

@@ -89,6 +89,8 @@ TEST(DriverTest, EveryOptionFormSelectsItsDirection) {
 
 TEST(DriverTest, RejectsEverythingElseAsAnOption) {
   const std::string noOption = detail(Detail::MissingOption);
+  const std::string jsonNeedsTable =
+      "--json writes table files as JSON: give it /dt or /pt, without --csv\n";
   auto named = [](const std::string& argument) {
     return "\"" + argument + "\" is not an option; tessmore -h lists the options\n";
   };
@@ -124,6 +126,9 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       // The separators are a comma, a semicolon and a tab.
       {{"--csv=|", "/td", "T.DBF"}, named("--csv=|")},
       {{"/tp", "--csv=", "T.DBF"}, named("--csv=")},
+      // JSON is written of tables, as JSON alone.
+      {{"/td", "--json", "T.TXT"}, jsonNeedsTable},
+      {{"/dt", "--json", "--csv", "T.DBF"}, jsonNeedsTable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " ...");
@@ -152,14 +157,14 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
-  for (Row r : {Row::OptionPt,      Row::OptionDt,           Row::OptionTp,
-                Row::OptionTd,      Row::OptionHelp,         Row::OptionHelpOutput,
-                Row::OptionVersion, Row::OptionQuiet,        Row::OptionNoWait,
-                Row::OptionUtf8,    Row::OptionCheck,        Row::OptionStrict,
-                Row::OptionSync,    Row::OptionForce,        Row::OptionCsv,
-                Row::OptionLike,    Row::OptionBom,          Row::OptionStdout,
-                Row::OptionLabel,   Row::OptionInfo,         Row::OptionEndOfFlags,
-                Row::NamesNote,     Row::StandardStreamNote, Row::DroppedFileNote})
+  for (Row r :
+       {Row::OptionPt,       Row::OptionDt,         Row::OptionTp,      Row::OptionTd,
+        Row::OptionHelp,     Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+        Row::OptionNoWait,   Row::OptionUtf8,       Row::OptionCheck,   Row::OptionStrict,
+        Row::OptionSync,     Row::OptionForce,      Row::OptionCsv,     Row::OptionLike,
+        Row::OptionBom,      Row::OptionStdout,     Row::OptionLabel,   Row::OptionInfo,
+        Row::OptionJson,     Row::OptionEndOfFlags, Row::NamesNote,     Row::StandardStreamNote,
+        Row::DroppedFileNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;
@@ -231,7 +236,7 @@ TEST(DriverTest, StandardOutputThatCannotBeWritten) {
     platform.failStandardOutputText(ENOSPC);
     EXPECT_EQ(run(platform, {action}), 3);
     EXPECT_EQ(platform.console(),
-              row(Row::FileError) + "standard output: No space left on device\n\n");
+              row(Row::FileError) + "standard output: error: No space left on device\n\n");
   }
 }
 
@@ -289,7 +294,7 @@ TEST(DriverTest, EachMessageIsOneWrite) {
                 Banner,
                 "T.TXT\n" + row(Row::WaitNote),
                 row(Row::InvalidInput) + "T.TXT:1:7: error: byte 0xFC (\xFC) cannot be stored\n\n",
-                "MISSING.TXT\n" + row(Row::NotFound) + "MISSING.TXT: no such file\n\n",
+                "MISSING.TXT\n" + row(Row::NotFound) + "MISSING.TXT: error: no such file\n\n",
             }));
 }
 
@@ -353,24 +358,26 @@ TEST(DriverTest, QuietRunShowsOnlyTheErrors) {
   platform.addFile("C.DBF", ExampleDatabase);
   EXPECT_EQ(run(platform, {"-q", "/dt", "A.DBF", "B.DBF", "C.DBF", "D.DBF"}), 2);
   EXPECT_EQ(platform.console(), "B.DBF\n" + Bell + row(Row::InvalidInput) +
-                                    "B.DBF: 5 bytes: a table file has at least 6\n\n" + "D.DBF\n" +
-                                    Bell + row(Row::NotFound) + "D.DBF: no such file\n\n");
+                                    "B.DBF: error: 5 bytes: a table file has at least 6\n\n" +
+                                    "D.DBF\n" + Bell + row(Row::NotFound) +
+                                    "D.DBF: error: no such file\n\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
   EXPECT_EQ(platform.file("C.txt"), ExampleText);
 
   FakePlatform one;
   one.addFile("T.DBF", std::string(40, 'x'));
   EXPECT_EQ(run(one, {"-q", "/dt", "T.DBF"}), 2);
-  EXPECT_EQ(one.console(), row(Row::InvalidInput) +
-                               "T.DBF: it begins with 0x78 0x78 0x78, not with DBF or PBF\n\n");
+  EXPECT_EQ(one.console(),
+            row(Row::InvalidInput) +
+                "T.DBF: error: it begins with 0x78 0x78 0x78, not with DBF or PBF\n\n");
 }
 
 // How the input check ends, for inputs that are not converted, and the reason it gives,
 // after the name of the file.
 TEST(DriverTest, InputCheckEndings) {
-  const std::string tooSmall = "FIVE: 5 bytes: a table file has at least 6\n";
+  const std::string tooSmall = "FIVE: error: 5 bytes: a table file has at least 6\n";
   auto begins = [](const char* name, const char* bytes) {
-    return std::string(name) + ": it begins with " + bytes + ", not with DBF or PBF\n";
+    return std::string(name) + ": error: it begins with " + bytes + ", not with DBF or PBF\n";
   };
   struct Case {
     const char* name;
@@ -383,11 +390,17 @@ TEST(DriverTest, InputCheckEndings) {
       {"no name", {"/dt"}, Row::NotFound, detail(Detail::StandardInputHint)},
       {"no name, typing", {"/dt"}, Row::NotFound, detail(Detail::NoInputName), true},
       {"empty name", {"/td", ""}, Row::NotFound, detail(Detail::StandardInputHint)},
-      {"missing file", {"/dt", "NONE.DBF"}, Row::NotFound, "NONE.DBF: no such file\n"},
-      {"missing directory", {"/td", "nodir/T.TXT"}, Row::NotFound, "nodir/T.TXT: no such file\n"},
+      {"missing file", {"/dt", "NONE.DBF"}, Row::NotFound, "NONE.DBF: error: no such file\n"},
+      {"missing directory",
+       {"/td", "nodir/T.TXT"},
+       Row::NotFound,
+       "nodir/T.TXT: error: no such file\n"},
       {"five bytes, /dt", {"/dt", "FIVE"}, Row::InvalidInput, tooSmall},
       {"five bytes, /pt", {"/pt", "FIVE"}, Row::InvalidInput, tooSmall},
-      {"directory", {"/td", "DIR"}, Row::InvalidInput, "DIR: " + detail(Detail::InputDirectory)},
+      {"directory",
+       {"/td", "DIR"},
+       Row::InvalidInput,
+       "DIR: error: " + detail(Detail::InputDirectory)},
       {"wrong first letter",
        {"/dt", "XBF.DBF"},
        Row::InvalidInput,
@@ -409,11 +422,11 @@ TEST(DriverTest, InputCheckEndings) {
       {"database as text",
        {"/td", "T.DBF"},
        Row::InvalidInput,
-       "T.DBF: " + detail(Detail::DatabaseGivenAsText)},
+       "T.DBF: error: " + detail(Detail::DatabaseGivenAsText)},
       {"pattern as text",
        {"/tp", "T.PBF"},
        Row::InvalidInput,
-       "T.PBF: " + detail(Detail::PatternGivenAsText)},
+       "T.PBF: error: " + detail(Detail::PatternGivenAsText)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,11 +476,11 @@ TEST(DriverTest, StandardInputThatIsNoTable) {
     std::string detail;
   };
   const Case cases[] = {
-      {"terminal", true, ExampleDatabase, "-: " + detail(Detail::InputTerminal)},
-      {"four bytes", false, "DBF\xFD", "-: 4 bytes: a table file has at least 6\n"},
-      {"nothing", false, "", "-: 0 bytes: a table file has at least 6\n"},
+      {"terminal", true, ExampleDatabase, "-: error: " + detail(Detail::InputTerminal)},
+      {"four bytes", false, "DBF\xFD", "-: error: 4 bytes: a table file has at least 6\n"},
+      {"nothing", false, "", "-: error: 0 bytes: a table file has at least 6\n"},
       {"unsigned", false, "Name |Age|\r\n",
-       "-: it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n"},
+       "-: error: it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,8 +606,8 @@ TEST(DriverTest, ReadOnlyOutputIsReportedAndKept) {
   platform.addFile("T.txt", "old", 0444);
   int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(platform.console(),
-            Banner + row(Row::WaitNote) + row(Row::FileError) + "T.txt: Permission denied\n\n");
+  EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::FileError) +
+                                    "T.txt: error: Permission denied\n\n");
   EXPECT_EQ(platform.file("T.txt"), "old");
   EXPECT_EQ(platform.mode("T.txt"), 0444u);
 }
@@ -607,8 +620,8 @@ TEST(DriverTest, FailureMidwayLeavesTheOldOutput) {
     bool failRead;
     const char* detail;
   };
-  const Case cases[] = {{"disk full", false, "T.dbf: No space left on device\n"},
-                        {"read error", true, "T.TXT: Input/output error\n"}};
+  const Case cases[] = {{"disk full", false, "T.dbf: error: No space left on device\n"},
+                        {"read error", true, "T.TXT: error: Input/output error\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform platform;
@@ -634,7 +647,7 @@ TEST(DriverTest, OutputNamedLikeADirectoryIsAFileError) {
   platform.addDirectory("T.txt");
   int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_NE(platform.console().find("T.txt: Is a directory\n"), std::string::npos);
+  EXPECT_NE(platform.console().find("T.txt: error: Is a directory\n"), std::string::npos);
 }
 
 TEST(DriverTest, UnreadableInputIsAFileError) {
@@ -642,7 +655,8 @@ TEST(DriverTest, UnreadableInputIsAFileError) {
   platform.addFile("T.DBF", ExampleDatabase, 0200);
   int status = run(platform, {"/dt", "T.DBF"});
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(platform.console(), Banner + row(Row::FileError) + "T.DBF: Permission denied\n\n");
+  EXPECT_EQ(platform.console(),
+            Banner + row(Row::FileError) + "T.DBF: error: Permission denied\n\n");
   EXPECT_FALSE(platform.file("T.txt").has_value());
 }
 
@@ -671,8 +685,8 @@ TEST(DriverTest, SeveralFilesInOneRun) {
   EXPECT_EQ(status, 2);
   EXPECT_EQ(platform.console(),
             Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) + "MISSING.DBF\n" +
-                row(Row::NotFound) + "MISSING.DBF: no such file\n\n" + "D.DBF\n" +
-                row(Row::InvalidInput) + "D.DBF: " + detail(Detail::InputDirectory) + "\n");
+                row(Row::NotFound) + "MISSING.DBF: error: no such file\n\n" + "D.DBF\n" +
+                row(Row::InvalidInput) + "D.DBF: error: " + detail(Detail::InputDirectory) + "\n");
   EXPECT_EQ(platform.file("A.txt"), ExampleText);
 }
 
@@ -708,7 +722,7 @@ TEST(DriverTest, AFailedAllocationIsAFileErrorOfThatFileAlone) {
   int status = run(platform, {"/dt", "A.DBF", "B.DBF"});
   EXPECT_EQ(status, 3);
   EXPECT_EQ(platform.console(), Banner + "A.DBF\n" + row(Row::WaitNote) + row(Row::FileError) +
-                                    "A.DBF: Cannot allocate memory\n\n" + "B.DBF\n" +
+                                    "A.DBF: error: Cannot allocate memory\n\n" + "B.DBF\n" +
                                     row(Row::WaitNote) + row(Row::DoneNote));
   EXPECT_EQ(platform.file("A.txt"), "old");
   EXPECT_EQ(platform.liveTemporaries(), 0);
@@ -940,9 +954,9 @@ TEST(DriverTest, StandardStreamsClosedAtStart) {
     std::string console;
   };
   const Case cases[] = {
-      {true, row(Row::FileError) + "standard input: Bad file descriptor\n\n"},
-      {false,
-       row(Row::WaitNote) + row(Row::FileError) + "standard output: Bad file descriptor\n\n"},
+      {true, row(Row::FileError) + "standard input: error: Bad file descriptor\n\n"},
+      {false, row(Row::WaitNote) + row(Row::FileError) +
+                  "standard output: error: Bad file descriptor\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.closeInput ? "input" : "output");
@@ -968,8 +982,9 @@ TEST(DriverTest, LookUpErrorsAreFileErrors) {
   // time, as Windows' strerror has one buffer for all.
   const std::string loop = std::strerror(ELOOP);
   const std::string tooLong = std::strerror(ENAMETOOLONG);
-  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed + "LOOP.DBF: " + loop + "\n\n" +
-                                    longName + "\n" + failed + longName + ": " + tooLong + "\n\n");
+  EXPECT_EQ(platform.console(), Banner + "LOOP.DBF\n" + failed + "LOOP.DBF: error: " + loop +
+                                    "\n\n" + longName + "\n" + failed + longName +
+                                    ": error: " + tooLong + "\n\n");
 }
 
 // Names reach the disk as they are, and the console with their control characters escaped.
@@ -982,9 +997,9 @@ TEST(DriverTest, ControlCharactersInNamesAreEscaped) {
   EXPECT_EQ(status, 3);
   EXPECT_EQ(platform.console(), Banner + "E\\033[2J.DBF\n" + row(Row::WaitNote) +
                                     row(Row::DoneNote) + "R\\033[31m.DBF\n" + row(Row::WaitNote) +
-                                    row(Row::FileError) + "R\\033[31m.txt: Permission denied\n\n" +
-                                    "N\\nL.DBF\n" + row(Row::NotFound) +
-                                    "N\\nL.DBF: no such file\n\n");
+                                    row(Row::FileError) +
+                                    "R\\033[31m.txt: error: Permission denied\n\n" + "N\\nL.DBF\n" +
+                                    row(Row::NotFound) + "N\\nL.DBF: error: no such file\n\n");
   EXPECT_EQ(platform.file("E\x1B[2J.txt"), ExampleText);
 }
 
@@ -1023,8 +1038,8 @@ TEST(DriverTest, CsvThroughStandardInputIsCopiedForItsSecondReading) {
   full.setStandardInput(csv);
   full.failScratchFiles(ENOSPC);
   EXPECT_EQ(run(full, {"-q", "/td", "--csv", "-"}), 3);
-  EXPECT_EQ(full.console(),
-            row(Row::FileError) + "a scratch file in /tmp: " + std::strerror(ENOSPC) + "\n\n");
+  EXPECT_EQ(full.console(), row(Row::FileError) +
+                                "a scratch file in /tmp: error: " + std::strerror(ENOSPC) + "\n\n");
   EXPECT_EQ(full.standardOutput(), "");
 }
 

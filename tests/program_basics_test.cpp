@@ -108,7 +108,7 @@ TEST(ProgramTest, KeepsAReadOnlyOutputEvenForRoot) {
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.errors, Banner +
                                "Wait...\nError - File operation failed!\n"
-                               "T.txt: Permission denied\n\n");
+                               "T.txt: error: Permission denied\n\n");
   EXPECT_EQ(dir.read("T.txt"), "old");
 }
 
@@ -139,9 +139,9 @@ TEST(ProgramTest, SeveralFiles) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, Banner + "GOOD.DBF\nWait...\nDone!\n" +
                                "MISSING.DBF\nError - Input file not found!\n" +
-                               "MISSING.DBF: no such file\n\n" +
+                               "MISSING.DBF: error: no such file\n\n" +
                                "DIR.DBF\nError - Incorrect input file!\n"
-                               "DIR.DBF: a directory, not a file\n\n");
+                               "DIR.DBF: error: a directory, not a file\n\n");
   EXPECT_EQ(dir.read("GOOD.txt"), ExampleText);
 }
 

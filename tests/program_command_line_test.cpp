@@ -74,7 +74,7 @@ TEST(ProgramCommandLineTest, RedirectedErrorsOnATerminalTakeEverything) {
   EXPECT_EQ(result.errors, Banner + "T.TXT\nWait...\nDone!\n" +
                                "T.TXT:3:6: warning: X (0x58) in a separator place is dropped\n" +
                                "MISSING.TXT\nError - Input file not found!\n" +
-                               "MISSING.TXT: no such file\n\n");
+                               "MISSING.TXT: error: no such file\n\n");
   EXPECT_LT(result.seconds, 3);
 }
 
@@ -203,7 +203,7 @@ TEST(ProgramCommandLineTest, QuietFlagsAndNamesAfterDoubleDash) {
   ProgramResult quiet = runProgram({Tessmore, {"/dt", "-q", "T.DBF", "MISSING.DBF"}, dir.path()});
   EXPECT_EQ(quiet.status, 2);
   EXPECT_EQ(quiet.errors,
-            "MISSING.DBF\nError - Input file not found!\nMISSING.DBF: no such file\n\n");
+            "MISSING.DBF\nError - Input file not found!\nMISSING.DBF: error: no such file\n\n");
   EXPECT_EQ(dir.read("T.txt"), ExampleText);
 
   ProgramResult named = runProgram({Tessmore, {"--quiet", "/dt", "--", "-q"}, dir.path()});
@@ -230,7 +230,7 @@ TEST(ProgramCommandLineTest, CodePageAfterABareUtf8IsToldOfEquals) {
   EXPECT_EQ(asName.status, 2);
   EXPECT_EQ(asName.errors,
             "866\nError - Input file not found!\n"
-            "866: no such file; a code page is given to --utf8 after =, as --utf8=866\n\n");
+            "866: error: no such file; a code page is given to --utf8 after =, as --utf8=866\n\n");
   ProgramResult asOption =
       runProgram({Kolvarin, {"-q", "--utf8", "cp850", "/dt", "T.DBF"}, dir.path()});
   EXPECT_EQ(asOption.status, 1);
@@ -249,11 +249,11 @@ TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
       runProgram({Tessmore, {"/dt", "SHORT.DBF", "DIR.DBF", "TEXT.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 2);
   const std::string refused = "Error - Incorrect input file!\n";
-  EXPECT_EQ(result.errors, Banner + "SHORT.DBF\n" + refused +
-                               "SHORT.DBF: 3 bytes: a table file has at least 6\n\n" + "DIR.DBF\n" +
-                               refused + "DIR.DBF: a directory, not a file\n\n" + "TEXT.DBF\n" +
-                               refused +
-                               "TEXT.DBF: it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n\n");
+  EXPECT_EQ(result.errors,
+            Banner + "SHORT.DBF\n" + refused +
+                "SHORT.DBF: error: 3 bytes: a table file has at least 6\n\n" + "DIR.DBF\n" +
+                refused + "DIR.DBF: error: a directory, not a file\n\n" + "TEXT.DBF\n" + refused +
+                "TEXT.DBF: error: it begins with 0x4E 0x61 0x6D, not with DBF or PBF\n\n");
 
   // "-" with the terminal on standard input would wait for a table to be typed in.
   ProgramRun typed{Tessmore, {"--no-wait", "/td", "-"}};
@@ -264,10 +264,11 @@ TEST(ProgramCommandLineTest, RefusedInputsSayWhy) {
   };
   ProgramResult fromTerminal = runProgram(typed);
   EXPECT_EQ(fromTerminal.status, 2);
-  EXPECT_NE(fromTerminal.terminal.find(
-                "Error - Incorrect input file!\r\n"
-                "-: standard input is a terminal: redirect a file to it, or name the file\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      fromTerminal.terminal.find(
+          "Error - Incorrect input file!\r\n"
+          "-: error: standard input is a terminal: redirect a file to it, or name the file\r\n"),
+      std::string::npos)
       << fromTerminal.terminal;
   EXPECT_EQ(fromTerminal.output, "");
 }

@@ -164,7 +164,7 @@ TEST(ProgramCsvTest, ThroughPipes) {
   EXPECT_EQ(failed.status, 3);
   // The message names the directory used.
   EXPECT_EQ(failed.errors, "Error - File operation failed!\na scratch file in " + dir / "missing" +
-                               ": No such file or directory\n\n");
+                               ": error: No such file or directory\n\n");
   // A failed read of the copy is the scratch file's, not standard input's.
   ProgramRun unreadable{Tessmore, {"-q", "/td", "--csv", "-"}, dir.path()};
   unreadable.standardInput = csv;
@@ -173,7 +173,7 @@ TEST(ProgramCsvTest, ThroughPipes) {
   const ProgramResult unread = runProgram(unreadable);
   EXPECT_EQ(unread.status, 3);
   EXPECT_EQ(unread.errors, "Error - File operation failed!\na scratch file in " + dir.path() +
-                               ": Input/output error\n\n");
+                               ": error: Input/output error\n\n");
   EXPECT_EQ(unread.output, "");
   EXPECT_EQ(failed.output, "");
 }
@@ -225,7 +225,7 @@ TEST(ProgramCsvTest, TheSecondReadingIsTheFileOfTheFirst) {
     const ProgramResult result = runProgram(run);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.errors, Refused + "M.csv: changed while it was read\n\n");
+    EXPECT_EQ(result.errors, Refused + "M.csv: error: changed while it was read\n\n");
     EXPECT_EQ(dir.read("M.dbf"), "old");
   }
 
@@ -416,6 +416,7 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
   ScratchDirectory dir;
   dir.write("C.csv", "Name,Age\r\n");
   dir.write("BAD.TXT", "Name |Age");
+  dir.write("BOM.TXT", "\xEF\xBB\xBFName |Age|\r\n");
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -424,13 +425,21 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
   const std::vector<Case> cases = {
       {{"/td", "--csv", "--like=NONE.DBF", "C.csv"},
        2,
-       "Error - Input file not found!\nNONE.DBF: no such file\nNONE.DBF: the table named by "
+       "Error - Input file not found!\nNONE.DBF: error: no such file\nNONE.DBF: the table named by "
        "--like\n\n"},
       {{"/td", "--csv", "--like=BAD.TXT", "C.csv"},
        2,
        Refused +
            "BAD.TXT:1:10: error: the header line does not end with |\nBAD.TXT: the table named "
            "by --like\n\n"},
+      // A byte order mark would become part of the first name, as in an input.
+      {{"/td", "--csv", "--like=BOM.TXT", "C.csv"},
+       2,
+       Refused +
+           "BOM.TXT:1:1: error: the text starts with a byte order mark (EF BB BF); it becomes "
+           "part of the first header cell\nBOM.TXT: error: the text looks like UTF-8, but column "
+           "widths count bytes; read it with --utf8=CP, CP the table's code page (tessmore "
+           "--utf8=list lists them)\nBOM.TXT: the table named by --like\n\n"},
       // Only a CSV read takes names and widths from another table; the value may follow
       // as the next argument, as getopt takes it.
       {{"/td", "--like=C.csv", "C.csv"},
@@ -441,7 +450,7 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
        "Error - Incorrect key!\n--like needs --csv and /td or /tp\n\n"},
       {{"/td", "--csv", "--like", "NONE.DBF", "C.csv"},
        2,
-       "Error - Input file not found!\nNONE.DBF: no such file\nNONE.DBF: the table named by "
+       "Error - Input file not found!\nNONE.DBF: error: no such file\nNONE.DBF: the table named by "
        "--like\n\n"},
       {{"/td", "--csv", "--like"},
        1,
@@ -457,7 +466,15 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.errors, c.errors);
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BAD.TXT", "C.csv"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BAD.TXT", "BOM.TXT", "C.csv"}));
+  // Read as UTF-8, the mark is no part of the text: the names are those without it.
+  dir.write("PLAIN.TXT", "Name |Age|\r\n");
+  const ProgramResult throughUtf8 =
+      quietRun(Tessmore, {"/td", "--csv", "--utf8", "--like=BOM.TXT", "-"}, dir, "Name,Age\r\n");
+  EXPECT_EQ(throughUtf8.status, 0);
+  EXPECT_EQ(
+      throughUtf8.output,
+      quietRun(Tessmore, {"/td", "--csv", "--like=PLAIN.TXT", "-"}, dir, "Name,Age\r\n").output);
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(ProgramFaultTest, DiskFullInBothDirections) {
     dir.write(c.output, "old");
     ProgramResult result = runProgram({Tessmore, {c.option, c.input}, dir.path()});
     EXPECT_EQ(result.status, 3);
-    EXPECT_NE(result.errors.find(std::string(c.output) + ": No space left on device\n"),
+    EXPECT_NE(result.errors.find(std::string(c.output) + ": error: No space left on device\n"),
               std::string::npos)
         << result.errors;
     expectOnly(dir, {c.input, c.output});
@@ -159,8 +159,9 @@ TEST(ProgramFaultTest, OutputDirectoryThatCannotBeWritten) {
     }
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.errors.substr(result.errors.find("Wait...")),
-              std::string("Wait...\nError - File operation failed!\nT.txt: ") + c.reason + "\n\n");
+    EXPECT_EQ(
+        result.errors.substr(result.errors.find("Wait...")),
+        std::string("Wait...\nError - File operation failed!\nT.txt: error: ") + c.reason + "\n\n");
     bind.reset();
     expectOnly(dir, {"T.DBF", "T.txt"});
     EXPECT_EQ(dir.read("T.DBF"), database);
@@ -180,8 +181,8 @@ TEST(ProgramFaultTest, InputsThatCannotBeRead) {
     std::string ending;
   };
   const Case cases[] = {
-      {"LOCKED.DBF", 3, "Error - File operation failed!\nLOCKED.DBF: Permission denied\n\n"},
-      {"DIR.DBF", 2, "Error - Incorrect input file!\nDIR.DBF: a directory, not a file\n\n"}};
+      {"LOCKED.DBF", 3, "Error - File operation failed!\nLOCKED.DBF: error: Permission denied\n\n"},
+      {"DIR.DBF", 2, "Error - Incorrect input file!\nDIR.DBF: error: a directory, not a file\n\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     // Root may read anything; the permission only holds for an ordinary user.
@@ -209,7 +210,7 @@ TEST(ProgramFaultTest, OutputNamesThatAreNotPlainFiles) {
   ASSERT_EQ(symlink("NOWHERE", (dir / "C.txt").c_str()), 0);
   ProgramResult result = runProgram({Tessmore, {"/dt", "A.DBF", "B.DBF", "C.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 3);
-  EXPECT_NE(result.errors.find("A.txt: Is a directory\n"), std::string::npos);
+  EXPECT_NE(result.errors.find("A.txt: error: Is a directory\n"), std::string::npos);
   struct stat status {};
   ASSERT_EQ(lstat((dir / "A.txt").c_str(), &status), 0);
   EXPECT_TRUE(S_ISDIR(status.st_mode));
@@ -415,9 +416,9 @@ TEST(ProgramFaultTest, TheRulesHoldAtTheCommit) {
     ProgramResult result = runProgram(run);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(result.status, 3);
-    EXPECT_NE(
-        result.errors.find("Wait...\nError - File operation failed!\nA.dbf: " + c.reason + "\n\n"),
-        std::string::npos)
+    EXPECT_NE(result.errors.find(
+                  "Wait...\nError - File operation failed!\nA.dbf: error: " + c.reason + "\n\n"),
+              std::string::npos)
         << result.errors;
     EXPECT_EQ(dir.read("A.dbf"), c.after);
     const bool linkCame = std::string(c.name).ends_with("a link came");
@@ -450,9 +451,9 @@ TEST(ProgramFaultTest, AnAttributeThatCannotBeCopiedRefusesTheReplacement) {
     run.environment = {"LD_PRELOAD=" + CommitShim, std::string("TC_SHIM_FAIL_XATTR=") + failing};
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 3);
-    EXPECT_NE(
-        result.errors.find("Error - File operation failed!\nA.txt: Operation not supported\n"),
-        std::string::npos)
+    EXPECT_NE(result.errors.find(
+                  "Error - File operation failed!\nA.txt: error: Operation not supported\n"),
+              std::string::npos)
         << result.errors;
     expectOnly(dir, {"A.DBF", "A.txt"});
     EXPECT_EQ(dir.read("A.txt"), "old");
@@ -475,9 +476,10 @@ TEST(ProgramFaultTest, AFailedDirectorySyncIsToldAsSuch) {
   run.environment = {"LD_PRELOAD=" + CommitShim, "TC_SHIM_FAIL_DIRECTORY_SYNC=1"};
   const ProgramResult result = runProgram(run);
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.errors,
-            "Error - File operation failed!\nA.txt: in place, but its directory could not be "
-            "synced, so the name may not outlive a crash of the system: Input/output error\n\n");
+  EXPECT_EQ(
+      result.errors,
+      "Error - File operation failed!\nA.txt: error: in place, but its directory could not be "
+      "synced, so the name may not outlive a crash of the system: Input/output error\n\n");
   expectOnly(dir, {"A.DBF", "A.txt"});
   EXPECT_EQ(dir.read("A.txt")->substr(0, 4), "Name");
 }
@@ -552,9 +554,9 @@ TEST(ProgramFaultTest, NamesThatCannotBeLookedUp) {
   EXPECT_EQ(result.status, 3);
   const std::string failed = "Error - File operation failed!\n";
   EXPECT_EQ(result.errors.substr(result.errors.find("closed/T.DBF\n")),
-            "closed/T.DBF\n" + failed + "closed/T.DBF: Permission denied\n\n" + "LOOP.DBF\n" +
-                failed + "LOOP.DBF: Too many levels of symbolic links\n\n" + longName + "\n" +
-                failed + longName + ": File name too long\n\n");
+            "closed/T.DBF\n" + failed + "closed/T.DBF: error: Permission denied\n\n" +
+                "LOOP.DBF\n" + failed + "LOOP.DBF: error: Too many levels of symbolic links\n\n" +
+                longName + "\n" + failed + longName + ": error: File name too long\n\n");
   chmod((dir / "closed").c_str(), 0700);
   expectOnly(dir, {"LOOP.DBF", "closed"});
 }
@@ -576,13 +578,13 @@ TEST(ProgramFaultTest, ControlCharactersInNames) {
   EXPECT_EQ(result.status, 3);
   EXPECT_NE(result.terminal.find("E\\033[2J.DBF\r\nWait...\r\nDone!\r\n"
                                  "R\\033[31m.DBF\r\nWait...\r\n\aError - File operation failed!\r\n"
-                                 "R\\033[31m.txt: Permission denied\r\n\r\n"
+                                 "R\\033[31m.txt: error: Permission denied\r\n\r\n"
                                  "N\\nL\\302\\233.DBF\r\n\aError - Input file not found!\r\n"),
             std::string::npos)
       << result.terminal;
   // The raw 8-bit CSI, and a right-to-left override that would turn "txt.DBF" around.
   EXPECT_NE(result.terminal.find("C\\233[2J.DBF\r\n\aError - Input file not found!\r\n"
-                                 "C\\233[2J.DBF: no such file\r\n"),
+                                 "C\\233[2J.DBF: error: no such file\r\n"),
             std::string::npos)
       << result.terminal;
   EXPECT_NE(result.terminal.find("B\\342\\200\\256txt.DBF\r\n"), std::string::npos)
@@ -633,7 +635,7 @@ TEST(ProgramFaultTest, ABufferThatCannotBeAllocatedFailsItsFileAlone) {
     for (const char* name : {"A.DBF", "B.DBF"}) {
       EXPECT_NE(result.errors.find(std::string("\n") + name + c.before +
                                    "Error - File operation failed!\n" + name +
-                                   ": Cannot allocate memory\n\n"),
+                                   ": error: Cannot allocate memory\n\n"),
                 std::string::npos)
           << result.errors;
     }

@@ -123,7 +123,7 @@ TEST(ProgramInfoTest, ConversionOfANamedInputToStandardOutput) {
   terminal.inChild = [] { dup2(2, 1); };  // standard output the terminal too
   const ProgramResult refused = runProgram(terminal);
   EXPECT_EQ(refused.status, 3);
-  EXPECT_NE(refused.terminal.find("T.TXT: standard output is a terminal"), std::string::npos)
+  EXPECT_NE(refused.terminal.find("T.TXT: error: standard output is a terminal"), std::string::npos)
       << refused.terminal;
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.DBF", "T.TXT"}));
 }

@@ -43,7 +43,7 @@ TEST(ProgramMessagesTest, ParallelRunsKeepTheirLinesWhole) {
   const int messages = 16 * 25;
   EXPECT_EQ(kinds["NAME.TXT"], messages) << result.errors;
   EXPECT_EQ(kinds["Error - Input file not found!"], messages);
-  EXPECT_EQ(kinds["NAME.TXT: no such file"], messages);
+  EXPECT_EQ(kinds["NAME.TXT: error: no such file"], messages);
   EXPECT_EQ(kinds[""], messages);
   EXPECT_EQ(kinds.size(), 4u) << result.errors;
   EXPECT_EQ(result.errors.find('\a'), std::string::npos);  // no bell into a pipe
@@ -65,6 +65,36 @@ TEST(ProgramMessagesTest, PlacesAnEditorJumpsTo) {
   ProgramResult result = runProgram({"/bin/sh", {"-c", script, Tessmore}, dir.path()});
   EXPECT_EQ(linesOf(result.output), (std::vector<std::string>{"EDITED.TXT 4 10", "BROKEN.TXT 2 3"}))
       << readFile(dir / "log");
+}
+
+// In a log of several files every refusal is labelled, as a warning is: those placed in the
+// file as a whole too (a name not there, no table, a file that cannot be written).
+TEST(ProgramMessagesTest, EveryRefusalInALogIsLabelled) {
+  ScratchDirectory dir;
+  dir.write("EDITED.TXT", "Name |Age|\r\n\r\nIvan  12\r\nPetr  7  4\r\n");
+  dir.write("T.DBF", readFile(Examples + "/EXAMPLE.DBF"));
+  mkdir((dir / "SOMEDIR").c_str(), 0755);
+  mkdir((dir / "RO.dbf").c_str(), 0755);
+  dir.write("RO.TXT", ExampleText);
+  const ProgramResult result =
+      runProgram({Tessmore,
+                  {"-q", "/td", "EDITED.TXT", "MISSING.TXT", "SOMEDIR", "T.DBF", "RO.TXT"},
+                  dir.path()});
+  std::vector<std::string> placed;
+  for (const std::string& line : linesOf(result.errors))
+    if (line.find(": ") != std::string::npos) placed.push_back(line);
+  EXPECT_EQ(placed, (std::vector<std::string>{
+                        "EDITED.TXT:4:10: warning: 4 (0x34) in a separator place is dropped",
+                        "MISSING.TXT: error: no such file",
+                        "SOMEDIR: error: a directory, not a file",
+                        "T.DBF: error: a database file, not a text table; /dt reads it",
+                        "RO.dbf: error: Is a directory",
+                    }))
+      << result.errors;
+
+  ProgramRun russian{Kolvarin, {"-q", "/td", "MISSING.TXT"}, dir.path()};
+  russian.environment = {"LC_ALL=C.UTF-8"};
+  EXPECT_NE(runProgram(russian).errors.find("MISSING.TXT: ошибка: "), std::string::npos);
 }
 
 // Columns count characters, as GCC's do; vim's %c counts bytes, so the README's errorformat
@@ -194,13 +224,15 @@ TEST(ProgramMessagesTest, WhatIsReallyWrong) {
        "T.DBF",
        readFile(Examples + "/EXAMPLE.DBF"),
        2,
-       "Error - Incorrect input file!\nT.DBF: a database file, not a text table; /dt reads it\n\n"},
+       "Error - Incorrect input file!\nT.DBF: error: a database file, not a text table; /dt reads "
+       "it\n\n"},
       {"a pattern given to /tp",
        {"/tp", "T.PBF"},
        "T.PBF",
        readFile(Examples + "/EXAMPLE.PBF"),
        2,
-       "Error - Incorrect input file!\nT.PBF: a pattern file, not a text table; /pt reads it\n\n"},
+       "Error - Incorrect input file!\nT.PBF: error: a pattern file, not a text table; /pt reads "
+       "it\n\n"},
       {"a text whose first name begins DBF", {"/td", "T.TXT"}, "T.TXT", "DBFNAME|\r\nx\r\n", 0, ""},
       {"a Windows text, its letters 0xC0 to 0xFF, is pointed to iconv",
        {"/td", "W.TXT"},
@@ -266,7 +298,8 @@ TEST(ProgramMessagesTest, StandardStreamsThatCannotServe) {
   ProgramResult fromDirectory =
       runProgram({"/bin/sh", {"-c", "\"$0\" -q /dt - < SOMEDIR", Tessmore}, dir.path()});
   EXPECT_EQ(fromDirectory.status, 2);
-  EXPECT_EQ(fromDirectory.errors, "Error - Incorrect input file!\n-: a directory, not a file\n\n");
+  EXPECT_EQ(fromDirectory.errors,
+            "Error - Incorrect input file!\n-: error: a directory, not a file\n\n");
 
   // A database is not written to a terminal; a text table may be.
   for (const char* option : {"/td", "/dt"}) {
@@ -282,9 +315,10 @@ TEST(ProgramMessagesTest, StandardStreamsThatCannotServe) {
     ProgramResult result = runProgram(run);
     if (std::string(option) == "/td") {
       EXPECT_EQ(result.status, 3);
-      EXPECT_NE(result.terminal.find("Error - File operation failed!\r\n-: standard output is a "
-                                     "terminal: redirect it to a file or a pipe\r\n"),
-                std::string::npos)
+      EXPECT_NE(
+          result.terminal.find("Error - File operation failed!\r\n-: error: standard output is a "
+                               "terminal: redirect it to a file or a pipe\r\n"),
+          std::string::npos)
           << result.terminal;
       EXPECT_EQ(result.terminal.find("DBF"), std::string::npos);
     } else {

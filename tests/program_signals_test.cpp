@@ -206,8 +206,8 @@ TEST(ProgramSignalTest, FileSizeLimitIsAFileError) {
     std::string detail;
   };
   const Case cases[] = {
-      {"named output", {"/dt", "M.DBF"}, "M.txt: File too large\n"},
-      {"standard output", {"/dt", "-"}, "standard output: File too large\n"},
+      {"named output", {"/dt", "M.DBF"}, "M.txt: error: File too large\n"},
+      {"standard output", {"/dt", "-"}, "standard output: error: File too large\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

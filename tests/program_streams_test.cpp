@@ -71,7 +71,7 @@ TEST(ProgramStreamTest, StandardOutputClosedAtStart) {
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.errors, Banner +
                                "Wait...\nError - File operation failed!\n"
-                               "standard output: Bad file descriptor\n\n");
+                               "standard output: error: Bad file descriptor\n\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"A.DBF"});
 }
 

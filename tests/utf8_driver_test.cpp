@@ -55,7 +55,7 @@ TEST(Utf8DriverTest, TheFlagStandsAnywhereBeforeTheNames) {
       {{"--utf8=ibm", "/dt", "T.DBF"}, 1, std::nullopt},
       {{"--utf8=windows-1251", "/dt", "T.DBF"}, 1, std::nullopt},
       {{"/dt", "T.DBF"}, 0, Text866},
-      {{"/dt", "T.DBF", "--utf8"}, 2, Text866},  // a name: no such file
+      {{"/dt", "T.DBF", "--utf8"}, 2, Text866},  // a name: error: no such file
       {{"--utf8=1251", "/dt", "T.DBF"}, 1, std::nullopt},
       {{"/dt", "--utf8=", "T.DBF"}, 1, std::nullopt},
       {{"--utf8"}, 1, std::nullopt},
