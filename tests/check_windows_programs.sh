@@ -152,6 +152,18 @@ check_status 1 "an invalid option" wine "$windows/tessmore.exe" /xx
 check_status 2 "a missing input" wine "$windows/tessmore.exe" /dt MISSING.DBF
 printf '12345' >SHORT.DBF
 check_status 2 "an input too small" wine "$windows/tessmore.exe" /dt SHORT.DBF
+# Standard streams through pipes: a table, and a CSV, which is read twice (through a scratch
+# file), give what Linux gives.
+printf 'Name,Age\r\nIvan,12\r\nPetr,7\r\n' >PIPED.CSV
+for options in "/dt" "/td --csv"; do
+  input=$example
+  [ "$options" = "/dt" ] || input=PIPED.CSV
+  # shellcheck disable=SC2086
+  cat "$input" | "$linux/tessmore" -q $options - >piped.linux 2>/dev/null
+  # shellcheck disable=SC2086
+  cat "$input" | wine "$windows/tessmore.exe" -q $options - >piped.wine 2>/dev/null
+  [ -s piped.linux ] && cmp -s piped.linux piped.wine || fail "$options through pipes differs"
+done
 # A reader that closes standard output early ends the run without a word, status 141.
 {
   printf '%-60s|\r\n' Name
