@@ -1,7 +1,9 @@
 // The CSV field steps.
 #include "convert/csv_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tc {
 namespace {
@@ -66,6 +68,28 @@ CsvSeparator CsvReader::findSeparator() {
   }
 }
 
+void CsvReader::takePlain(std::uint8_t stop, std::size_t limit) {
+  for (;;) {
+    const std::uint64_t at = field_.length;
+    std::uint64_t end = MaxStoredWidth;
+    if (at < limit) end = std::min<std::uint64_t>(end, limit);
+    if (at >= end) return;
+    const std::span<const std::uint8_t> window = input_.window();
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end - at, window.size()));
+    std::size_t run = 0;
+    while (run < room && !Unusual[window[run]] && window[run] != stop) ++run;
+    if (run == 0) return;
+    std::memcpy(field_.bytes.data() + at, window.data(), run);
+    std::size_t text = run;
+    while (text > 0 && window[text - 1] == Space) --text;
+    if (text > 0) field_.trimmed = at + text;
+    field_.length = at + run;
+    input_.skip(run);
+    if (run < window.size()) return;
+  }
+}
+
 bool CsvReader::append(std::uint8_t byte, std::size_t limit) {
   const std::uint64_t at = field_.length;
   if (Unusual[byte] || at >= static_cast<std::uint64_t>(MaxStoredWidth) || at == limit)
@@ -126,6 +150,7 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
   if (!input_.atEnd() && input_.window()[0] == Quote) {
     take();
     for (;;) {
+      takePlain(Quote, limit);
       if (input_.atEnd()) {
         error_ = errorAt(ContentProblem::UnclosedQuote, field_.start);
         return Next::Refused;
@@ -140,6 +165,7 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
     }
   }
   for (;;) {
+    takePlain(separatorByte_, limit);
     if (input_.atEnd()) {
       field_.end = place();
       field_.lastInRow = true;
