@@ -413,6 +413,7 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
   dir.write("C.csv", "Name,Age\r\n");
   dir.write("BAD.TXT", "Name |Age");
   dir.write("BOM.TXT", "\xEF\xBB\xBFName |Age|\r\n");
+  dir.write("CUT.DBF", std::string("DBFName \xFE\x05", 10));
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -428,6 +429,11 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
        Refused +
            "BAD.TXT:1:10: error: the header line does not end with |\nBAD.TXT: the table named "
            "by --like\n\n"},
+      // A header cut short is told at its byte, as /dt tells it.
+      {{"/td", "--csv", "--like=CUT.DBF", "C.csv"},
+       2,
+       Refused + "CUT.DBF: byte 10: error: the file ends inside its header; it may have been cut "
+                 "short\nCUT.DBF: the table named by --like\n\n"},
       // A byte order mark would become part of the first name, as in an input.
       {{"/td", "--csv", "--like=BOM.TXT", "C.csv"},
        2,
@@ -462,7 +468,7 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.errors, c.errors);
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BAD.TXT", "BOM.TXT", "C.csv"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BAD.TXT", "BOM.TXT", "C.csv", "CUT.DBF"}));
   // Read as UTF-8, the mark is no part of the text: the names are those without it.
   dir.write("PLAIN.TXT", "Name |Age|\r\n");
   const ProgramResult throughUtf8 =
