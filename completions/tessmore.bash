@@ -151,7 +151,7 @@ _tessmore() {
     COMPREPLY=("${COMPREPLY[@]/#/--like=}")
   elif [[ $cur == -* ]]; then
     offer=(-q --quiet --no-wait -t --check -f --force --strict --sync --csv --csv= --bom --like=
-      --utf8 --utf8= -c --stdout --label= --info)
+      --utf8 --utf8= -c --stdout --label= --info --json)
     [[ -z $direction ]] && offer+=(-h --help --version)
     for option in "${offer[@]}"; do
       [[ $option == "$cur"* && $given != *" $option "* ]] && COMPREPLY+=("$option")

@@ -63,6 +63,7 @@ class TextSink {
   explicit TextSink(ByteWriter& output) : output_(output) {}
 
   static constexpr bool CopiesWholeRecords = true;
+  static constexpr bool HoldsEveryByte = false;
   // A value and its padding, with room for the pairs of vectors they are copied in.
   static constexpr std::size_t fieldRoom() { return Spaces.size() + 2 * Lanes::Width; }
 

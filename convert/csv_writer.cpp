@@ -134,6 +134,7 @@ class CsvSink {
       : output_(output), separator_(separator), start_(output.written()) {}
 
   static constexpr bool CopiesWholeRecords = false;
+  static constexpr bool HoldsEveryByte = false;
   // A value, every byte of it a doubled quote, its quotes and separator, and then the end of
   // its row: the separators of the fields it lacks, an empty "" and the row end; the blocks
   // written behind them.

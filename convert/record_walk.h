@@ -6,7 +6,8 @@
 // loop, so that no call is made per byte or per field.
 //
 // A sink gives: fieldRoom() (the most bytes one field step writes, with the slack its stores
-// take) and CopiesWholeRecords (whether the text's whole-record copy may take runs of records);
+// take), CopiesWholeRecords (whether the text's whole-record copy may take runs of records)
+// and HoldsEveryByte (whether it writes every byte so that it reads back);
 // for the header name(), cutName(), headerEnd() and headerCut(), through its own writer; for
 // the records rows(), a small value the walk keeps in its locals, that writes in place at `out`:
 // value() (a value at its full width or ended by a FieldMark), cutValue() (one ended by a
@@ -93,12 +94,12 @@ HeaderWalk walkHeader(ByteReader& input, FieldWidths& widths, Sink& sink, Conten
         break;
     }
     if (!header.ended()) {
-      if (!told.given) told.name(header.name(), sink);
+      if (!Sink::HoldsEveryByte && !told.given) told.name(header.name(), sink);
       sink.cutName(header.name());
       sink.headerCut();
       return HeaderWalk::Truncated;
     }
-    if (!told.given) told.name(header.name(), sink);
+    if (!Sink::HoldsEveryByte && !told.given) told.name(header.name(), sink);
     sink.name(header.name(), widths[widths.count() - 1]);
     if (header.last()) {
       sink.headerEnd();

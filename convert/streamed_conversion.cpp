@@ -2,6 +2,7 @@
 #include "convert/streamed_conversion.h"
 
 #include "convert/conversions.h"
+#include "convert/json_conversion.h"
 
 namespace tc {
 
@@ -34,6 +35,14 @@ void convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latc
   settleDecodingFault(outcome, decodingFault);
   // A refused conversion writes no more: what stands in the buffer would only be a part of
   // a table that is not to be.
+  if (outcome.converted()) writer.flush();
+}
+
+void convertStreamedToJson(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                           const std::string& outputName, TableKind kind, CodePage page,
+                           ConversionOutcome& outcome) {
+  ByteWriter writer(output, latch, outputName);
+  outcome.refused = convertBinaryToJson(input, writer, kind, page, &outcome.warnings);
   if (outcome.converted()) writer.flush();
 }
 

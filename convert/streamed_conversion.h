@@ -40,4 +40,9 @@ void convertStreamed(ByteReader& input, OutputFile& output, FileErrorLatch& latc
                      ConversionOutcome& outcome,
                      const std::optional<EncodingError>* decodingFault = nullptr);
 
+// A database or pattern file to JSON Lines in UTF-8 over `page`, as above.
+void convertStreamedToJson(ByteReader& input, OutputFile& output, FileErrorLatch& latch,
+                           const std::string& outputName, TableKind kind, CodePage page,
+                           ConversionOutcome& outcome);
+
 }  // namespace tc

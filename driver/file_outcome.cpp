@@ -159,6 +159,7 @@ int tellLikeTableRefused(const FileRun& run, const LikeTable& table) {
 
 std::string namedOutput(const FileRun& run) {
   const NameStyle style = run.platform.nameStyle();
+  if (run.flags.json && readsBinary(run.mode)) return outputName(run.name, "jsonl", style);
   if (!run.flags.csv || !readsBinary(run.mode)) return outputName(run.name, run.mode, style);
   // Tab-separated values are named so, as spreadsheets and editors know them.
   return outputName(run.name, run.flags.csvSeparator == CsvSeparator::Tab ? "tsv" : "csv", style);

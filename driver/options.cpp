@@ -56,7 +56,7 @@ bool setLabel(RunFlags& flags, std::optional<std::string_view> value) {
   return true;
 }
 
-constexpr std::array<FlagForm, 13> Flags{{
+constexpr std::array<FlagForm, 14> Flags{{
     {"-q", "--quiet", Row::OptionQuiet, false, setSwitch<&RunFlags::quiet>},
     {"", "--no-wait", Row::OptionNoWait, false, setSwitch<&RunFlags::noWait>},
     {"", "--utf8", Row::OptionUtf8, false, setUtf8},
@@ -70,6 +70,7 @@ constexpr std::array<FlagForm, 13> Flags{{
     {"-c", "--stdout", Row::OptionStdout, false, setSwitch<&RunFlags::toStandardOutput>},
     {"", "--label", Row::OptionLabel, true, setLabel},
     {"", "--info", Row::OptionInfo, false, setSwitch<&RunFlags::info>},
+    {"", "--json", Row::OptionJson, false, setSwitch<&RunFlags::json>},
 }};
 
 std::optional<Action> parseAction(std::string_view argument) {
@@ -220,6 +221,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return invalid("--label", Detail::LabelNeedsStandardInput);
   // A listing reads table files and writes nothing else.
   if (line.flags.info && !readsBinary(*mode)) return invalid("--info", Detail::InfoNeedsTable);
+  if (line.flags.json && (!readsBinary(*mode) || line.flags.csv || line.flags.bom))
+    return invalid("--json", Detail::JsonNeedsTable);
   line.action = Action::Convert;
   line.mode = *mode;
   return line;

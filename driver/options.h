@@ -48,6 +48,8 @@ struct RunFlags {
   // A listing of each table's fields and records on standard output, in place of a
   // conversion.
   bool info = false;
+  // The table as JSON Lines, an object a record, in UTF-8 over the code page of --utf8.
+  bool json = false;
 };
 
 // A flag is one entry of the table flagForms() returns: its spellings, the row that

@@ -258,7 +258,8 @@ std::optional<FileOutcome> openOutput(const FileRun& run, FileConversion& file) 
     file.comparing = comparing.get();
     file.output.file = std::move(comparing);
   }
-  if (run.flags.utf8 && readsBinary(run.mode)) {
+  // JSON is written in UTF-8 by its own conversion.
+  if (run.flags.utf8 && readsBinary(run.mode) && !run.flags.json) {
     if (run.flags.bom)
       file.output.file =
           std::make_unique<MarkedOutput>(std::move(file.output.file), Utf8ByteOrderMark);
@@ -287,6 +288,9 @@ void convert(const FileRun& run, FileConversion& file) {
     file.csv->convert(*file.input.reader, *file.output.file, file.latch, file.outName,
                       file.like ? &*file.like : nullptr, outcome, file.input.facts, measureOnly);
     settleDecodingFault(outcome, decodingFault);
+  } else if (run.flags.json) {
+    convertStreamedToJson(*file.input.reader, *file.output.file, file.latch, file.outName,
+                          tableKind(run.mode), run.flags.utf8.value_or(CodePage::Cp866), outcome);
   } else {
     convertStreamed(*file.input.reader, *file.output.file, file.latch, file.outName,
                     readsBinary(run.mode), tableKind(run.mode), outcome, decodingFault);

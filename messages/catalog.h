@@ -48,6 +48,7 @@ enum class Row {
   OptionStdout,
   OptionLabel,
   OptionInfo,
+  OptionJson,
   OutputHoldsNewer,  // an output changed after its input, which this run would lose
   DroppedFileNote,   // in the help, after the notes on names
   Count
@@ -141,6 +142,7 @@ enum class Detail {
   ErrorLabel,           // put before the text of a refusal that has a place
   StdoutNeedsOneTable,  // {name}: -c with several names for a table
   InfoNeedsTable,       // {name}: --info with a text direction
+  JsonNeedsTable,       // {name}: --json with a text direction or --csv
   LabelNeedsStandardInput,  // {name}: --label without the name -
   InfoDatabase,             // {fields} {records}: the kind and the counts of --info
   InfoPattern,              // {fields}

@@ -54,6 +54,8 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionLabel, "       --label NAME   : standard input named NAME in the messages"},
     {Row::OptionInfo,
      "       --info         : each table's fields and records on standard output (--csv: CSV)"},
+    {Row::OptionJson,
+     "       --json         : the table as JSON Lines in UTF-8 (T.jsonl), an object a record"},
     {Row::OptionForce, "       -f, --force    : replace an output changed after its input"},
     {Row::OutputHoldsNewer, "Error - Output file holds newer work!"},
 };
@@ -168,6 +170,8 @@ constexpr CatalogDetail Details[] = {
     {Detail::StdoutNeedsOneTable,
      "{name} writes one table to standard output: give /td and /tp one name"},
     {Detail::InfoNeedsTable, "{name} lists table files: give it /dt, /pt or no direction"},
+    {Detail::JsonNeedsTable,
+     "{name} writes table files as JSON: give it /dt or /pt, without --csv"},
     {Detail::LabelNeedsStandardInput, "{name} names standard input: give it the name -"},
     {Detail::InfoDatabase, "database, {fields} fields, {records} records"},
     {Detail::InfoPattern, "pattern, {fields} fields"},

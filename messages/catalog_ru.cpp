@@ -176,6 +176,10 @@ constexpr auto OptionLabel =
     cp866("       --label ИМЯ    : стандартный ввод называется в сообщениях ИМЕНЕМ");
 constexpr auto OptionInfo =
     cp866("       --info         : поля и записи каждой таблицы в стандартный вывод (--csv: CSV)");
+constexpr auto OptionJson =
+    cp866("       --json         : таблица как JSON Lines в UTF-8 (T.jsonl), объект на запись");
+constexpr auto JsonNeedsTable =
+    cp866("{name} пишет файлы таблиц в JSON: укажите /dt или /pt, без --csv");
 constexpr auto StdoutNeedsOneTable =
     cp866("{name} пишет в стандартный вывод одну таблицу: для /td и /tp укажите одно имя");
 constexpr auto InfoDatabase = cp866("база данных, полей: {fields}, записей: {records}");
@@ -241,6 +245,7 @@ constexpr CatalogRow Rows[] = {
     {Row::OptionStdout, OptionStdout.view()},
     {Row::OptionLabel, OptionLabel.view()},
     {Row::OptionInfo, OptionInfo.view()},
+    {Row::OptionJson, OptionJson.view()},
     {Row::OutputHoldsNewer, OutputHoldsNewer.view()},
 };
 
@@ -330,6 +335,7 @@ constexpr CatalogDetail Details[] = {
     {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
     {Detail::StdoutNeedsOneTable, StdoutNeedsOneTable.view()},
     {Detail::InfoNeedsTable, InfoNeedsTable.view()},
+    {Detail::JsonNeedsTable, JsonNeedsTable.view()},
     {Detail::LabelNeedsStandardInput, LabelNeedsStandardInput.view()},
     {Detail::InfoDatabase, InfoDatabase.view()},
     {Detail::InfoPattern, InfoPattern.view()},

@@ -64,7 +64,7 @@ check() {
 breaks='=:'
 COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
 tables='-odd.dbf|A.DBF|C.Dbf|b.dbf|my file.dbf|sub'
-flags='--bom|--check|--csv|--csv=|--force|--info|--label=|--like=|--no-wait|--quiet|--stdout|--strict|--sync|--utf8|--utf8=|-c|-f|-q|-t'
+flags='--bom|--check|--csv|--csv=|--force|--info|--json|--label=|--like=|--no-wait|--quiet|--stdout|--strict|--sync|--utf8|--utf8=|-c|-f|-q|-t'
 while IFS=$'\t' read -r line expected opts; do
   [[ -z $line || $line == '#'* ]] && continue
   check "$line" "$expected" "$opts"
@@ -83,10 +83,10 @@ tessmore no	notes.doc|notes.md	-o filenames
 kolvarin -q /	/dt|/pt|/td|/tp	
 # After the direction: flags not given yet, no actions.
 tessmore /dt -	$flags	
-tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--csv=|--force|--info|--label=|--like=|--no-wait|--stdout|--strict|--sync	
+tessmore -q /DT --utf8=866 --	--bom|--check|--csv|--csv=|--force|--info|--json|--label=|--like=|--no-wait|--stdout|--strict|--sync	
 tessmore --label 'my f	my file.dbf	-o filenames
 tessmore --label X /td 	T.TXT|a:b.txt|sub|u.txt	-o filenames
-tessmore --check /tp --like=T.TXT -	--bom|--csv|--csv=|--force|--info|--label=|--no-wait|--quiet|--stdout|--strict|--sync|--utf8|--utf8=|-c|-f|-q	
+tessmore --check /tp --like=T.TXT -	--bom|--csv|--csv=|--force|--info|--json|--label=|--no-wait|--quiet|--stdout|--strict|--sync|--utf8|--utf8=|-c|-f|-q	
 # The code pages and the table to copy.
 tessmore --utf8=	1125|437|737|775|850|852|855|857|860|861|862|863|865|866|869|list	
 tessmore /dt --utf8=8	850|852|855|857|860|861|862|863|865|866|869	

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows programs under Wine, against the Linux programs: the same files in, the same
 # bytes, messages and statuses out; then what only Windows has: UTF-16 names, names with "\"
-# and a drive, the read-only attribute, one file under two cases of its name, hard links, the
-# console's code page, Ctrl-C; and, given the zip, the README's cmd.exe examples run from it.
+# and a drive, long paths, the read-only attribute, one file under two cases of its name, hard
+# links, dropped files, the console's code page, scratch files, Ctrl-C, the pause of a console
+# of the program's own; and, given the zip, the README's cmd.exe examples run from it.
 # Usage: check_windows_programs.sh WINDOWS_BUILD LINUX_BUILD [ZIP]
-# Wine cannot show: ACLs kept by ReplaceFileW, the pause of a console window of its own
-# (GetConsoleProcessList), WriteConsoleW on a real console, junctions.
+# Wine cannot show: ACLs kept by ReplaceFileW, junctions, NTFS file indexes (Wine's are Unix
+# inodes, which a new file may take again), a console window closed by its close button.
 set -uo pipefail
 windows=$(cd "$1" && pwd)
 linux=$(cd "$2" && pwd)
@@ -151,6 +152,28 @@ check_status 1 "an invalid option" wine "$windows/tessmore.exe" /xx
 check_status 2 "a missing input" wine "$windows/tessmore.exe" /dt MISSING.DBF
 printf '12345' >SHORT.DBF
 check_status 2 "an input too small" wine "$windows/tessmore.exe" /dt SHORT.DBF
+# Standard streams through pipes: a table, and a CSV, which is read twice (through a scratch
+# file), give what Linux gives.
+printf 'Name,Age\r\nIvan,12\r\nPetr,7\r\n' >PIPED.CSV
+for options in "/dt" "/td --csv"; do
+  input=$example
+  [ "$options" = "/dt" ] || input=PIPED.CSV
+  # shellcheck disable=SC2086
+  cat "$input" | "$linux/tessmore" -q $options - >piped.linux 2>/dev/null
+  # shellcheck disable=SC2086
+  cat "$input" | wine "$windows/tessmore.exe" -q $options - >piped.wine 2>/dev/null
+  [ -s piped.linux ] && cmp -s piped.linux piped.wine || fail "$options through pipes differs"
+done
+# A reader that closes standard output early ends the run without a word, status 141.
+{
+  printf '%-60s|\r\n' Name
+  head -c 2000000 /dev/zero | tr '\0' x | fold -w 60 | sed 's/$/\r/'
+} >PIPED.TXT
+"$linux/tessmore" -q /td PIPED.TXT </dev/null
+wine "$windows/tessmore.exe" -q /dt - <PIPED.dbf 2>piped.log | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" -eq 141 ] || fail "a closed pipe: status $status, not 141 ($(cat piped.log))"
+[ ! -s piped.log ] || fail "a closed pipe was told: $(cat piped.log)"
 
 # 8. Redirected, kolvarin writes the console's output code page: 866 on a Russian Windows.
 LC_ALL=ru_RU.UTF-8 wine "$windows/kolvarin.exe" --version </dev/null >/dev/null 2>&1
@@ -224,6 +247,49 @@ if [ -n "$zip" ]; then
   grep -q "Done!" "$data/log.txt" || fail "the README's log.txt: $(cat "$data/log.txt")"
   grep -q "^0" "$data/cmd.log" || fail "the README's %ERRORLEVEL%: $(cat "$data/cmd.log")"
   unset WINEPATH
+fi
+
+# 12. On a console of its own (tmux gives Wine's console a terminal) the program is the
+# console's only process, as after a drop on it in Explorer: it pauses, a key ends the pause,
+# and its Russian is shown through WriteConsoleW whatever the code page. Started by cmd.exe it
+# shares the console and does not wait.
+if command -v tmux >/dev/null; then
+  mkdir console && cd console || exit 1
+  cp "$example" P.DBF
+  # Tenths of a second until the session running "$1" is gone; "$2": seconds after which the
+  # key "$4" (x when not given) is typed; "$3": a file the screen is written to meanwhile.
+  console_run() {
+    local start end
+    start=$(date +%s%N)
+    tmux new-session -d -s tc-windows -x 120 -y 30 "cd '$PWD' && $1; sleep 0.3"
+    if [ -n "${2:-}" ]; then
+      sleep "$2"
+      tmux send-keys -t tc-windows "${4:-x}"
+    fi
+    while tmux has-session -t tc-windows 2>/dev/null; do
+      [ -z "${3:-}" ] || tmux capture-pane -p -t tc-windows >>"$3" 2>/dev/null
+      sleep 0.1
+    done
+    end=$(date +%s%N)
+    echo $(((end - start) / 100000000))  # tenths of a second
+  }
+  alone=$(console_run "wine '$windows/tessmore.exe' P.DBF")
+  [ "$alone" -ge 50 ] || fail "alone on its console the program did not pause ($alone tenths)"
+  key=$(console_run "wine '$windows/tessmore.exe' P.DBF" 2)
+  [ "$key" -lt 45 ] || fail "a key did not end the pause ($key tenths)"
+  # Ctrl-C in the pause ends it alone: the run's own status stands.
+  interrupted=$(console_run "wine '$windows/tessmore.exe' P.DBF; echo \$? >status.log" 2 "" C-c)
+  [ "$interrupted" -lt 45 ] || fail "Ctrl-C did not end the pause ($interrupted tenths)"
+  [ "$(cat status.log)" = 0 ] || fail "Ctrl-C in the pause changed the status: $(cat status.log)"
+  rm -f P.txt
+  shared=$(console_run "wine cmd /c '$(echo "Z:$windows" | tr / '\\')\tessmore.exe' P.DBF")
+  [ -f P.txt ] || fail "the program did not run under cmd.exe"
+  [ "$shared" -lt 40 ] || fail "under cmd.exe the program paused ($shared tenths)"
+  console_run "wine '$windows/kolvarin.exe' --no-wait P.DBF" "" screen.log >/dev/null
+  grep -q "Конвертер" screen.log || fail "kolvarin's Russian is not on the console: $(head -5 screen.log)"
+  cd .. || exit 1
+else
+  echo "NOTE: tmux is not installed: the console's pause and text are not checked"
 fi
 
 if [ "$failures" -ne 0 ]; then

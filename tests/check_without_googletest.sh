@@ -12,5 +12,5 @@ if ! cmake -S "$1" -B "$build" -DCMAKE_CXX_COMPILER="$2" -DCMAKE_DISABLE_FIND_PA
 fi
 grep -q "GoogleTest not found" "$build/configure.log" || { echo "no note about GoogleTest"; exit 1; }
 tests=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort | tr '\n' ' ')
-expected="bash_completion csv_real_tools install_layout manual_pages readme_pre_commit_hook without_googletest "
+expected="bash_completion csv_real_tools install_layout json_real_tools manual_pages readme_pre_commit_hook without_googletest "
 [ "$tests" = "$expected" ] || { echo "tests: $tests"; exit 1; }

@@ -89,6 +89,8 @@ TEST(DriverTest, EveryOptionFormSelectsItsDirection) {
 
 TEST(DriverTest, RejectsEverythingElseAsAnOption) {
   const std::string noOption = detail(Detail::MissingOption);
+  const std::string jsonNeedsTable =
+      "--json writes table files as JSON: give it /dt or /pt, without --csv\n";
   auto named = [](const std::string& argument) {
     return "\"" + argument + "\" is not an option; tessmore -h lists the options\n";
   };
@@ -124,6 +126,9 @@ TEST(DriverTest, RejectsEverythingElseAsAnOption) {
       // The separators are a comma, a semicolon and a tab.
       {{"--csv=|", "/td", "T.DBF"}, named("--csv=|")},
       {{"/tp", "--csv=", "T.DBF"}, named("--csv=")},
+      // JSON is written of tables, as JSON alone.
+      {{"/td", "--json", "T.TXT"}, jsonNeedsTable},
+      {{"/dt", "--json", "--csv", "T.DBF"}, jsonNeedsTable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0] + " ...");
@@ -152,14 +157,14 @@ TEST(DriverTest, InvalidOptionDetailKeepsTheArgumentAsTyped) {
 
 TEST(DriverTest, HelpEndsAtOnceWithoutLookingAtTheFile) {
   std::string options;
-  for (Row r : {Row::OptionPt,      Row::OptionDt,           Row::OptionTp,
-                Row::OptionTd,      Row::OptionHelp,         Row::OptionHelpOutput,
-                Row::OptionVersion, Row::OptionQuiet,        Row::OptionNoWait,
-                Row::OptionUtf8,    Row::OptionCheck,        Row::OptionStrict,
-                Row::OptionSync,    Row::OptionForce,        Row::OptionCsv,
-                Row::OptionLike,    Row::OptionBom,          Row::OptionStdout,
-                Row::OptionLabel,   Row::OptionInfo,         Row::OptionEndOfFlags,
-                Row::NamesNote,     Row::StandardStreamNote, Row::DroppedFileNote})
+  for (Row r :
+       {Row::OptionPt,       Row::OptionDt,         Row::OptionTp,      Row::OptionTd,
+        Row::OptionHelp,     Row::OptionHelpOutput, Row::OptionVersion, Row::OptionQuiet,
+        Row::OptionNoWait,   Row::OptionUtf8,       Row::OptionCheck,   Row::OptionStrict,
+        Row::OptionSync,     Row::OptionForce,      Row::OptionCsv,     Row::OptionLike,
+        Row::OptionBom,      Row::OptionStdout,     Row::OptionLabel,   Row::OptionInfo,
+        Row::OptionJson,     Row::OptionEndOfFlags, Row::NamesNote,     Row::StandardStreamNote,
+        Row::DroppedFileNote})
     options += row(r);
   // Below them, the code pages as --utf8=list writes them.
   FakePlatform listed;

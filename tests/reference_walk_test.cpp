@@ -4,12 +4,15 @@
 // CSV rows against the trimmed columns of the text lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/table_generator.h"
 #include "convert/csv_conversions.h"
+#include "convert/json_conversion.h"
 #include "tests/memory_conversion.h"
 #include "tests/reference_binary_to_text.h"
 
@@ -40,6 +43,38 @@ std::string csvByProduct(const std::string& file, TableKind kind, std::size_t pi
   return result ? "refused" : out.bytes();
 }
 
+std::string jsonByProduct(const std::string& file, TableKind kind, std::size_t piece,
+                          std::size_t buffer) {
+  MemoryInputFile in(file, piece);
+  MemoryOutputFile out;
+  FileErrorLatch latch;
+  ByteReader reader(in, latch, "in", buffer);
+  ByteWriter writer(out, latch, "out", buffer);
+  for (std::size_t i = 0; i < SignatureSize && !reader.atEnd(); ++i) reader.get();
+  const ConversionResult result = convertBinaryToJson(reader, writer, kind, CodePage::Cp866);
+  writer.flush();
+  return result ? "refused" : out.bytes();
+}
+
+// The JSON of the reference's rows, where every name and value is plain ASCII that JSON
+// takes as it stands; nothing else.
+std::optional<std::string> plainJson(const reference::BinaryReading& reading, TableKind kind) {
+  auto plain = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= ' ' && c < 0x7F && c != '"' && c != '\\'; });
+  };
+  if (!std::all_of(reading.names.begin(), reading.names.end(), plain)) return std::nullopt;
+  std::string json;
+  if (kind == TableKind::Pattern) return std::nullopt;
+  for (const auto& row : reading.rows) {
+    if (!std::all_of(row.begin(), row.end(), plain)) return std::nullopt;
+    for (std::size_t field = 0; field < row.size(); ++field)
+      json += (field == 0 ? "{\"" : ",\"") + reading.names[field] + "\":\"" + row[field] + "\"";
+    json += "}\n";
+  }
+  return json;
+}
+
 // Every way the product may take the file: whole reads (the whole-record copy and the fields
 // inside the buffer), reads of one and of five bytes, and buffers too small for a field (the
 // input's last bytes, one field at a time).
@@ -59,6 +94,12 @@ void expectAsReference(const std::string& file) {
       EXPECT_EQ(text.result.has_value(), expected.refused);
       if (!expected.refused) {
         ASSERT_EQ(text.bytes, expected.text);
+      }
+      const std::string json = jsonByProduct(file, kind, way.piece, way.buffer);
+      EXPECT_EQ(json, jsonByProduct(file, kind, 0, StreamBufferSize));
+      if (const std::optional<std::string> plain = plainJson(expected, kind);
+          plain && !expected.refused) {
+        EXPECT_EQ(json, *plain);
       }
       for (char separator : {',', ';', '\t'}) {
         ASSERT_EQ(csvByProduct(file, kind, way.piece, way.buffer, separator),

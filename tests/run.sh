@@ -23,6 +23,8 @@ command -v setsid >/dev/null || need+=(util-linux)
 # The CSV is checked against Python's csv module and sqlite3.
 command -v python3 >/dev/null || need+=(python3)
 command -v sqlite3 >/dev/null || need+=(sqlite3)
+# JSON Lines against Python's json module and jq.
+command -v jq >/dev/null || need+=(jq)
 # The messages are checked against an editor's list of places, the completion against
 # bash's own loader and an interactive shell.
 command -v vim >/dev/null || need+=(vim)

@@ -20,6 +20,8 @@ command -v wine >/dev/null || need+=(wine)
 command -v zip >/dev/null || need+=(zip)
 command -v unzip >/dev/null || need+=(unzip)
 command -v groff >/dev/null || need+=(groff-base)
+# The console of the programs' own, which Wine makes on a terminal.
+command -v tmux >/dev/null || need+=(tmux)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing: ${need[*]}; install them (sudo apt-get install ${need[*]}) or run as root" >&2
