@@ -35,10 +35,12 @@ TEST(ProgramCsvTest, NamesOfTheFilesWritten) {
   dir.write("T.PBF", readFile(Examples + "/EXAMPLE.PBF"));
   EXPECT_EQ(quietRun(Tessmore, {"/dt", "--csv", "T.DBF"}, dir).status, 0);
   EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\nIvan,12\r\nPetr,7\r\n");
-  EXPECT_EQ(quietRun(Tessmore, {"--csv", "/pt", "T.PBF"}, dir).status, 0);
+  // Both tables write T.csv, which takes its input's time and then, for the other table,
+  // may hold newer work: -f replaces it.
+  EXPECT_EQ(quietRun(Tessmore, {"-f", "--csv", "/pt", "T.PBF"}, dir).status, 0);
   EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\n");
   // --bom puts the mark before a UTF-8 text only.
-  EXPECT_EQ(quietRun(Kolvarin, {"/dt", "--csv", "--utf8", "--bom", "T.DBF"}, dir).status, 0);
+  EXPECT_EQ(quietRun(Kolvarin, {"-f", "/dt", "--csv", "--utf8", "--bom", "T.DBF"}, dir).status, 0);
   EXPECT_EQ(dir.read("T.csv"), "\xEF\xBB\xBFName,Age\r\nIvan,12\r\nPetr,7\r\n");
   // Back: the widths of the data, or of the table named.
   dir.write("E.csv", "Name,Age\r\nIvan,12\r\n");
