@@ -271,6 +271,10 @@ TEST(ProgramCsvTest, ASpreadsheetsSemicolons) {
   EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=;", "--utf8", "-"}, dir, csv).output, table);
   EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=;", "--utf8", "--like=T.dbf", "-"}, dir, csv).output,
             table);
+  // And back as the spreadsheet wrote it.
+  dir.write("R.dbf", table);
+  ASSERT_EQ(quietRun(Kolvarin, {"/dt", "--csv=;", "--utf8", "--bom", "R.dbf"}, dir).status, 0);
+  EXPECT_EQ(dir.read("R.csv"), csv);
   // Named otherwise, each row is one field with its semicolons in it.
   EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=tab", "--utf8", "-"}, dir, csv).output.substr(0, 5),
             "DBF\x20\x14");
