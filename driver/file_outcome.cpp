@@ -201,7 +201,7 @@ int tellOutcome(const FileRun& run, const FileOutcome& ending) {
           return ExitFileFailure;
         } else if constexpr (std::is_same_v<Told, outcome::OutputHoldsNewer>) {
           run.console.errorRow(Row::OutputHoldsNewer);
-          run.console.namesLine(Detail::NewerOutput, {"output", told.name}, {"input", run.name});
+          run.console.fileRefusal(told.name, Detail::NewerOutput, {"input", run.name});
           run.console.lineEnd();
           return ExitFileFailure;
         } else if constexpr (std::is_same_v<Told, outcome::FileFailed>) {
