@@ -158,8 +158,8 @@ constexpr CatalogDetail Details[] = {
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
     {Detail::CameByName, "another file came by the name during the run; it is left as it is"},
     {Detail::NewerOutput,
-     "{output} was changed after {input} and holds other bytes than this conversion gives; it "
-     "is left as it is, and -f replaces it"},
+     "changed after {input} and holds other bytes than this conversion gives; it is left as "
+     "it is, and -f replaces it"},
     {Detail::ChangedWhileRead, "changed while it was read"},
     {Detail::DirectoryNotSynced,
      "in place, but its directory could not be synced, so the name may not outlive a crash of "
