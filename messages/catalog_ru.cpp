@@ -196,7 +196,7 @@ constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном фа
 constexpr auto CameByName =
     cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
 constexpr auto NewerOutput = cp866(
-    "{output} изменён позже, чем {input}, и отличается от результата этого преобразования; "
+    "изменён позже, чем {input}, и отличается от результата этого преобразования; "
     "он оставлен как есть, -f заменяет его");
 constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
 constexpr auto DirectoryNotSynced = cp866(

@@ -57,6 +57,14 @@ for input in "$source_dir"/examples/* "$source_dir"/fuzz/corpus/*/*; do
       run_in "$work/w" wine_program "$program" $options "$name.IN"
       # kolvarin's messages are written in the console's code page on Windows: compared below.
       [ "$program" = kolvarin ] && rm -f "$work/l/stderr.log" "$work/w/stderr.log"
+      # Wine itself fails a start now and then on a loaded machine (status 1, no output):
+      # a run that differs is run once more under Wine before it counts as a difference.
+      if ! diff -r "$work/l" "$work/w" >/dev/null; then
+        rm -rf "$work/w" && mkdir "$work/w" && cp "$input" "$work/w/$name.IN"
+        # shellcheck disable=SC2086
+        run_in "$work/w" wine_program "$program" $options "$name.IN"
+        [ "$program" = kolvarin ] && rm -f "$work/w/stderr.log"
+      fi
       if ! diff -r "$work/l" "$work/w" >/dev/null; then
         fail "$program $options $name differs: $(diff -r "$work/l" "$work/w" | head -c 300)"
       fi

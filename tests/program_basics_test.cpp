@@ -28,9 +28,11 @@ TEST(ProgramTest, ConvertsTheShippedExampleWithoutWaiting) {
 
 // A locale of `codeset` made for the test in `dir`, named there as "ru_RU.CODESET"; false
 // when this system cannot make one.
+// -c: ru_RU's yes and no words have no letters in a Latin character set, which localedef
+// otherwise takes as an error; the character set is all these tests need of the locale.
 bool makeLocale(const ScratchDirectory& dir, const std::string& codeset) {
   const std::string command =
-      "localedef -i ru_RU -f " + codeset + " " + (dir / "ru_RU.") + codeset + " >/dev/null 2>&1";
+      "localedef -c -i ru_RU -f " + codeset + " " + (dir / "ru_RU.") + codeset + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 

@@ -30,7 +30,7 @@ struct timespec modified(const ScratchDirectory& dir, const std::string& name) {
 }
 
 const std::string Kept =
-    "Error - Output file holds newer work!\nA.txt was changed after A.DBF and holds other "
+    "Error - Output file holds newer work!\nA.txt: error: changed after A.DBF and holds other "
     "bytes than this conversion gives; it is left as it is, and -f replaces it\n\n";
 
 // A.txt is first written by /dt A.DBF; then changed (or not) before the run of the case.
