@@ -198,12 +198,15 @@ void ConsoleRows::fileRefusal(std::string_view file, Detail detail, NativeFill n
   lineEnd();
 }
 
-void ConsoleRows::outputDetail(std::string_view name) {
+void ConsoleRows::outputDetail(std::string_view name, Detail detail) {
   if (name.empty()) {
     catalogText(catalog_[Detail::StandardOutput]);
   } else {
     nativeText(escapeControls(name));
   }
+  catalogText(": ");
+  catalogText(catalog_[Detail::ErrorLabel]);
+  catalogText(catalog_[detail]);
   lineEnd();
 }
 

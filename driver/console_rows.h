@@ -88,8 +88,9 @@ class ConsoleRows {
   // none was given. The detail of an unknown code page lists those there are.
   void invalidOptionDetail(const std::optional<std::string>& argument,
                            Detail reason = Detail::UnknownOption);
-  // The line naming an output; an empty name stands for standard output.
-  void outputDetail(std::string_view name);
+  // Why an output is refused, after its name: "NAME: error: text"; an empty name stands for
+  // standard output.
+  void outputDetail(std::string_view name, Detail detail);
 
  private:
   struct Piece {

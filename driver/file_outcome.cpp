@@ -47,12 +47,20 @@ int tellNotFound(const FileRun& run) {
 }
 
 int tellOutputRefused(const FileRun& run, const outcome::OutputRefused& refused) {
-  if (refused.clash == OutputClash::ReplacesInput) {
-    run.console.errorRow(Row::SameFile);
-  } else {
-    run.console.errorRow(refused.clash == OutputClash::WrittenBefore ? Row::OutputWrittenBefore
-                                                                     : Row::OutputIsStandardOutput);
-    run.console.outputDetail(refused.name);
+  switch (refused.clash) {
+    case OutputClash::ReplacesInput:
+      run.console.errorRow(Row::SameFile);
+      run.console.outputDetail(refused.name, Detail::OutputIsInput);
+      break;
+    case OutputClash::WrittenBefore:
+      run.console.errorRow(Row::OutputWrittenBefore);
+      run.console.outputDetail(refused.name, Detail::OutputWrittenBefore);
+      break;
+    case OutputClash::StandardOutput:
+    case OutputClash::None:
+      run.console.errorRow(Row::OutputIsStandardOutput);
+      run.console.outputDetail(refused.name, Detail::OutputIsStandardOutput);
+      break;
   }
   run.console.lineEnd();
   return ExitFileFailure;

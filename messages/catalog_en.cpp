@@ -177,6 +177,9 @@ constexpr CatalogDetail Details[] = {
     {Detail::InfoPattern, "pattern, fields: {fields}"},
     {Detail::InfoEndMark, "ends with its end mark"},
     {Detail::InfoHeaderEnd, "ends with its header"},
+    {Detail::OutputIsInput, "the output would replace the input itself"},
+    {Detail::OutputWrittenBefore, "already written by this run"},
+    {Detail::OutputIsStandardOutput, "also the standard output of this run"},
     {Detail::WindowsCodePageHint,
      "most of its letters are bytes 0xC0 to 0xFF, as in a Windows code page; convert it to code "
      "page 866 first: iconv -f CP1251 -t CP866"},

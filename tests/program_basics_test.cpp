@@ -94,8 +94,10 @@ TEST(ProgramTest, RefusesToReplaceItsInput) {
   ASSERT_EQ(symlink("S.DBF", (dir / "S.txt").c_str()), 0);
   ProgramResult result = runProgram({Tessmore, {"/dt", "H.DBF", "S.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 3);
-  const std::string refusal = "Wait...\nError - Output file would replace the input file!\n\n";
-  EXPECT_EQ(result.errors, Banner + "H.DBF\n" + refusal + "S.DBF\n" + refusal);
+  const std::string refusal = "Wait...\nError - Output file would replace the input file!\n";
+  const std::string why = ": error: the output would replace the input itself\n\n";
+  EXPECT_EQ(result.errors,
+            Banner + "H.DBF\n" + refusal + "H.txt" + why + "S.DBF\n" + refusal + "S.txt" + why);
   EXPECT_EQ(dir.read("H.DBF"), database);
   EXPECT_EQ(dir.read("S.DBF"), database);
   EXPECT_EQ(dir.entries().size(), 4u);
