@@ -14,8 +14,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/bench_files.h"
+#include "bench/csv_ceiling.h"
 #include "bench/shape_bench.h"
 #include "bench/table_generator.h"
 
@@ -53,6 +55,8 @@ void usage(std::FILE* out) {
       "  --generate SHAPE FILE   write one table of the shape, of --size, and stop\n"
       "  --copy-file IN OUT      copy as the yardstick does (1 MiB read/write), and stop\n"
       "  --ceiling-file IN OUT   copy as the one-thread ceiling does, and stop\n"
+      "  --csv-ceiling-file IN OUT TABLE   read the CSV IN as the CSV reading ceiling does,\n"
+      "                          with the widths of TABLE, and stop\n"
       "Exit status: 0 when every target is met, 1 when one is missed, 2 when something failed.\n",
       out);
 }
@@ -213,6 +217,12 @@ int main(int argc, char** argv) {
     const bool ceiling = std::string_view(argv[1]) == "--ceiling-file";
     int error = ceiling ? ceilingCopy(argv[2], argv[3]) : copyFile(argv[2], argv[3]);
     if (error != 0) std::fprintf(stderr, "copy: %s\n", std::strerror(error));
+    return error == 0 ? 0 : 1;
+  }
+  if (argc == 5 && std::string_view(argv[1]) == "--csv-ceiling-file") {
+    const std::vector<std::uint8_t> widths = tableWidths(argv[4]);
+    int error = widths.empty() ? EINVAL : csvCeilingCopy(argv[2], argv[3], widths);
+    if (error != 0) std::fprintf(stderr, "csv ceiling: %s\n", std::strerror(error));
     return error == 0 ? 0 : 1;
   }
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {

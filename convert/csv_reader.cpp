@@ -1,7 +1,9 @@
 // The CSV field steps.
 #include "convert/csv_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tc {
 namespace {
@@ -17,6 +19,8 @@ constexpr auto Unusual = [] {
   }
   return unusual;
 }();
+// Behind this many bytes a value's plain bytes are taken a run at a time.
+constexpr std::uint64_t ShortValue = 2;
 // The trailing spaces a field may have behind the most a column holds.
 constexpr std::uint64_t LongestSpaces = std::uint64_t{64} * 1024;
 
@@ -63,6 +67,34 @@ CsvSeparator CsvReader::findSeparator() {
       unknown = unknown || sighting == Sighting::Unknown;
     }
     if (!unknown) return CsvSeparator::Comma;
+  }
+}
+
+bool CsvReader::takePlain(std::uint8_t stop, std::size_t limit) {
+  bool took = false;
+  for (;;) {
+    const std::uint64_t at = field_.length;
+    std::uint64_t end = MaxStoredWidth;
+    if (at <= limit) end = std::min<std::uint64_t>(end, limit);
+    if (at >= end) return took;
+    const std::span<const std::uint8_t> window = input_.window();
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end - at, window.size()));
+    std::uint8_t* const into = field_.bytes.data() + at;
+    std::size_t run = 0;
+    std::size_t text = 0;
+    for (; run < room; ++run) {
+      const std::uint8_t byte = window[run];
+      if (Unusual[byte] || byte == stop) break;
+      into[run] = byte;
+      if (byte != Space) text = run + 1;
+    }
+    if (run == 0) return took;
+    took = true;
+    if (text > 0) field_.trimmed = at + text;
+    field_.length = at + run;
+    input_.skip(run);
+    if (run < window.size()) return true;
   }
 }
 
@@ -134,6 +166,8 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
       if (byte == Quote) {
         take();
         if (input_.atEnd() || input_.window()[0] != Quote) break;
+      } else if (field_.length >= ShortValue && takePlain(Quote, limit)) {
+        continue;
       }
       if (!append(byte, limit)) return Next::Refused;
       take();
@@ -155,6 +189,8 @@ CsvReader::Next CsvReader::next(std::size_t limit) {
         takeLineEnd();
       break;
     }
+    // Short values, the most common, cost less a byte at a time.
+    if (field_.length >= ShortValue && takePlain(separatorByte_, limit)) continue;
     if (!append(byte, limit)) return Next::Refused;
     take();
   }

@@ -65,6 +65,10 @@ class CsvReader {
     if (isLineEnd(byte)) lines_.note(byte, input_.offset());
     return byte;
   }
+  // Takes the plain bytes in front into the field, up to `stop` or any byte or place the
+  // steps must look at: a marker, a control byte, a bar, the limit, the most a column holds.
+  // False when it took none.
+  bool takePlain(std::uint8_t stop, std::size_t limit);
   bool append(std::uint8_t byte, std::size_t limit);
   bool appendUnusual(std::uint8_t byte, std::size_t limit);
   // Takes a line end, CR LF as one.

@@ -190,19 +190,23 @@ void ConsoleRows::catalogWithNative(std::string_view pattern,
   catalogText(pattern.substr(from));
 }
 
-void ConsoleRows::namesLine(Detail detail, NativeFill first, NativeFill second) {
-  const std::string firstName = escapeControls(first.value);
-  const std::string secondName = escapeControls(second.value);
-  catalogWithNative(catalog_[detail], {{first.key, firstName}, {second.key, secondName}});
+void ConsoleRows::fileRefusal(std::string_view file, Detail detail, NativeFill name) {
+  place(Place{.file = file});
+  catalogText(catalog_[Detail::ErrorLabel]);
+  const std::string value = escapeControls(name.value);
+  catalogWithNative(catalog_[detail], {{name.key, value}});
   lineEnd();
 }
 
-void ConsoleRows::outputDetail(std::string_view name) {
+void ConsoleRows::outputDetail(std::string_view name, Detail detail) {
   if (name.empty()) {
     catalogText(catalog_[Detail::StandardOutput]);
   } else {
     nativeText(escapeControls(name));
   }
+  catalogText(": ");
+  catalogText(catalog_[Detail::ErrorLabel]);
+  catalogText(catalog_[detail]);
   lineEnd();
 }
 

@@ -55,8 +55,9 @@ class ConsoleRows {
     std::string_view value;
   };
   void catalogWithNative(std::string_view pattern, std::initializer_list<NativeFill> fills);
-  // A detail line that names two files: `detail` with their placeholders filled.
-  void namesLine(Detail detail, NativeFill first, NativeFill second);
+  // A refusal that concerns `file`, another file than the current one (an output), with a
+  // name of `detail` filled in: "FILE: error: text".
+  void fileRefusal(std::string_view file, Detail detail, NativeFill name);
   void text(const DetailText& text);
   void flush();
 
@@ -87,8 +88,9 @@ class ConsoleRows {
   // none was given. The detail of an unknown code page lists those there are.
   void invalidOptionDetail(const std::optional<std::string>& argument,
                            Detail reason = Detail::UnknownOption);
-  // The line naming an output; an empty name stands for standard output.
-  void outputDetail(std::string_view name);
+  // Why an output is refused, after its name: "NAME: error: text"; an empty name stands for
+  // standard output.
+  void outputDetail(std::string_view name, Detail detail);
 
  private:
   struct Piece {

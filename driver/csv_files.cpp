@@ -61,8 +61,10 @@ namespace {
 
 // The names and widths of a database or pattern file's header as they are stored, behind its
 // signature: the names without the trailing spaces a CSV cannot carry, each column as wide as
-// its width or its name, whichever is the larger.
-ConversionResult columnsOfHeader(ByteReader& input, TableColumns& columns) {
+// its width or its name, whichever is the larger. A header cut short is told as /dt tells
+// it, at the byte where the file ends, in `reasons`.
+ConversionResult columnsOfHeader(ByteReader& input, TableColumns& columns,
+                                 ContentWarnings& reasons) {
   FieldWidths widths;
   HeaderReader header(input, widths);
   for (;;) {
@@ -70,8 +72,11 @@ ConversionResult columnsOfHeader(ByteReader& input, TableColumns& columns) {
     const HeaderReader::Step step = header.next();
     if (step == HeaderReader::Step::TooManyFields)
       return ContentError{.problem = ContentProblem::TooManyFields, .byteOffset = at};
-    if (step == HeaderReader::Step::Truncated || !header.ended())
-      return ContentError{.problem = ContentProblem::HeaderUnterminated, .line = 1};
+    if (step == HeaderReader::Step::Truncated || !header.ended()) {
+      reasons.add(
+          ContentWarning{.notice = ContentNotice::HeaderCutShort, .byteOffset = input.offset()});
+      return std::nullopt;
+    }
     std::span<const std::uint8_t> name = header.name();
     while (!name.empty() && name.back() == Space) name = name.first(name.size() - 1);
     columns.names.emplace_back(name.begin(), name.end());
@@ -89,7 +94,7 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
   CheckedInput input = checkInput(platform, name, ConversionMode::PatternToText, latch);
   const bool binary = input.verdict == InputVerdict::Accepted;
   if (binary) {
-    table.refused = columnsOfHeader(*input.reader, table.columns);
+    table.refused = columnsOfHeader(*input.reader, table.columns, table.reasons);
   } else if (input.verdict == InputVerdict::Invalid &&
              (input.invalid.reason == InvalidReason::Unsigned ||
               input.invalid.reason == InvalidReason::TooSmall)) {
@@ -111,7 +116,8 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
     table.fileError = *latch.error();
     return table;
   }
-  if (table.verdict == InputVerdict::Accepted && (table.refused || table.fault))
+  if (table.verdict == InputVerdict::Accepted &&
+      (table.refused || table.fault || !table.reasons.empty()))
     table.verdict = InputVerdict::Invalid;
   if (table.verdict != InputVerdict::Accepted || binary) return table;
   // A text table's names and widths are those the text conversion gives its header line.
@@ -122,7 +128,7 @@ LikeTable readLikeTable(Platform& platform, const std::string& name, std::option
     warnOfTextStart(headerReader, start);
     if (start.has(ContentNotice::ByteOrderMark)) {
       for (const ContentWarning& warning : start.kept())
-        if (warning.notice == ContentNotice::ByteOrderMark) table.misread.add(warning);
+        if (warning.notice == ContentNotice::ByteOrderMark) table.reasons.add(warning);
       table.verdict = InputVerdict::Invalid;
       return table;
     }

@@ -27,9 +27,10 @@ struct LikeTable {
   std::optional<EncodingError> fault;
   TableColumns columns;
   std::optional<CodePage> utf8;  // a text table's code page, when it was UTF-8
-  // A text table read without --utf8 that starts with a byte order mark: refused, as such a
-  // text is as an input, since the mark would become part of its first name.
-  ContentWarnings misread;
+  // What refuses a table that could be read, told as the warnings it would be of an input:
+  // a header cut short, or a text read without --utf8 that starts with a byte order mark
+  // (as such an input is refused, since the mark would become part of its first name).
+  ContentWarnings reasons;
 };
 
 // Reads the header of a database, pattern or text table file (UTF-8 over `utf8` when given).

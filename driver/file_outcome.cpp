@@ -47,12 +47,20 @@ int tellNotFound(const FileRun& run) {
 }
 
 int tellOutputRefused(const FileRun& run, const outcome::OutputRefused& refused) {
-  if (refused.clash == OutputClash::ReplacesInput) {
-    run.console.errorRow(Row::SameFile);
-  } else {
-    run.console.errorRow(refused.clash == OutputClash::WrittenBefore ? Row::OutputWrittenBefore
-                                                                     : Row::OutputIsStandardOutput);
-    run.console.outputDetail(refused.name);
+  switch (refused.clash) {
+    case OutputClash::ReplacesInput:
+      run.console.errorRow(Row::SameFile);
+      run.console.outputDetail(refused.name, Detail::OutputIsInput);
+      break;
+    case OutputClash::WrittenBefore:
+      run.console.errorRow(Row::OutputWrittenBefore);
+      run.console.outputDetail(refused.name, Detail::OutputWrittenBefore);
+      break;
+    case OutputClash::StandardOutput:
+    case OutputClash::None:
+      run.console.errorRow(Row::OutputIsStandardOutput);
+      run.console.outputDetail(refused.name, Detail::OutputIsStandardOutput);
+      break;
   }
   run.console.lineEnd();
   return ExitFileFailure;
@@ -141,9 +149,9 @@ int tellLikeTableRefused(const FileRun& run, const LikeTable& table) {
         console.encodingDetail(*table.fault, *table.utf8);
       } else if (table.refused) {
         console.contentDetail(*table.refused, table.utf8);
-      } else if (!table.misread.empty()) {
-        console.warnings(table.misread, std::nullopt, true);
-        tellReadItAsUtf8(console);
+      } else if (!table.reasons.empty()) {
+        console.warnings(table.reasons, std::nullopt, true);
+        if (table.reasons.has(ContentNotice::ByteOrderMark)) tellReadItAsUtf8(console);
       } else {
         console.invalidInputDetail(table.invalid);
       }
@@ -201,7 +209,7 @@ int tellOutcome(const FileRun& run, const FileOutcome& ending) {
           return ExitFileFailure;
         } else if constexpr (std::is_same_v<Told, outcome::OutputHoldsNewer>) {
           run.console.errorRow(Row::OutputHoldsNewer);
-          run.console.namesLine(Detail::NewerOutput, {"output", told.name}, {"input", run.name});
+          run.console.fileRefusal(told.name, Detail::NewerOutput, {"input", run.name});
           run.console.lineEnd();
           return ExitFileFailure;
         } else if constexpr (std::is_same_v<Told, outcome::FileFailed>) {

@@ -150,6 +150,9 @@ enum class Detail {
   InfoHeaderEnd,
   WindowsCodePageHint,  // after a marker byte refused in a text whose letters are 0xC0-0xFF
   NoDirectionInFile,    // {name}: a file given without a direction, which it does not tell
+  OutputIsInput,        // after the output's name, for the rows of an output refused
+  OutputWrittenBefore,
+  OutputIsStandardOutput,
   Count
 };
 

@@ -158,8 +158,8 @@ constexpr CatalogDetail Details[] = {
      "\"{name}\" is not an option; a code page is given to --utf8 after =, as --utf8={name}"},
     {Detail::CameByName, "another file came by the name during the run; it is left as it is"},
     {Detail::NewerOutput,
-     "{output} was changed after {input} and holds other bytes than this conversion gives; it "
-     "is left as it is, and -f replaces it"},
+     "changed after {input} and holds other bytes than this conversion gives; it is left as "
+     "it is, and -f replaces it"},
     {Detail::ChangedWhileRead, "changed while it was read"},
     {Detail::DirectoryNotSynced,
      "in place, but its directory could not be synced, so the name may not outlive a crash of "
@@ -173,10 +173,13 @@ constexpr CatalogDetail Details[] = {
     {Detail::JsonNeedsTable,
      "{name} writes table files as JSON: give it /dt or /pt, without --csv"},
     {Detail::LabelNeedsStandardInput, "{name} names standard input: give it the name -"},
-    {Detail::InfoDatabase, "database, {fields} fields, {records} records"},
-    {Detail::InfoPattern, "pattern, {fields} fields"},
+    {Detail::InfoDatabase, "database, fields: {fields}, records: {records}"},
+    {Detail::InfoPattern, "pattern, fields: {fields}"},
     {Detail::InfoEndMark, "ends with its end mark"},
     {Detail::InfoHeaderEnd, "ends with its header"},
+    {Detail::OutputIsInput, "the output would replace the input itself"},
+    {Detail::OutputWrittenBefore, "already written by this run"},
+    {Detail::OutputIsStandardOutput, "also the standard output of this run"},
     {Detail::WindowsCodePageHint,
      "most of its letters are bytes 0xC0 to 0xFF, as in a Windows code page; convert it to code "
      "page 866 first: iconv -f CP1251 -t CP866"},

@@ -154,6 +154,9 @@ constexpr auto WindowsCodePageHint = cp866(
     "большая часть его букв - байты от 0xC0 до 0xFF, как в кодовой странице Windows; сначала "
     "переведите его в кодовую страницу 866: iconv -f CP1251 -t CP866");
 constexpr auto SeeManual = cp866("Подробное описание: man kolvarin");
+constexpr auto OutputIsInputDetail = cp866("выходной файл заменил бы сам входной");
+constexpr auto OutputWrittenBeforeDetail = cp866("уже записан в этом запуске");
+constexpr auto OutputIsStandardOutputDetail = cp866("это также стандартный вывод этого запуска");
 constexpr auto LikeNeedsCsv = cp866("{name} действует только с --csv и /td или /tp");
 constexpr auto ControlEndsHeader = cp866(
     "управляющий байт {byte} сразу после | заканчивает строку заголовка; столбцы за ним потеряны");
@@ -196,7 +199,7 @@ constexpr auto OutputHoldsNewer = cp866("Ошибка - В выходном фа
 constexpr auto CameByName =
     cp866("за время работы под этим именем появился другой файл; он оставлен как есть");
 constexpr auto NewerOutput = cp866(
-    "{output} изменён позже, чем {input}, и отличается от результата этого преобразования; "
+    "изменён позже, чем {input}, и отличается от результата этого преобразования; "
     "он оставлен как есть, -f заменяет его");
 constexpr auto ChangedWhileRead = cp866("файл изменился, пока его читали");
 constexpr auto DirectoryNotSynced = cp866(
@@ -333,6 +336,9 @@ constexpr CatalogDetail Details[] = {
     {Detail::SeeManual, SeeManual.view()},
     {Detail::ErrorLabel, ErrorLabel.view()},
     {Detail::WindowsCodePageHint, WindowsCodePageHint.view()},
+    {Detail::OutputIsInput, OutputIsInputDetail.view()},
+    {Detail::OutputWrittenBefore, OutputWrittenBeforeDetail.view()},
+    {Detail::OutputIsStandardOutput, OutputIsStandardOutputDetail.view()},
     {Detail::StdoutNeedsOneTable, StdoutNeedsOneTable.view()},
     {Detail::InfoNeedsTable, InfoNeedsTable.view()},
     {Detail::JsonNeedsTable, JsonNeedsTable.view()},

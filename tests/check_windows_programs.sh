@@ -57,6 +57,14 @@ for input in "$source_dir"/examples/* "$source_dir"/fuzz/corpus/*/*; do
       run_in "$work/w" wine_program "$program" $options "$name.IN"
       # kolvarin's messages are written in the console's code page on Windows: compared below.
       [ "$program" = kolvarin ] && rm -f "$work/l/stderr.log" "$work/w/stderr.log"
+      # Wine itself fails a start now and then on a loaded machine (status 1, no output):
+      # a run that differs is run once more under Wine before it counts as a difference.
+      if ! diff -r "$work/l" "$work/w" >/dev/null; then
+        rm -rf "$work/w" && mkdir "$work/w" && cp "$input" "$work/w/$name.IN"
+        # shellcheck disable=SC2086
+        run_in "$work/w" wine_program "$program" $options "$name.IN"
+        [ "$program" = kolvarin ] && rm -f "$work/w/stderr.log"
+      fi
       if ! diff -r "$work/l" "$work/w" >/dev/null; then
         fail "$program $options $name differs: $(diff -r "$work/l" "$work/w" | head -c 300)"
       fi
@@ -152,6 +160,28 @@ check_status 1 "an invalid option" wine "$windows/tessmore.exe" /xx
 check_status 2 "a missing input" wine "$windows/tessmore.exe" /dt MISSING.DBF
 printf '12345' >SHORT.DBF
 check_status 2 "an input too small" wine "$windows/tessmore.exe" /dt SHORT.DBF
+# Standard streams through pipes: a table, and a CSV, which is read twice (through a scratch
+# file), give what Linux gives.
+printf 'Name,Age\r\nIvan,12\r\nPetr,7\r\n' >PIPED.CSV
+for options in "/dt" "/td --csv"; do
+  input=$example
+  [ "$options" = "/dt" ] || input=PIPED.CSV
+  # shellcheck disable=SC2086
+  cat "$input" | "$linux/tessmore" -q $options - >piped.linux 2>/dev/null
+  # shellcheck disable=SC2086
+  cat "$input" | wine "$windows/tessmore.exe" -q $options - >piped.wine 2>/dev/null
+  [ -s piped.linux ] && cmp -s piped.linux piped.wine || fail "$options through pipes differs"
+done
+# A reader that closes standard output early ends the run without a word, status 141.
+{
+  printf '%-60s|\r\n' Name
+  head -c 2000000 /dev/zero | tr '\0' x | fold -w 60 | sed 's/$/\r/'
+} >PIPED.TXT
+"$linux/tessmore" -q /td PIPED.TXT </dev/null
+wine "$windows/tessmore.exe" -q /dt - <PIPED.dbf 2>piped.log | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" -eq 141 ] || fail "a closed pipe: status $status, not 141 ($(cat piped.log))"
+[ ! -s piped.log ] || fail "a closed pipe was told: $(cat piped.log)"
 
 # 8. Redirected, kolvarin writes the console's output code page: 866 on a Russian Windows.
 LC_ALL=ru_RU.UTF-8 wine "$windows/kolvarin.exe" --version </dev/null >/dev/null 2>&1

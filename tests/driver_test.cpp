@@ -581,9 +581,12 @@ TEST(DriverTest, RefusesAnOutputThatIsTheInput) {
   struct Case {
     const char* name;
     const char* input;
+    const char* output;
   };
   // A database stored under a .txt name would be its own output.
-  const Case cases[] = {{"same name", "T.txt"}, {"hard link", "H.DBF"}, {"symbolic link", "S.DBF"}};
+  const Case cases[] = {{"same name", "T.txt", "T.txt"},
+                        {"hard link", "H.DBF", "H.txt"},
+                        {"symbolic link", "S.DBF", "S.txt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform platform;
@@ -594,7 +597,8 @@ TEST(DriverTest, RefusesAnOutputThatIsTheInput) {
     platform.addSymlink("S.txt", "S.DBF");
     int status = run(platform, {"/dt", c.input});
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::SameFile) + "\n");
+    EXPECT_EQ(platform.console(), Banner + row(Row::WaitNote) + row(Row::SameFile) + c.output +
+                                      ": error: " + detail(Detail::OutputIsInput) + "\n");
     EXPECT_EQ(platform.file(c.input), ExampleDatabase);
     EXPECT_EQ(platform.liveTemporaries(), 0);
   }
@@ -865,9 +869,10 @@ TEST(DriverTest, OneOutputPerRun) {
   int status = run(platform, {"/dt", "X.DBF", "X.PBF", "L.DBF"});
   EXPECT_EQ(status, 3);
   const std::string refused = row(Row::WaitNote) + row(Row::OutputWrittenBefore);
+  const std::string why = ": error: " + detail(Detail::OutputWrittenBefore) + "\n";
   EXPECT_EQ(platform.console(), Banner + "X.DBF\n" + row(Row::WaitNote) + row(Row::DoneNote) +
-                                    "X.PBF\n" + refused + "X.txt\n\n" + "L.DBF\n" + refused +
-                                    "L.txt\n\n");
+                                    "X.PBF\n" + refused + "X.txt" + why + "L.DBF\n" + refused +
+                                    "L.txt" + why);
   EXPECT_EQ(platform.file("X.txt"), ExampleText);
   EXPECT_EQ(platform.liveTemporaries(), 0);
 }
@@ -885,9 +890,11 @@ TEST(DriverTest, StandardOutputClashes) {
     std::string standardOutput;
   };
   const std::string done = row(Row::WaitNote) + row(Row::DoneNote);
-  const std::string sameFile = row(Row::SameFile) + "\n";
-  const std::string isStandardOutput =
-      row(Row::WaitNote) + row(Row::OutputIsStandardOutput) + "B.txt\n\n";
+  const std::string sameFile =
+      row(Row::SameFile) + "standard output: error: " + detail(Detail::OutputIsInput) + "\n";
+  const std::string isStandardOutput = row(Row::WaitNote) + row(Row::OutputIsStandardOutput) +
+                                       "B.txt: error: " + detail(Detail::OutputIsStandardOutput) +
+                                       "\n";
   const Case cases[] = {
       {"standard input is standard output", {"/dt", "-"}, "X.DBF", "X.DBF", 3, sameFile, ""},
       {"standard output is a later input",
@@ -923,7 +930,8 @@ TEST(DriverTest, StandardOutputClashes) {
        "",
        "",
        3,
-       "-\n" + done + "-\n" + row(Row::OutputWrittenBefore) + "standard output\n\n",
+       "-\n" + done + "-\n" + row(Row::OutputWrittenBefore) +
+           "standard output: error: " + detail(Detail::OutputWrittenBefore) + "\n",
        ExampleText},
       {"no \"-\" in the run", {"/dt", "B.DBF"}, "", "B.txt", 0, done, ""},
   };

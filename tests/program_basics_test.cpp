@@ -28,9 +28,11 @@ TEST(ProgramTest, ConvertsTheShippedExampleWithoutWaiting) {
 
 // A locale of `codeset` made for the test in `dir`, named there as "ru_RU.CODESET"; false
 // when this system cannot make one.
+// -c: ru_RU's yes and no words have no letters in a Latin character set, which localedef
+// otherwise takes as an error; the character set is all these tests need of the locale.
 bool makeLocale(const ScratchDirectory& dir, const std::string& codeset) {
   const std::string command =
-      "localedef -i ru_RU -f " + codeset + " " + (dir / "ru_RU.") + codeset + " >/dev/null 2>&1";
+      "localedef -c -i ru_RU -f " + codeset + " " + (dir / "ru_RU.") + codeset + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
@@ -92,8 +94,10 @@ TEST(ProgramTest, RefusesToReplaceItsInput) {
   ASSERT_EQ(symlink("S.DBF", (dir / "S.txt").c_str()), 0);
   ProgramResult result = runProgram({Tessmore, {"/dt", "H.DBF", "S.DBF"}, dir.path()});
   EXPECT_EQ(result.status, 3);
-  const std::string refusal = "Wait...\nError - Output file would replace the input file!\n\n";
-  EXPECT_EQ(result.errors, Banner + "H.DBF\n" + refusal + "S.DBF\n" + refusal);
+  const std::string refusal = "Wait...\nError - Output file would replace the input file!\n";
+  const std::string why = ": error: the output would replace the input itself\n\n";
+  EXPECT_EQ(result.errors,
+            Banner + "H.DBF\n" + refusal + "H.txt" + why + "S.DBF\n" + refusal + "S.txt" + why);
   EXPECT_EQ(dir.read("H.DBF"), database);
   EXPECT_EQ(dir.read("S.DBF"), database);
   EXPECT_EQ(dir.entries().size(), 4u);

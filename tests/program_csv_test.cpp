@@ -35,10 +35,12 @@ TEST(ProgramCsvTest, NamesOfTheFilesWritten) {
   dir.write("T.PBF", readFile(Examples + "/EXAMPLE.PBF"));
   EXPECT_EQ(quietRun(Tessmore, {"/dt", "--csv", "T.DBF"}, dir).status, 0);
   EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\nIvan,12\r\nPetr,7\r\n");
-  EXPECT_EQ(quietRun(Tessmore, {"--csv", "/pt", "T.PBF"}, dir).status, 0);
+  // Both tables write T.csv, which takes its input's time and then, for the other table,
+  // may hold newer work: -f replaces it.
+  EXPECT_EQ(quietRun(Tessmore, {"-f", "--csv", "/pt", "T.PBF"}, dir).status, 0);
   EXPECT_EQ(dir.read("T.csv"), "Name,Age\r\n");
   // --bom puts the mark before a UTF-8 text only.
-  EXPECT_EQ(quietRun(Kolvarin, {"/dt", "--csv", "--utf8", "--bom", "T.DBF"}, dir).status, 0);
+  EXPECT_EQ(quietRun(Kolvarin, {"-f", "/dt", "--csv", "--utf8", "--bom", "T.DBF"}, dir).status, 0);
   EXPECT_EQ(dir.read("T.csv"), "\xEF\xBB\xBFName,Age\r\nIvan,12\r\nPetr,7\r\n");
   // Back: the widths of the data, or of the table named.
   dir.write("E.csv", "Name,Age\r\nIvan,12\r\n");
@@ -269,6 +271,10 @@ TEST(ProgramCsvTest, ASpreadsheetsSemicolons) {
   EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=;", "--utf8", "-"}, dir, csv).output, table);
   EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=;", "--utf8", "--like=T.dbf", "-"}, dir, csv).output,
             table);
+  // And back as the spreadsheet wrote it.
+  dir.write("R.dbf", table);
+  ASSERT_EQ(quietRun(Kolvarin, {"/dt", "--csv=;", "--utf8", "--bom", "R.dbf"}, dir).status, 0);
+  EXPECT_EQ(dir.read("R.csv"), csv);
   // Named otherwise, each row is one field with its semicolons in it.
   EXPECT_EQ(quietRun(Kolvarin, {"/td", "--csv=tab", "--utf8", "-"}, dir, csv).output.substr(0, 5),
             "DBF\x20\x14");
@@ -413,6 +419,7 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
   dir.write("C.csv", "Name,Age\r\n");
   dir.write("BAD.TXT", "Name |Age");
   dir.write("BOM.TXT", "\xEF\xBB\xBFName |Age|\r\n");
+  dir.write("CUT.DBF", std::string("DBFName \xFE\x05", 10));
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -428,6 +435,11 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
        Refused +
            "BAD.TXT:1:10: error: the header line does not end with |\nBAD.TXT: the table named "
            "by --like\n\n"},
+      // A header cut short is told at its byte, as /dt tells it.
+      {{"/td", "--csv", "--like=CUT.DBF", "C.csv"},
+       2,
+       Refused + "CUT.DBF: byte 10: error: the file ends inside its header; it may have been cut "
+                 "short\nCUT.DBF: the table named by --like\n\n"},
       // A byte order mark would become part of the first name, as in an input.
       {{"/td", "--csv", "--like=BOM.TXT", "C.csv"},
        2,
@@ -462,7 +474,7 @@ TEST(ProgramCsvTest, TheTableOfLikeThatCannotBeRead) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.errors, c.errors);
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BAD.TXT", "BOM.TXT", "C.csv"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BAD.TXT", "BOM.TXT", "C.csv", "CUT.DBF"}));
   // Read as UTF-8, the mark is no part of the text: the names are those without it.
   dir.write("PLAIN.TXT", "Name |Age|\r\n");
   const ProgramResult throughUtf8 =

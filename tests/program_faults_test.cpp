@@ -204,7 +204,8 @@ TEST(ProgramFaultTest, OutputNamesThatAreNotPlainFiles) {
   dir.write("A.DBF", database);
   mkdir((dir / "A.txt").c_str(), 0755);
   dir.write("B.DBF", database);
-  dir.write("OTHER", "other file");
+  // Older than B.DBF, so that B.txt, which leads to it, holds no newer work.
+  dir.writeOlder("OTHER", "other file");
   ASSERT_EQ(symlink("OTHER", (dir / "B.txt").c_str()), 0);
   dir.write("C.DBF", database);
   ASSERT_EQ(symlink("NOWHERE", (dir / "C.txt").c_str()), 0);

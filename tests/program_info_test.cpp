@@ -32,24 +32,24 @@ TEST(ProgramInfoTest, ListsFieldsRecordsAndTheEnding) {
   const std::vector<Case> cases = {
       {{"/pt", "T.DBF", "P.PBF"},
        0,
-       "T.DBF: database, 2 fields, 2 records; ends with its end mark\n"
+       "T.DBF: database, fields: 2, records: 2; ends with its end mark\n"
        "    1    5  Name\n    2    3  Age\n"
-       "P.PBF: pattern, 2 fields; ends with its header\n    1    5  Name\n    2    3  Age\n",
+       "P.PBF: pattern, fields: 2; ends with its header\n    1    5  Name\n    2    3  Age\n",
        ""},
       {{"/dt", "CUT.DBF"},
        0,
-       "CUT.DBF: database, 2 fields, 2 records; the database ends before its end mark; it may "
+       "CUT.DBF: database, fields: 2, records: 2; the database ends before its end mark; it may "
        "have been cut short\n    1    5  Name\n    2    3  Age\n",
        ""},
       {{"--strict", "/dt", "CUT.DBF"},
        2,
-       "CUT.DBF: database, 2 fields, 2 records; the database ends before its end mark; it may "
+       "CUT.DBF: database, fields: 2, records: 2; the database ends before its end mark; it may "
        "have been cut short\n    1    5  Name\n    2    3  Age\n",
        "Error - Incorrect input file!\nCUT.DBF: byte 40: error: the database ends before its end "
        "mark; it may have been cut short\n\n"},
       {{"/dt", "HEAD.DBF"},
        0,
-       "HEAD.DBF: database, 2 fields, 0 records; the file ends inside its header; it may have "
+       "HEAD.DBF: database, fields: 2, records: 0; the file ends inside its header; it may have "
        "been cut short\n    1    5  Name\n    2    3  A\n",
        ""},
       {{"--csv", "/dt", "T.DBF", "CUT.DBF"},
@@ -60,7 +60,7 @@ TEST(ProgramInfoTest, ListsFieldsRecordsAndTheEnding) {
        ""},
       {{"--utf8", "/dt", "RU.DBF"},
        0,
-       "RU.DBF: database, 1 fields, 1 records; ends with its end mark\n    1   30  Город\n",
+       "RU.DBF: database, fields: 1, records: 1; ends with its end mark\n    1   30  Город\n",
        ""},
       {{"--csv", "--utf8=866", "/dt", "RU.DBF"},
        0,
@@ -73,8 +73,8 @@ TEST(ProgramInfoTest, ListsFieldsRecordsAndTheEnding) {
       // Without a direction it reads databases and patterns alike.
       {{"P.PBF", "T.DBF"},
        0,
-       "P.PBF: pattern, 2 fields; ends with its header\n    1    5  Name\n    2    3  Age\n"
-       "T.DBF: database, 2 fields, 2 records; ends with its end mark\n"
+       "P.PBF: pattern, fields: 2; ends with its header\n    1    5  Name\n    2    3  Age\n"
+       "T.DBF: database, fields: 2, records: 2; ends with its end mark\n"
        "    1    5  Name\n    2    3  Age\n",
        ""},
   };

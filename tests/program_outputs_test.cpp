@@ -30,7 +30,7 @@ struct timespec modified(const ScratchDirectory& dir, const std::string& name) {
 }
 
 const std::string Kept =
-    "Error - Output file holds newer work!\nA.txt was changed after A.DBF and holds other "
+    "Error - Output file holds newer work!\nA.txt: error: changed after A.DBF and holds other "
     "bytes than this conversion gives; it is left as it is, and -f replaces it\n\n";
 
 // A.txt is first written by /dt A.DBF; then changed (or not) before the run of the case.
@@ -77,7 +77,8 @@ TEST(ProgramOutputTest, AnOutputChangedAfterItsInputIsKept) {
        },
        {"-f", "/dt", "A.DBF"},
        3,
-       "Error - Output file would replace the input file!\n\n",
+       "Error - Output file would replace the input file!\nA.txt: error: the output would replace "
+       "the input itself\n\n",
        false},
   };
   for (const Case& c : cases) {
@@ -143,7 +144,8 @@ TEST(ProgramOutputTest, ACheckEndsAsTheRealRunWouldWithoutWritingAnything) {
        [](const ScratchDirectory& dir) { link((dir / "A.DBF").c_str(), (dir / "A.txt").c_str()); },
        {"/dt", "A.DBF"},
        3,
-       "Error - Output file would replace the input file!\n\n"},
+       "Error - Output file would replace the input file!\nA.txt: error: the output would replace "
+       "the input itself\n\n"},
       {"an output that is a directory",
        [](const ScratchDirectory& dir) { mkdir((dir / "A.txt").c_str(), 0755); },
        {"/dt", "A.DBF"},
@@ -159,12 +161,14 @@ TEST(ProgramOutputTest, ACheckEndsAsTheRealRunWouldWithoutWritingAnything) {
        [](const ScratchDirectory&) {},
        {"/dt", "A.DBF", "A.DBF"},
        3,
-       "A.DBF\nError - Output file was already written by this run!\nA.txt\n\n"},
+       "A.DBF\nError - Output file was already written by this run!\nA.txt: error: already "
+       "written by this run\n\n"},
       {"an older output the run replaces twice",
        [](const ScratchDirectory& dir) { dir.writeOlder("A.txt", "old"); },
        {"/dt", "A.DBF", "A.DBF"},
        3,
-       "A.DBF\nError - Output file was already written by this run!\nA.txt\n\n"},
+       "A.DBF\nError - Output file was already written by this run!\nA.txt: error: already "
+       "written by this run\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -51,7 +51,9 @@ TEST(ProgramStreamTest, StandardOutputThatIsStandardInput) {
     };
     ProgramResult result = runProgram(run);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.errors, Banner + "Error - Output file would replace the input file!\n\n");
+    EXPECT_EQ(result.errors, Banner +
+                                 "Error - Output file would replace the input file!\nstandard "
+                                 "output: error: the output would replace the input itself\n\n");
     EXPECT_EQ(dir.read("X.DBF"), database);
     EXPECT_EQ(dir.read("T.TXT"), text);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"T.TXT", "X.DBF"}));
@@ -127,7 +129,7 @@ TEST(ProgramStreamTest, OneOutputNameTwice) {
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.errors, Banner + "X.DBF\nWait...\nDone!\n" +
                                "X.PBF\nWait...\nError - Output file was already written by "
-                               "this run!\nX.txt\n\n");
+                               "this run!\nX.txt: error: already written by this run\n\n");
   EXPECT_EQ(dir.read("X.txt"), ExampleText);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"X.DBF", "X.PBF", "X.txt"}));
 }
@@ -138,7 +140,8 @@ TEST(ProgramStreamTest, NamedOutputThatIsStandardOutput) {
   const std::string database = readFile(Examples + "/EXAMPLE.DBF");
   const std::string pattern = readFile(Examples + "/EXAMPLE.PBF");
   const std::string refused =
-      "B.DBF\nWait...\nError - Output file is the standard output of this run!\nB.txt\n\n";
+      "B.DBF\nWait...\nError - Output file is the standard output of this run!\nB.txt: error: "
+      "also the standard output of this run\n\n";
   const std::string converted = "-\nWait...\nDone!\n";
   for (bool standardFirst : {true, false}) {
     SCOPED_TRACE(standardFirst ? "- B.DBF" : "B.DBF -");
