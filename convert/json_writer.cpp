@@ -191,9 +191,10 @@ class JsonSink {
     std::string object = "{";
     for (int field = 0; field < count_; ++field) {
       const std::span<const std::uint8_t> key = keys_.of(field);
-      object += (field > 0 ? "," : "") +
-                std::string(reinterpret_cast<const char*>(key.data()), key.size()) +
-                std::to_string(columns_[static_cast<std::size_t>(field)]);
+      // Appended piece by piece: GCC 12 takes operator+ here for an overlapping copy.
+      if (field > 0) object += ',';
+      object.append(reinterpret_cast<const char*>(key.data()), key.size());
+      object += std::to_string(columns_[static_cast<std::size_t>(field)]);
     }
     object += "}\n";
     output_.write(std::span(reinterpret_cast<const std::uint8_t*>(object.data()), object.size()));
