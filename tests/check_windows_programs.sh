@@ -117,6 +117,8 @@ rm -rf directory01
 # temporary file is left either way.
 cp "$example" R.DBF
 echo old >R.txt
+# Older than its input, so that it is not taken for newer work kept from the conversion.
+touch -d "2000-01-01 00:00" R.txt
 chmod 444 R.txt
 check_status 3 "an output with the read-only attribute" wine "$windows/tessmore.exe" -q /dt R.DBF
 [ "$(cat R.txt)" = old ] || fail "the read-only output was changed"
