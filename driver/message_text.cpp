@@ -392,19 +392,21 @@ DetailText describeWarningsNotShown(const MessageCatalog& catalog, std::uint64_t
 
 DetailText describeInvalidOption(const MessageCatalog& catalog, const std::string& argument,
                                  Detail reason) {
-  // The argument is the user's text, not the catalog's: it is written as names are.
-  constexpr std::string_view Placeholder = "{name}";
-  const std::string filled = fillPlaceholder(catalog[reason], "list", codePageNumbers());
-  std::string_view pattern = filled;
   DetailText text;
-  for (std::size_t at = pattern.find(Placeholder); at != std::string_view::npos;
-       at = pattern.find(Placeholder)) {
+  appendWithUserText(text, fillPlaceholder(catalog[reason], "list", codePageNumbers()), "{name}",
+                     argument);
+  return text;
+}
+
+void appendWithUserText(DetailText& text, std::string_view pattern, std::string_view placeholder,
+                        std::string_view user) {
+  for (std::size_t at = pattern.find(placeholder); at != std::string_view::npos;
+       at = pattern.find(placeholder)) {
     text.catalog(pattern.substr(0, at));
-    text.native(escapeControls(argument));
-    pattern.remove_prefix(at + Placeholder.size());
+    text.native(escapeControls(user));
+    pattern.remove_prefix(at + placeholder.size());
   }
   text.catalog(pattern);
-  return text;
 }
 
 }  // namespace tc

@@ -73,6 +73,11 @@ std::string versionLine(const MessageCatalog& catalog, std::string_view version)
 bool isTold(const MessageCatalog& catalog, const ContentWarning& warning);
 // The count of warnings kept back.
 DetailText describeWarningsNotShown(const MessageCatalog& catalog, std::uint64_t count);
+// `pattern` with each `placeholder` in it standing for `user`, the user's text rather than the
+// catalog's: written as names are, its control bytes escaped.
+void appendWithUserText(DetailText& text, std::string_view pattern, std::string_view placeholder,
+                        std::string_view user);
+
 // An argument that is no option, as typed, with what is wrong with it: `reason`'s template
 // over {name}, and {list} the code pages there are.
 DetailText describeInvalidOption(const MessageCatalog& catalog, const std::string& argument,

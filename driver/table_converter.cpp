@@ -41,14 +41,7 @@ void showBanner(ConsoleRows& console) {
 
 // A row naming the program as it was called: the name is the user's text, not the catalog's.
 void appendNamingProgram(DetailText& text, std::string_view pattern, std::string_view program) {
-  constexpr std::string_view Placeholder = "{program}";
-  for (std::size_t at = pattern.find(Placeholder); at != std::string_view::npos;
-       at = pattern.find(Placeholder)) {
-    text.catalog(pattern.substr(0, at));
-    text.native(escapeControls(program));
-    pattern.remove_prefix(at + Placeholder.size());
-  }
-  text.catalog(pattern);
+  appendWithUserText(text, pattern, "{program}", program);
   text.catalog(LineEnd);
 }
 
